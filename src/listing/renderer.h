@@ -1,0 +1,56 @@
+// What the listing is made of, apart from how it is written. The run decides
+// which directories and files are listed and in what order, and hands each
+// piece to a renderer; the code page 437 text is one rendering.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/listing_stream.h"
+#include "searchlight/directory_catalogue.h"
+#include "searchlight/records.h"
+#include "support/calendar.h"
+#include "support/run_stop.h"
+
+namespace vortel {
+struct ListingOptions;
+}
+
+namespace vortel::listing {
+
+class ListingRenderer {
+ public:
+  virtual ~ListingRenderer() = default;
+
+  // The dated first line and the two empty lines after it.
+  virtual void Preamble(const ClockReading& clock) = 0;
+  // One line of the operator's header file.
+  virtual void HeaderLine(std::string_view line) = 0;
+  // Above a directory's first listed file.
+  virtual void SectionHeader(const searchlight::DirectoryEntry& directory) = 0;
+  // One listed file, its size in kilobytes.
+  virtual void FileEntry(const searchlight::FileRecord& file, double sizeKb) = 0;
+  // After a directory that listed at least one file.
+  virtual void DirectoryTotals(std::int32_t fileCount, double totalKb) = 0;
+  // The grand total and the closing lines.
+  virtual void GrandTotal(std::int32_t fileCount, double totalKb) = 0;
+  // A one-line message that ends the listing early ("Error opening ...").
+  virtual void MessageLine(std::string_view line) = 0;
+  // The run stopped before the grand total; called before the listing is
+  // closed, for renderings that must say they are incomplete.
+  virtual void Incomplete(const RunStop& /*stop*/) {}
+};
+
+// The code page 437 text listing, 79 columns, lines ended by CR LF.
+std::unique_ptr<ListingRenderer> MakeTextRenderer(platform::ListingStream& out,
+                                                  const ListingOptions& options);
+
+// The number and unit word of a totals line, for a total in kilobytes.
+struct TotalText {
+  std::string number;
+  std::string unit;
+};
+TotalText MakeTotalText(double totalKb);
+
+}  // namespace vortel::listing

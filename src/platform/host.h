@@ -1,0 +1,83 @@
+// The host services the run needs, in place of DOS's: files, the clock and
+// the console. Each is an interface so a test can run the program in-process
+// against files in memory, a fixed clock or injected faults.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "support/calendar.h"
+
+namespace vortel::platform {
+
+using FileHandle = int;
+inline constexpr FileHandle kNoFile = -1;
+
+// Every call returns 0 or a DOS error number (platform/dos_error.h).
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // An existing regular file, read-only, so a board that keeps it open is
+  // never blocked and read-only media still list.
+  virtual int OpenData(const std::string& name, FileHandle& handle) = 0;
+  // A text file for reading; an empty name is standard input.
+  virtual int OpenText(const std::string& name, FileHandle& handle) = 0;
+  // The listing, created or emptied; an empty name is standard output.
+  virtual int CreateListing(const std::string& name, FileHandle& handle) = 0;
+
+  virtual int Seek(FileHandle handle, std::uint32_t position) = 0;
+  // Reads up to count bytes; got says how many came (fewer only at the end).
+  virtual int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) = 0;
+  // Writes all of data or fails.
+  virtual int Write(FileHandle handle, const void* data, std::size_t count) = 0;
+  virtual int Close(FileHandle handle) = 0;
+  // The size of an open data file, for bounding walks.
+  virtual int Size(FileHandle handle, std::uint64_t& size) = 0;
+  // Whether an open listing handle is a terminal.
+  virtual bool IsTerminal(FileHandle handle) = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual ClockReading Now() = 0;
+};
+
+// The console is the operator's screen: standard error here, so that the
+// listing on standard output never mixes with it.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void Write(std::string_view text) = 0;
+  virtual void Clear() = 0;
+  // The run-time error report, which goes to standard output.
+  virtual void WriteReport(std::string_view text) = 0;
+};
+
+// What one run is given by its host.
+struct Host {
+  FileSystem& files;
+  Clock& clock;
+  Console& console;
+};
+
+// The real host.
+std::unique_ptr<FileSystem> MakePosixFileSystem();
+std::unique_ptr<Clock> MakeSystemClock();
+std::unique_ptr<Console> MakePosixConsole();
+
+// A clock that always reads the same moment, for tests.
+class FixedClock final : public Clock {
+ public:
+  explicit FixedClock(const ClockReading& reading) : reading_(reading) {}
+  ClockReading Now() override { return reading_; }
+
+ private:
+  ClockReading reading_;
+};
+
+}  // namespace vortel::platform

@@ -1,0 +1,48 @@
+#include "platform/listing_stream.h"
+
+#include <cstring>
+
+namespace vortel::platform {
+
+int ListingStream::Open(const std::string& name) {
+  FileHandle handle = kNoFile;
+  int err = files_.CreateListing(name, handle);
+  if (err != 0) return err;
+  handle_ = handle;
+  buffer_.reserve(kBufferSize);
+  error_ = 0;
+  return 0;
+}
+
+bool ListingStream::IsTerminal() { return IsOpen() && files_.IsTerminal(handle_); }
+
+void ListingStream::Write(std::string_view bytes) {
+  if (error_ != 0 || handle_ == kNoFile) return;
+  if (buffer_.size() + bytes.size() > kBufferSize) {
+    if (Flush() != 0) return;
+    if (bytes.size() >= kBufferSize) {
+      error_ = files_.Write(handle_, bytes.data(), bytes.size());
+      return;
+    }
+  }
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+int ListingStream::Flush() {
+  if (error_ == 0 && handle_ != kNoFile && !buffer_.empty()) {
+    error_ = files_.Write(handle_, buffer_.data(), buffer_.size());
+  }
+  buffer_.clear();
+  return error_;
+}
+
+int ListingStream::Close() {
+  if (handle_ == kNoFile) return error_;
+  Flush();
+  int err = files_.Close(handle_);
+  handle_ = kNoFile;
+  if (error_ == 0) error_ = err;
+  return error_;
+}
+
+}  // namespace vortel::platform

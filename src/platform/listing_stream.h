@@ -1,0 +1,50 @@
+// The listing's output stream: one buffer, few system calls, and a sticky
+// error. After a failed write further output does nothing until the run's
+// next test point reports the error.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace vortel::platform {
+
+class ListingStream {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  explicit ListingStream(FileSystem& files) : files_(files) {}
+  ListingStream(const ListingStream&) = delete;
+  ListingStream& operator=(const ListingStream&) = delete;
+
+  // Binds the stream to the named file (created or emptied) or, for an empty
+  // name, to standard output. Returns 0 or the DOS error of the create.
+  int Open(const std::string& name);
+  bool IsOpen() const { return handle_ != kNoFile; }
+  bool IsTerminal();
+
+  void Write(std::string_view bytes);
+  void Write(char c) { Write(std::string_view(&c, 1)); }
+  void WriteLine(std::string_view bytes) {
+    Write(bytes);
+    Write(std::string_view("\r\n", 2));
+  }
+
+  // 0, or the DOS error of the first write that failed.
+  int PendingError() const { return error_; }
+  // Writes what is buffered; returns the pending error.
+  int Flush();
+  // Flushes and closes; returns the first error met. Safe to call twice.
+  int Close();
+
+ private:
+  FileSystem& files_;
+  FileHandle handle_ = kNoFile;
+  std::vector<char> buffer_;
+  int error_ = 0;
+};
+
+}  // namespace vortel::platform

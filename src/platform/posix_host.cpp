@@ -1,0 +1,163 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/dos_error.h"
+#include "platform/host.h"
+
+namespace vortel::platform {
+namespace {
+
+// Opens name for reading and refuses anything but a regular file, so a
+// board's file that names a FIFO, a device or a folder is never read or
+// waited on. O_NONBLOCK keeps the open itself from waiting on a FIFO.
+int OpenRegularForReading(const std::string& name, FileHandle& handle) {
+  handle = kNoFile;
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return DosErrorFromErrno(errno, FileOp::Open);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kAccessDenied;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  handle = fd;
+  return kNoError;
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  int OpenData(const std::string& name, FileHandle& handle) override {
+    return OpenRegularForReading(name, handle);
+  }
+
+  int OpenText(const std::string& name, FileHandle& handle) override {
+    if (name.empty()) {
+      handle = STDIN_FILENO;
+      return kNoError;
+    }
+    return OpenRegularForReading(name, handle);
+  }
+
+  int CreateListing(const std::string& name, FileHandle& handle) override {
+    handle = kNoFile;
+    if (name.empty()) {
+      handle = STDOUT_FILENO;
+      return kNoError;
+    }
+    int fd;
+    do {
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return DosErrorFromErrno(errno, FileOp::Create);
+    handle = fd;
+    return kNoError;
+  }
+
+  int Seek(FileHandle handle, std::uint32_t position) override {
+    if (::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0) {
+      return DosErrorFromErrno(errno, FileOp::Seek);
+    }
+    return kNoError;
+  }
+
+  int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) override {
+    got = 0;
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (got < count) {
+      ssize_t n = ::read(handle, out + got, count - got);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return DosErrorFromErrno(errno, FileOp::Read);
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return kNoError;
+  }
+
+  int Write(FileHandle handle, const void* data, std::size_t count) override {
+    const auto* in = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+      ssize_t n = ::write(handle, in + done, count - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return DosErrorFromErrno(errno, FileOp::Write);
+      }
+      if (n == 0) return kDiskWriteError;
+      done += static_cast<std::size_t>(n);
+    }
+    return kNoError;
+  }
+
+  int Close(FileHandle handle) override {
+    // The standard streams stay open for the report that may follow.
+    if (handle <= STDERR_FILENO) return kNoError;
+    if (::close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno, FileOp::Close);
+    return kNoError;
+  }
+
+  int Size(FileHandle handle, std::uint64_t& size) override {
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return DosErrorFromErrno(errno, FileOp::Seek);
+    size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return kNoError;
+  }
+
+  bool IsTerminal(FileHandle handle) override { return ::isatty(handle) == 1; }
+};
+
+class SystemClock final : public Clock {
+ public:
+  ClockReading Now() override {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    ClockReading r;
+    r.year = static_cast<std::int16_t>(local.tm_year + 1900);
+    r.month = static_cast<std::int16_t>(local.tm_mon + 1);
+    r.day = static_cast<std::int16_t>(local.tm_mday);
+    r.dayOfWeek = static_cast<std::uint8_t>(local.tm_wday);
+    r.hour = static_cast<std::uint8_t>(local.tm_hour);
+    r.minute = static_cast<std::uint8_t>(local.tm_min);
+    // A leap second reads as the last second of the minute.
+    r.second = static_cast<std::uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    return r;
+  }
+};
+
+void WriteAll(int fd, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere left to tell
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+class PosixConsole final : public Console {
+ public:
+  void Write(std::string_view text) override { WriteAll(STDERR_FILENO, text); }
+  void Clear() override {
+    if (::isatty(STDERR_FILENO) == 1) WriteAll(STDERR_FILENO, "\x1b[2J\x1b[H");
+  }
+  void WriteReport(std::string_view text) override { WriteAll(STDOUT_FILENO, text); }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> MakePosixFileSystem() { return std::make_unique<PosixFileSystem>(); }
+std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
+std::unique_ptr<Console> MakePosixConsole() { return std::make_unique<PosixConsole>(); }
+
+}  // namespace vortel::platform

@@ -1,0 +1,35 @@
+#include "platform/text_file.h"
+#include "run/run_context.h"
+#include "run/run_steps.h"
+
+namespace vortel {
+
+void WritePreamble(RunContext& ctx) {
+  ctx.host.console.Write("VORTEL -  Processing directories.  Please be patient...\r\n");
+  const std::string& output = ctx.options.outputFileName;
+  if (int err = ctx.listing.Open(output); err != 0) {
+    StopWithRuntimeError(err, output.empty() ? std::string("opening standard output")
+                                             : "creating the listing file " + output);
+  }
+  ctx.clock = ctx.host.clock.Now();
+  ctx.renderer->Preamble(ctx.clock);
+  CheckListing(ctx);
+
+  // The header file is optional: one that cannot be opened is passed over.
+  platform::TextFile header(ctx.host.files);
+  const std::string& name = ctx.options.headerFileName;
+  if (header.Open(name) != 0) return;
+  const std::string place = name.empty() ? std::string("standard input") : "the header file " + name;
+  std::string line;
+  bool atEnd = false;
+  do {
+    if (int err = header.ReadLine(line, atEnd); err != 0) {
+      StopWithRuntimeError(err, "reading " + place);
+    }
+    ctx.renderer->HeaderLine(line);
+    CheckListing(ctx);
+  } while (!atEnd);
+  if (int err = header.Close(); err != 0) StopWithRuntimeError(err, "closing " + place);
+}
+
+}  // namespace vortel

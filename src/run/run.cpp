@@ -1,0 +1,115 @@
+#include <new>
+#include <string>
+
+#include "listing/listing.h"
+#include "platform/command_tail.h"
+#include "platform/dos_error.h"
+#include "run/run_context.h"
+#include "run/run_steps.h"
+
+namespace vortel {
+
+RunContext::RunContext(const platform::Host& h)
+    : host(h),
+      listing(h.files),
+      directoryCatalogue(h.files, nullptr, StopKind::ConsoleMessage),
+      fileCatalogue(h.files, &listing, StopKind::ListingMessage) {}
+
+void CheckListing(RunContext& ctx) {
+  if (int err = ctx.listing.PendingError(); err != 0) {
+    StopWithRuntimeError(err, "writing the listing");
+  }
+}
+
+namespace {
+
+void LoadDirectoryCatalogue(RunContext& ctx) {
+  if (ctx.directoryCatalogue.Open(kDirectoryCatalogueName) != 0) {
+    StopWithConsoleMessage(std::string("File ") + kDirectoryCatalogueName + " not found ...");
+  }
+  ctx.directoryCatalogue.ReadDataFileHeader();
+  ctx.directoryCatalogue.ReadRootBlock(ctx.catalogueRoot);
+  searchlight::LoadDirectoryTree(ctx.directoryCatalogue, ctx.catalogueRoot.treeRoot(),
+                                 ctx.directoryRecordBuffer, ctx.directories);
+  ctx.directoryCatalogue.Close();
+}
+
+void RunListing(RunContext& ctx) {
+  ParseCommandLine(platform::SplitParameters(ctx.commandTail), ctx.options);
+  ctx.renderer = listing::MakeTextRenderer(ctx.listing, ctx.options);
+  WritePreamble(ctx);
+  SelectDirectories(ctx);
+  listing::WriteGrandTotal(ctx);
+}
+
+// Ends a stopped run: the listing as far as it was written is flushed and
+// closed, and the stop is told where it belongs.
+int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
+  platform::Console& console = ctx.host.console;
+  int exitCode = stop.exitCode;
+  switch (stop.kind) {
+    case StopKind::ListingMessage:
+      if (ctx.listing.IsOpen() && ctx.renderer) {
+        ctx.renderer->MessageLine(stop.text);
+        ctx.renderer->Incomplete(stop);
+        if (int err = ctx.listing.Close(); err != 0) {
+          console.WriteReport("Runtime error " + std::to_string(err) + " writing the listing.\r\n");
+          return err;
+        }
+      } else {
+        console.Write(stop.text + "\r\n");
+      }
+      return exitCode;
+    case StopKind::ConsoleMessage:
+      if (ctx.renderer && ctx.listing.IsOpen()) ctx.renderer->Incomplete(stop);
+      ctx.listing.Close();
+      console.Write(stop.text + "\r\n");
+      return exitCode;
+    case StopKind::RuntimeError:
+      if (ctx.renderer && ctx.listing.IsOpen()) ctx.renderer->Incomplete(stop);
+      ctx.listing.Close();
+      console.WriteReport("Runtime error " + std::to_string(stop.exitCode) + " " + stop.text +
+                          ".\r\n");
+      return exitCode;
+  }
+  return exitCode;
+}
+
+}  // namespace
+
+int RunProgram(RunContext& ctx) {
+  ctx.host.console.Clear();
+  if (ctx.commandTail.find('?') != std::string::npos) {
+    ShowHelp(ctx.host.console);
+    return 0;
+  }
+  try {
+    try {
+      LoadDirectoryCatalogue(ctx);
+      RunListing(ctx);
+      ctx.directories.FreeDirectoryList();
+      return 0;
+    } catch (const std::bad_alloc&) {
+      StopWithRuntimeError(platform::kHeapExhausted, "allocating memory");
+    }
+  } catch (const RunStop& stop) {
+    try {
+      return FinishStoppedRun(ctx, stop);
+    } catch (const std::bad_alloc&) {
+      return stop.exitCode;
+    }
+  }
+}
+
+int Main(const platform::Host& host, const std::vector<std::string>& arguments) {
+  std::string tail;
+  if (!platform::BuildCommandTail(arguments, tail)) {
+    host.console.Write("The command line is longer than 127 characters.\r\n");
+    return 1;
+  }
+  RunContext ctx(host);
+  ctx.commandTail = tail;
+  return RunProgram(ctx);
+}
+
+}  // namespace vortel

@@ -1,0 +1,72 @@
+// Everything one run of the program knows, in one place, so that a test can
+// make a fresh run in-process.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "listing/renderer.h"
+#include "platform/host.h"
+#include "platform/listing_stream.h"
+#include "run/options.h"
+#include "searchlight/data_file.h"
+#include "searchlight/directory_catalogue.h"
+#include "searchlight/file_catalogue.h"
+#include "searchlight/records.h"
+#include "support/calendar.h"
+
+namespace vortel {
+
+inline constexpr const char* kDirectoryCatalogueName = "FILEDIR.SL2";
+
+struct ListingTotals {
+  std::int32_t directoryFileCount = 0;
+  std::int32_t listingFileCount = 0;
+  double directoryTotal = 0.0;  // kilobytes
+  double listingTotal = 0.0;
+};
+
+enum class ListingFormat { Text };
+
+struct RunContext {
+  explicit RunContext(const platform::Host& host);
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
+
+  platform::Host host;
+  std::string commandTail;
+  ListingFormat format = ListingFormat::Text;
+
+  ListingOptions options;
+  searchlight::DirectoryList directories;
+  searchlight::DirectoryEntry* currentEntry = nullptr;
+  ListingTotals totals;
+  // The clock is read once: the dated first line and every date window
+  // come from the same moment.
+  ClockReading clock;
+
+  platform::ListingStream listing;
+  std::unique_ptr<listing::ListingRenderer> renderer;
+
+  searchlight::DataFile directoryCatalogue;
+  searchlight::DataFile fileCatalogue;
+  searchlight::RootBlock catalogueRoot;
+  searchlight::RootBlock fileCatalogueRoot;
+  searchlight::DirectoryRecord directoryRecordBuffer;
+  searchlight::FileRecord fileRecordBuffer;
+  searchlight::DateCutoff dateCutoff;
+};
+
+// The whole run for a command tail already formed; returns the exit code.
+int RunProgram(RunContext& ctx);
+
+// The program's entry on this host: forms the command tail from the
+// arguments (without the program's name) and runs.
+int Main(const platform::Host& host, const std::vector<std::string>& arguments);
+
+// Stops the run when the listing has a write error pending.
+void CheckListing(RunContext& ctx);
+
+}  // namespace vortel

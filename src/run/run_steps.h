@@ -1,0 +1,15 @@
+// The steps of the listing run, each over the run's context.
+#pragma once
+
+#include <string>
+
+namespace vortel {
+struct RunContext;
+
+// Progress message, the listing bound, the dated line and the header file.
+void WritePreamble(RunContext& ctx);
+// Exclusions, then inclusions in command-line order, or every directory.
+void SelectDirectories(RunContext& ctx);
+void ListAllDirectories(RunContext& ctx);
+
+}  // namespace vortel

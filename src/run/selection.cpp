@@ -1,0 +1,96 @@
+#include <string>
+
+#include "listing/listing.h"
+#include "platform/text_file.h"
+#include "run/run_context.h"
+#include "run/run_steps.h"
+#include "support/text.h"
+
+namespace vortel {
+namespace {
+
+struct SelectionOption {
+  bool listFile = false;
+  std::string name;
+};
+
+// Takes the first option of the given sign out of the working text: the
+// name starts right after the sign (or after "@"), takes that character
+// whatever it is, and runs to the next blank.
+bool TakeOption(std::string& working, char sign, SelectionOption& option) {
+  const std::size_t p = working.find(sign);
+  if (p == std::string::npos) return false;
+  option.listFile = p + 1 < working.size() && working[p + 1] == '@';
+  const std::size_t start = p + (option.listFile ? 2 : 1);
+  std::size_t end = start;
+  if (end < working.size()) {
+    ++end;
+    while (end < working.size() && working[end] != ' ') ++end;
+  }
+  option.name = start < working.size() ? working.substr(start, end - start) : std::string();
+  working.erase(p, end - p);
+  return true;
+}
+
+// Calls each(line) for each line of the list file; a list file that cannot
+// be opened does nothing.
+template <class Each>
+void ForEachListLine(RunContext& ctx, const std::string& name, Each&& each) {
+  platform::TextFile list(ctx.host.files);
+  if (list.Open(name) != 0) return;
+  std::string line;
+  bool atEnd = false;
+  do {
+    if (int err = list.ReadLine(line, atEnd); err != 0) {
+      StopWithRuntimeError(err, "reading the list file " + name);
+    }
+    each(line);
+  } while (!atEnd);
+  if (int err = list.Close(); err != 0) StopWithRuntimeError(err, "closing the list file " + name);
+}
+
+void Exclude(RunContext& ctx, const std::string& key) {
+  ctx.currentEntry = ctx.directories.FindDirectory(ctx.directories.head, key);
+  if (ctx.currentEntry != nullptr) ctx.directories.RemoveDirectory(ctx.currentEntry);
+}
+
+void Include(RunContext& ctx, const std::string& key, const std::string& catalogueName) {
+  ctx.currentEntry = ctx.directories.FindDirectory(ctx.directories.head, key);
+  if (ctx.currentEntry != nullptr) {
+    listing::ListDirectory(ctx, ctx.currentEntry->path + catalogueName + ".SL2");
+  }
+}
+
+}  // namespace
+
+void SelectDirectories(RunContext& ctx) {
+  std::string working = CutText(UpCaseText(ctx.commandTail) + " ");
+  bool inclusionProcessed = false;
+  SelectionOption option;
+  while (TakeOption(working, '-', option)) {
+    if (option.listFile) {
+      ForEachListLine(ctx, option.name, [&](const std::string& line) { Exclude(ctx, UpCaseText(line)); });
+    } else {
+      Exclude(ctx, option.name);
+    }
+  }
+  while (TakeOption(working, '+', option)) {
+    if (option.listFile) {
+      ForEachListLine(ctx, option.name,
+                      [&](const std::string& line) { Include(ctx, UpCaseText(line), line); });
+    } else {
+      Include(ctx, option.name, option.name);
+    }
+    inclusionProcessed = true;
+  }
+  if (!inclusionProcessed) ListAllDirectories(ctx);
+}
+
+void ListAllDirectories(RunContext& ctx) {
+  for (ctx.currentEntry = ctx.directories.head; ctx.currentEntry != nullptr;
+       ctx.currentEntry = ctx.currentEntry->next) {
+    listing::ListDirectory(ctx, ctx.currentEntry->path + ctx.currentEntry->name + ".SL2");
+  }
+}
+
+}  // namespace vortel

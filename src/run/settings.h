@@ -1,0 +1,15 @@
+// The program's own texts that are ours to choose, in one place.
+#pragma once
+
+namespace vortel::settings {
+
+inline constexpr const char* kProgramName = "vortel";
+inline constexpr const char* kVersion = "3.1";
+// The last line of the help screen.
+inline constexpr const char* kMakersNotice = "Copyright (C) Quobba Software.  Free to copy and share.";
+// The maker's bulletin board, named at the foot of every listing.
+inline constexpr const char* kMakerBbsNumber = "(555) 010-1992";
+// The last line of every listing.
+inline constexpr const char* kClosingNotice = "Quobba Software - free to copy, use and share";
+
+}  // namespace vortel::settings

@@ -1,0 +1,67 @@
+// One open Searchlight data file: its header, its root block and its records
+// by number. Every failure stops the run: an I/O error with the run-time
+// error report, a damaged tree with a one-line message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/listing_stream.h"
+#include "searchlight/records.h"
+#include "support/run_stop.h"
+
+namespace vortel::searchlight {
+
+class DataFile {
+ public:
+  // listing, when bound, is consulted before every transfer: a write error
+  // left pending there is reported first, and no more reads are made.
+  // Damage to FILEDIR.SL2 is told on the console; damage to a file catalogue,
+  // once the listing exists, in the listing.
+  DataFile(platform::FileSystem& files, const platform::ListingStream* listing,
+           StopKind damageReport)
+      : files_(files), listing_(listing), damageReport_(damageReport) {}
+  ~DataFile();
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  // Returns 0 or the DOS error of the open.
+  int Open(const std::string& name);
+  bool IsOpen() const { return handle_ != platform::kNoFile; }
+  const std::string& name() const { return name_; }
+
+  void ReadDataFileHeader();
+  void ReadRootBlock(RootBlock& root);
+  // Reads record n into buffer. The whole record must lie within the file;
+  // a record longer than the buffer keeps its first bufferSize bytes, and
+  // the buffer past a shorter record is cleared.
+  void ReadRecord(std::int32_t n, std::uint8_t* buffer, std::size_t bufferSize);
+  // Checked close.
+  void Close();
+
+  const DataFileHeader& header() const { return header_; }
+
+  // A walk calls this once per distinct record it reaches; it stops the run
+  // with fault when the walk has reached more records than the file can hold.
+  void CountReachedRecord(std::uint64_t& reached, const char* fault);
+  [[noreturn]] void StopDamaged(const std::string& fault) const;
+
+ private:
+  void CheckListing() const;
+  void Transfer(std::uint32_t position, std::uint8_t* buffer, std::size_t count,
+                const std::string& place);
+  std::uint64_t RecordCapacity();
+
+  platform::FileSystem& files_;
+  const platform::ListingStream* listing_;
+  StopKind damageReport_;
+  platform::FileHandle handle_ = platform::kNoFile;
+  std::string name_;
+  DataFileHeader header_;
+  std::uint64_t capacity_ = 0;
+  bool capacityKnown_ = false;
+};
+
+}  // namespace vortel::searchlight

@@ -1,0 +1,67 @@
+// A directory's file catalogue: opened, then walked by name or by date.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "searchlight/data_file.h"
+#include "searchlight/records.h"
+#include "searchlight/tree_walk.h"
+
+namespace vortel::searchlight {
+
+// The lower bound of a date window. The year is a full year: catalogues
+// store it either as the last two digits or as the year minus 1900, so only
+// full years compare rightly across 2000.
+struct DateCutoff {
+  std::int16_t year = 0;
+  std::int16_t month = 1;
+  std::int16_t day = 1;
+};
+
+// The full year of a stored year byte: 100 and above count from 1900 (the
+// board's later versions), below 80 is 20xx (no DOS file date precedes 1980).
+inline int FullYear(std::uint8_t stored) {
+  if (stored >= 100) return 1900 + stored;
+  if (stored < 80) return 2000 + stored;
+  return 1900 + stored;
+}
+
+// -1 when the file's date is later than the cutoff, 0 on the same day, +1
+// when it is earlier.
+std::int8_t CompareDates(const DateCutoff& cutoff, const FileDate& fileDate);
+
+// Opens the catalogue and reads its header and root block. A catalogue that
+// cannot be opened stops the run with "Error opening <name>....." at the end
+// of the listing.
+void OpenFileCatalogue(DataFile& file, const std::string& name, RootBlock& root);
+
+// Hands every record of the tree rooted at root to visit(), in name order.
+template <class Visit>
+void WalkByName(DataFile& file, std::int32_t root, FileRecord& buffer, Visit&& visit) {
+  WalkTreeInOrder(
+      file, root,
+      [&](std::int32_t n) {
+        file.ReadRecord(n, buffer.raw.data(), buffer.raw.size());
+        return TreeLinks{buffer.leftRecord(), buffer.rightRecord()};
+      },
+      visit);
+}
+
+// Follows the date chain from start, newest first, handing each record dated
+// on or after the cutoff to visit() (records marked skipped are passed over),
+// up to the first record dated before it.
+template <class Visit>
+void WalkByDate(DataFile& file, std::int32_t start, const DateCutoff& cutoff, FileRecord& buffer,
+                Visit&& visit) {
+  std::uint64_t reached = 0;
+  for (std::int32_t n = start; n > 0; n = buffer.nextByDate()) {
+    file.ReadRecord(n, buffer.raw.data(), buffer.raw.size());
+    file.CountReachedRecord(reached,
+                            "its date chain reaches more records than the file holds (a loop)");
+    if (CompareDates(cutoff, buffer.fileDate()) == 1) return;
+    if (buffer.recordMark() != kSkippedRecordMark) visit();
+  }
+}
+
+}  // namespace vortel::searchlight

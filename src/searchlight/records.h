@@ -1,0 +1,86 @@
+// The on-disk layouts of Searchlight's data files, read field by field from
+// little-endian bytes. A text field is a length byte and its characters; a
+// length above the field's capacity is cut at the capacity, so no field is
+// ever read past its own bytes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vortel::searchlight {
+
+inline constexpr std::uint32_t kHeaderOffset = 0;
+inline constexpr std::size_t kHeaderSize = 12;
+inline constexpr std::uint32_t kRootBlockOffset = 12;
+inline constexpr std::size_t kRootBlockSize = 129;
+inline constexpr std::size_t kDirectoryRecordSize = 160;
+inline constexpr std::size_t kFileRecordSize = 256;
+inline constexpr std::uint8_t kSkippedRecordMark = 0xFF;
+
+namespace bytes {
+inline std::uint16_t U16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t U32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline std::int32_t I32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
+inline std::int16_t I16(const std::uint8_t* p) { return static_cast<std::int16_t>(U16(p)); }
+// A counted text of the given capacity at p (capacity + 1 bytes).
+inline std::string_view Counted(const std::uint8_t* p, std::size_t capacity) {
+  std::size_t length = p[0] < capacity ? p[0] : capacity;
+  return {reinterpret_cast<const char*>(p + 1), length};
+}
+}  // namespace bytes
+
+struct DataFileHeader {
+  std::uint16_t recordLength = 0;
+  std::uint32_t firstRecordOffset = 0;
+
+  static DataFileHeader From(const std::uint8_t (&raw)[kHeaderSize]) {
+    return {bytes::U16(raw + 2), bytes::U32(raw + 4)};
+  }
+};
+
+struct RootBlock {
+  std::array<std::uint8_t, kRootBlockSize> raw{};
+  std::int32_t treeRoot() const { return bytes::I32(raw.data() + 0); }
+  std::int32_t dateChainHead() const { return bytes::I32(raw.data() + 4); }
+};
+
+struct DirectoryRecord {
+  std::array<std::uint8_t, kDirectoryRecordSize> raw{};
+  std::int32_t leftRecord() const { return bytes::I32(raw.data() + 1); }
+  std::int32_t rightRecord() const { return bytes::I32(raw.data() + 5); }
+  std::string_view name() const { return bytes::Counted(raw.data() + 17, 8); }
+  std::string_view path() const { return bytes::Counted(raw.data() + 26, 40); }
+  std::string_view description() const { return bytes::Counted(raw.data() + 67, 40); }
+  std::int16_t accessLevel() const { return bytes::I16(raw.data() + 108); }
+};
+
+struct FileDate {
+  std::uint8_t year = 0;  // as stored: the year's last two digits, or the year - 1900
+  std::uint8_t month = 0;
+  std::uint8_t day = 0;
+};
+
+struct FileRecord {
+  std::array<std::uint8_t, kFileRecordSize> raw{};
+  std::uint8_t recordMark() const { return raw[0]; }
+  std::int32_t leftRecord() const { return bytes::I32(raw.data() + 1); }
+  std::int32_t rightRecord() const { return bytes::I32(raw.data() + 5); }
+  std::int32_t nextByDate() const { return bytes::I32(raw.data() + 13); }
+  std::string_view fileName() const { return bytes::Counted(raw.data() + 17, 12); }
+  std::string_view description() const { return bytes::Counted(raw.data() + 30, 40); }
+  std::string_view extendedLine1() const { return bytes::Counted(raw.data() + 71, 60); }
+  std::string_view extendedLine2() const { return bytes::Counted(raw.data() + 132, 61); }
+  std::int32_t fileSize() const { return bytes::I32(raw.data() + 194); }
+  FileDate fileDate() const { return {raw[204], raw[205], raw[206]}; }
+  std::uint8_t plusMarkFlag() const { return raw[211]; }
+  std::uint8_t starMarkFlag() const { return raw[214]; }
+};
+
+}  // namespace vortel::searchlight

@@ -1,0 +1,44 @@
+// Text helpers on counted texts: the layout primitives of the listing.
+//
+// Texts are std::string holding single code page 437 bytes. A counted text
+// holds at most 255 characters; every helper first cuts its argument to 255
+// (its working copy) and never cuts its own result to a width.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vortel {
+
+inline constexpr std::size_t kMaxTextLength = 255;
+
+// The text cut to a destination's capacity.
+std::string CutText(std::string_view text, std::size_t capacity = kMaxTextLength);
+
+std::string CharString(char fill, std::uint8_t count);
+std::string PadRight(std::string_view text, char fill, std::uint8_t width);
+std::string PadLeft(std::string_view text, std::uint8_t width, char fill = ' ');
+std::string CenterText(std::string_view text, std::uint8_t width, char fill = ' ');
+
+// Blanks here are every code of 32 or less.
+std::string TrimLeading(std::string_view text);
+std::string TrimText(std::string_view text);
+
+// Breaks text at a blank (code 32 only) so that line holds at most width
+// characters. text may alias line or rest: it is copied before either is set.
+void WrapText(const std::string& text, std::uint8_t width, bool padToWidth,
+              std::string& line, std::string& rest);
+
+unsigned char UpCaseChar(unsigned char c);
+std::string UpCaseText(std::string_view text);
+
+// On success value is the low 16 bits of the number; on failure it is the
+// 1-based position where parsing stopped (callers may use it as the number).
+bool TextToInt(std::string_view text, std::int16_t& value);
+
+std::string FixedToText(double value, std::uint8_t width, std::uint8_t decimals);
+std::string GroupedNumber(std::int32_t value);
+
+}  // namespace vortel
