@@ -19,6 +19,8 @@ struct ListingOptions;
 
 namespace vortel::listing {
 
+enum class ListingFormat { Text };
+
 class ListingRenderer {
  public:
   virtual ~ListingRenderer() = default;
@@ -45,6 +47,10 @@ class ListingRenderer {
 // The code page 437 text listing, 79 columns, lines ended by CR LF.
 std::unique_ptr<ListingRenderer> MakeTextRenderer(platform::ListingStream& out,
                                                   const ListingOptions& options);
+
+// The renderer for the chosen format.
+std::unique_ptr<ListingRenderer> MakeRenderer(ListingFormat format, platform::ListingStream& out,
+                                              const ListingOptions& options);
 
 // The number and unit word of a totals line, for a total in kilobytes.
 struct TotalText {

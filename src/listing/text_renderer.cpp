@@ -147,4 +147,13 @@ std::unique_ptr<ListingRenderer> MakeTextRenderer(platform::ListingStream& out,
   return std::make_unique<TextRenderer>(out, options);
 }
 
+std::unique_ptr<ListingRenderer> MakeRenderer(ListingFormat format, platform::ListingStream& out,
+                                              const ListingOptions& options) {
+  switch (format) {
+    case ListingFormat::Text:
+      break;
+  }
+  return MakeTextRenderer(out, options);
+}
+
 }  // namespace vortel::listing

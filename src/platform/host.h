@@ -39,6 +39,9 @@ class FileSystem {
   virtual int Size(FileHandle handle, std::uint64_t& size) = 0;
   // Whether an open listing handle is a terminal.
   virtual bool IsTerminal(FileHandle handle) = 0;
+  // Whether a regular file of that name exists (for reports of missing
+  // uploads); hosts without such a notion say no.
+  virtual bool FileExists(const std::string& /*name*/) { return false; }
 };
 
 class Clock {

@@ -114,6 +114,11 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool IsTerminal(FileHandle handle) override { return ::isatty(handle) == 1; }
+
+  bool FileExists(const std::string& name) override {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
 };
 
 class SystemClock final : public Clock {

@@ -4,7 +4,9 @@
 #include "listing/listing.h"
 #include "platform/command_tail.h"
 #include "platform/dos_error.h"
+#include "run/long_options.h"
 #include "run/run_context.h"
+#include "run/settings.h"
 #include "run/run_steps.h"
 
 namespace vortel {
@@ -36,7 +38,7 @@ void LoadDirectoryCatalogue(RunContext& ctx) {
 
 void RunListing(RunContext& ctx) {
   ParseCommandLine(platform::SplitParameters(ctx.commandTail), ctx.options);
-  ctx.renderer = listing::MakeTextRenderer(ctx.listing, ctx.options);
+  ctx.renderer = listing::MakeRenderer(ctx.format, ctx.listing, ctx.options);
   WritePreamble(ctx);
   SelectDirectories(ctx);
   listing::WriteGrandTotal(ctx);
@@ -102,13 +104,28 @@ int RunProgram(RunContext& ctx) {
 }
 
 int Main(const platform::Host& host, const std::vector<std::string>& arguments) {
+  std::vector<std::string> dosArguments;
+  const LongOptions longOptions = TakeLongOptions(arguments, dosArguments);
+  if (!longOptions.unknown.empty()) {
+    host.console.Write("vortel: unknown option " + longOptions.unknown + " (vortel --help lists the options)\r\n");
+    return 1;
+  }
+  if (longOptions.version) {
+    host.console.WriteReport(std::string(settings::kProgramName) + " " + settings::kVersion + "\n");
+    return 0;
+  }
+  if (longOptions.help) {
+    ShowHelp(host.console);
+    return 0;
+  }
   std::string tail;
-  if (!platform::BuildCommandTail(arguments, tail)) {
+  if (!platform::BuildCommandTail(dosArguments, tail)) {
     host.console.Write("The command line is longer than 127 characters.\r\n");
     return 1;
   }
   RunContext ctx(host);
   ctx.commandTail = tail;
+  ctx.format = longOptions.format;
   return RunProgram(ctx);
 }
 

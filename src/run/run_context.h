@@ -28,7 +28,7 @@ struct ListingTotals {
   double listingTotal = 0.0;
 };
 
-enum class ListingFormat { Text };
+using listing::ListingFormat;
 
 struct RunContext {
   explicit RunContext(const platform::Host& host);

@@ -1,0 +1,246 @@
+#include "support/text.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace vortel {
+namespace {
+
+// Blank for trimming: the space and every control character, NUL included.
+bool IsTrimBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// Upper-case forms of the code page 437 codes 0x81 to 0xA7. Accented small
+// letters without a capital in the code page fold to the plain capital.
+constexpr std::array<unsigned char, 39> kUpperCase437 = {
+    0x9A, 0x90, 0x41, 0x8E, 0x41, 0x8F, 0x80, 0x45,  // 0x81 - 0x88
+    0x45, 0x45, 0x49, 0x49, 0x49, 0x8E, 0x8F, 0x90,  // 0x89 - 0x90
+    0x92, 0x92, 0x4F, 0x99, 0x4F, 0x55, 0x55, 0x59,  // 0x91 - 0x98
+    0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F,        // 0x99 - 0x9F
+    0x41, 0x49, 0x4F, 0x55, 0xA5, 0xA5, 0x41, 0x4F,  // 0xA0 - 0xA7
+};
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string CutText(std::string_view text, std::size_t capacity) {
+  return std::string(text.substr(0, std::min(text.size(), capacity)));
+}
+
+std::string CharString(char fill, std::uint8_t count) { return std::string(count, fill); }
+
+std::string PadRight(std::string_view text, char fill, std::uint8_t width) {
+  std::string result = CutText(text);
+  if (result.size() < width) result.append(width - result.size(), fill);
+  return result;
+}
+
+std::string PadLeft(std::string_view text, std::uint8_t width, char fill) {
+  std::string result = CutText(text);
+  if (result.size() < width) result.insert(0, width - result.size(), fill);
+  return result;
+}
+
+std::string CenterText(std::string_view text, std::uint8_t width, char fill) {
+  std::string result = CutText(text);
+  if (result.size() >= width) return result;
+  const std::size_t spare = width - result.size();
+  // The odd fill character goes to the right.
+  result.insert(0, spare / 2, fill);
+  result.append(spare - spare / 2, fill);
+  return result;
+}
+
+std::string TrimLeading(std::string_view text) {
+  std::string result = CutText(text);
+  std::size_t count = 0;
+  while (count < result.size() && IsTrimBlank(result[count])) ++count;
+  result.erase(0, count);
+  return result;
+}
+
+std::string TrimText(std::string_view text) {
+  std::string result = CutText(text);
+  while (!result.empty() && IsTrimBlank(result.back())) result.pop_back();
+  return TrimLeading(result);
+}
+
+void WrapText(const std::string& text, std::uint8_t width, bool padToWidth,
+              std::string& line, std::string& rest) {
+  // Copied first: callers pass the same variable as text and rest.
+  const std::string source = CutText(text);
+  const std::size_t length = source.size();
+  // 1-based positions; position 0 (before the text) is never a blank.
+  auto isBlank = [&source](std::size_t position) {
+    return position >= 1 && position <= source.size() && source[position - 1] == ' ';
+  };
+
+  std::string newLine;
+  std::string newRest;
+  if (length <= width) {
+    newLine = source;
+  } else {
+    std::size_t end = width;
+    while (end <= length && !isBlank(end)) ++end;
+    if (end > length) end = length;
+    while (end > 0 && isBlank(end)) --end;
+    if (end > width) {
+      // The word that crosses the width moves to the rest, unless nothing
+      // but that word is in front of it: then it is cut at the width.
+      while (end > 0 && !isBlank(end)) --end;
+      if (end == 0) {
+        end = width;
+      } else {
+        while (end > 0 && isBlank(end)) --end;
+      }
+    }
+    newLine = source.substr(0, end);
+    std::size_t start = end + 1;
+    while (start <= length && isBlank(start)) ++start;
+    if (start <= length) newRest = source.substr(start - 1);
+  }
+  if (padToWidth && newLine.size() < width) newLine.append(width - newLine.size(), ' ');
+  line = std::move(newLine);
+  rest = std::move(newRest);
+}
+
+unsigned char UpCaseChar(unsigned char c) {
+  if (c >= 0x61 && c <= 0x7A) return static_cast<unsigned char>(c - 0x20);
+  if (c >= 0x81 && c <= 0xA7) return kUpperCase437[c - 0x81];
+  return c;
+}
+
+std::string UpCaseText(std::string_view text) {
+  std::string result = CutText(text);
+  for (char& c : result) c = static_cast<char>(UpCaseChar(static_cast<unsigned char>(c)));
+  return result;
+}
+
+bool TextToInt(std::string_view text, std::int16_t& value) {
+  std::string source = CutText(text);
+  while (!source.empty() && source.back() == ' ') source.pop_back();
+  const std::size_t length = source.size();
+
+  // index is 0-based; the reported position is 1-based.
+  auto fail = [&value](std::size_t index) {
+    value = static_cast<std::int16_t>(index + 1);
+    return false;
+  };
+
+  std::size_t i = 0;
+  while (i < length && source[i] == ' ') ++i;
+  bool negative = false;
+  if (i < length && (source[i] == '+' || source[i] == '-')) {
+    negative = source[i] == '-';
+    ++i;
+  }
+
+  std::uint32_t result = 0;
+  if (i < length && source[i] == '$') {
+    ++i;
+    if (i >= length || HexDigitValue(source[i]) < 0) return fail(i);
+    for (; i < length && HexDigitValue(source[i]) >= 0; ++i) {
+      if ((result & 0xF0000000u) != 0) return fail(i);
+      result = (result << 4) | static_cast<std::uint32_t>(HexDigitValue(source[i]));
+    }
+  } else {
+    if (i >= length || !IsDecimalDigit(source[i])) return fail(i);
+    constexpr std::uint32_t kMaxMagnitude = 2147483647u;
+    for (; i < length && IsDecimalDigit(source[i]); ++i) {
+      const auto digit = static_cast<std::uint32_t>(source[i] - '0');
+      if (result > (kMaxMagnitude - digit) / 10) return fail(i);
+      result = result * 10 + digit;
+    }
+  }
+  if (i < length) return fail(i);
+
+  if (negative) result = 0u - result;  // two's complement, no overflow
+  value = static_cast<std::int16_t>(static_cast<std::uint16_t>(result & 0xFFFFu));
+  return true;
+}
+
+std::string FixedToText(double value, std::uint8_t width, std::uint8_t decimals) {
+  constexpr int kMaxDecimals = 11;
+  constexpr std::size_t kSignificantDigits = 11;
+  // Every fractional digit a double can have, so the expansion is exact.
+  constexpr int kExactFractionDigits = 1074;
+
+  const std::size_t places = std::min<int>(decimals, kMaxDecimals);
+  // Infinities and NaN have no digits to write; they are written as 0.
+  if (!std::isfinite(value)) value = 0.0;
+  const bool negative = value < 0;
+
+  std::array<char, 1600> buffer{};
+  const int written = std::snprintf(buffer.data(), buffer.size(), "%.*f",
+                                    kExactFractionDigits, std::fabs(value));
+  if (written <= 0 || static_cast<std::size_t>(written) >= buffer.size()) return PadLeft("0", width);
+
+  std::string digits(buffer.data(), static_cast<std::size_t>(written));
+  std::size_t integerLength = digits.find('.');
+  if (integerLength == std::string::npos) return PadLeft("0", width);
+  digits.erase(integerLength, 1);
+
+  // Round once, at the last decimal place or at the last significant digit
+  // kept, whichever comes first.
+  std::size_t lastKept = integerLength + places - 1;
+  const std::size_t firstSignificant = digits.find_first_not_of('0');
+  if (firstSignificant != std::string::npos)
+    lastKept = std::min(lastKept, firstSignificant + kSignificantDigits - 1);
+  const bool roundUp = lastKept + 1 < digits.size() && digits[lastKept + 1] >= '5';
+
+  digits.resize(integerLength + places);
+  for (std::size_t i = lastKept + 1; i < digits.size(); ++i) digits[i] = '0';
+  if (roundUp) {
+    std::size_t i = lastKept + 1;
+    bool carry = true;
+    while (carry && i > 0) {
+      --i;
+      if (digits[i] == '9') {
+        digits[i] = '0';
+      } else {
+        ++digits[i];
+        carry = false;
+      }
+    }
+    if (carry) {
+      digits.insert(0, 1, '1');
+      ++integerLength;
+    }
+  }
+
+  std::string integerPart = digits.substr(0, integerLength);
+  const std::size_t firstDigit = integerPart.find_first_not_of('0');
+  integerPart = firstDigit == std::string::npos ? "0" : integerPart.substr(firstDigit);
+
+  std::string result = negative ? "-" : "";
+  result += integerPart;
+  if (places > 0) {
+    result += '.';
+    result += digits.substr(integerLength, places);
+  }
+  // A counted text: values beyond about 1e243 cannot be shown whole.
+  return PadLeft(CutText(result), width);
+}
+
+std::string GroupedNumber(std::int32_t value) {
+  // Widened so that the magnitude of INT32_MIN fits.
+  const std::int64_t wide = value;
+  const std::string digits = std::to_string(wide < 0 ? -wide : wide);
+  std::string result = value < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) result += ',';
+    result += digits[i];
+  }
+  return result;
+}
+
+}  // namespace vortel
