@@ -10,7 +10,7 @@ TEST(Smoke, EmptyFolderSaysFiledirIsMissing) {
   ProcessResult r = RunVortel({}, {.workDir = board.path()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "VORTEL -  Processing directories.  Please be patient...\r\n" "File FILEDIR.SL2 not found ...\r\n");
+  EXPECT_EQ(r.err, "File FILEDIR.SL2 not found ...\r\n");
 }
 
 }  // namespace
