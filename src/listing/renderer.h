@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/host.h"
 #include "platform/listing_stream.h"
 #include "searchlight/directory_catalogue.h"
 #include "searchlight/records.h"
@@ -19,7 +20,9 @@ struct ListingOptions;
 
 namespace vortel::listing {
 
-enum class ListingFormat { Text };
+// Text is the board's listing; Json and Html render the same listing in
+// UTF-8 for programs and for the web.
+enum class ListingFormat { Text, Json, Html };
 
 class ListingRenderer {
  public:
@@ -48,9 +51,24 @@ class ListingRenderer {
 std::unique_ptr<ListingRenderer> MakeTextRenderer(platform::ListingStream& out,
                                                   const ListingOptions& options);
 
+// What the UTF-8 renderings show beyond the listing itself: whether each
+// file is on this host's disk, and the command tail the run was given.
+struct DocumentContext {
+  platform::FileSystem& files;
+  std::string_view commandTail;
+};
+
+std::unique_ptr<ListingRenderer> MakeJsonRenderer(platform::ListingStream& out,
+                                                  const ListingOptions& options,
+                                                  const DocumentContext& context);
+std::unique_ptr<ListingRenderer> MakeHtmlRenderer(platform::ListingStream& out,
+                                                  const ListingOptions& options,
+                                                  const DocumentContext& context);
+
 // The renderer for the chosen format.
 std::unique_ptr<ListingRenderer> MakeRenderer(ListingFormat format, platform::ListingStream& out,
-                                              const ListingOptions& options);
+                                              const ListingOptions& options,
+                                              const DocumentContext& context);
 
 // The number and unit word of a totals line, for a total in kilobytes.
 struct TotalText {

@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "listing/renderer.h"
 #include "run/options.h"
@@ -52,13 +56,15 @@ class TextRenderer final : public ListingRenderer {
   }
 
   void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
+    // Made in place: a listing of millions of lines must not allocate per line.
     line_.clear();
-    line_ += PadRight(file.fileName(), ' ', 12);
+    const std::string_view name = file.fileName();
+    line_.append(name);
+    if (name.size() < 12) line_.append(12 - name.size(), ' ');
     line_ += file.plusMarkFlag() != 0 ? '+' : (file.starMarkFlag() != 0 ? '*' : ' ');
-    line_ += PadLeft(FixedToText(sizeKb, 4, 1), 9);
+    AppendSize(sizeKb);
     line_ += 'K';
-    const searchlight::FileDate date = file.fileDate();
-    line_ += PadLeft(FormatDate("MM-dd-yy", date.day, date.month, date.year), 12);
+    AppendDate(file.fileDate());
     line_ += "   ";
     line_ += file.description();
     out_.WriteLine(line_);
@@ -106,18 +112,83 @@ class TextRenderer final : public ListingRenderer {
   void MessageLine(std::string_view line) override { out_.WriteLine(line); }
 
  private:
+  // The size as FixedToText(sizeKb, 4, 1) padded to 9. A size is a whole
+  // number of eighths, whose one decimal is found in a table: .125 gives .1,
+  // .25 gives .3, .375 gives .4 and so on, rounding half up.
+  void AppendSize(double sizeKb) {
+    const double eighths = sizeKb * 8.0;
+    if (!(std::fabs(eighths) <= 2147483648.0) || eighths != std::floor(eighths)) {
+      const std::string text = FixedToText(sizeKb, 4, 1);
+      if (text.size() < 9) line_.append(9 - text.size(), ' ');
+      line_ += text;
+      return;
+    }
+    static constexpr char kTenths[8] = {'0', '1', '3', '4', '5', '6', '8', '9'};
+    const auto units = static_cast<std::int64_t>(eighths);
+    std::uint64_t magnitude = static_cast<std::uint64_t>(units < 0 ? -units : units);
+    char text[16];
+    std::size_t at = sizeof text;
+    text[--at] = kTenths[magnitude % 8];
+    text[--at] = '.';
+    std::uint64_t whole = magnitude / 8;
+    do {
+      text[--at] = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+    if (units < 0) text[--at] = '-';
+    const std::size_t length = sizeof text - at;
+    if (length < 9) line_.append(9 - length, ' ');
+    line_.append(text + at, length);
+  }
+
+  // The date as FormatDate("MM-dd-yy") padded to 12, made once per date: a
+  // board's files share few dates, and a table for every day of every
+  // stored year is small.
+  void AppendDate(const searchlight::FileDate& date) {
+    if (date.month > 12 || date.day > 31) {
+      AppendPaddedDate(date);
+      return;
+    }
+    if (dates_.empty()) dates_.resize(256 * 13 * 32);
+    DateText& slot = dates_[(std::size_t{date.year} * 13 + date.month) * 32 + date.day];
+    if (slot.length == 0) {
+      const std::size_t before = line_.size();
+      AppendPaddedDate(date);
+      const std::size_t length = line_.size() - before;
+      if (length == 0 || length > sizeof slot.text) return;
+      line_.copy(slot.text, length, before);
+      slot.length = static_cast<std::uint8_t>(length);
+      return;
+    }
+    line_.append(slot.text, slot.length);
+  }
+
+  void AppendPaddedDate(const searchlight::FileDate& date) {
+    const std::string text = FormatDate("MM-dd-yy", date.day, date.month, date.year);
+    if (text.size() < 12) line_.append(12 - text.size(), ' ');
+    line_ += text;
+  }
+
+  // Blanks (codes up to 32) trimmed from both ends, as TrimText does.
+  static std::string_view Trimmed(std::string_view text) {
+    text = text.substr(0, std::min(text.size(), kMaxTextLength));
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+    return text;
+  }
+
   void WriteExtended(const searchlight::FileRecord& file) {
-    const std::string first = TrimText(file.extendedLine1());
-    const std::string second = TrimText(file.extendedLine2());
+    const std::string_view first = Trimmed(file.extendedLine1());
+    const std::string_view second = Trimmed(file.extendedLine2());
     if (!reformat_) {
-      for (const std::string* text : {&first, &second}) {
-        if (text->empty()) continue;
+      for (const std::string_view text : {first, second}) {
+        if (text.empty()) continue;
         out_.Write("   ");
-        out_.WriteLine(*text);
+        out_.WriteLine(text);
       }
       return;
     }
-    std::string working = CutText(first + " " + second);
+    std::string working = CutText(std::string(first) + " " + std::string(second));
     if (working == " ") return;
     std::string piece;
     const std::string indent = CharString(' ', 38);
@@ -132,6 +203,11 @@ class TextRenderer final : public ListingRenderer {
   const bool showExtended_;
   const bool reformat_;
   std::string line_;
+  struct DateText {
+    std::uint8_t length = 0;  // 0: not made yet
+    char text[15] = {};
+  };
+  std::vector<DateText> dates_;
 };
 
 }  // namespace
@@ -148,8 +224,13 @@ std::unique_ptr<ListingRenderer> MakeTextRenderer(platform::ListingStream& out,
 }
 
 std::unique_ptr<ListingRenderer> MakeRenderer(ListingFormat format, platform::ListingStream& out,
-                                              const ListingOptions& options) {
+                                              const ListingOptions& options,
+                                              const DocumentContext& context) {
   switch (format) {
+    case ListingFormat::Json:
+      return MakeJsonRenderer(out, options, context);
+    case ListingFormat::Html:
+      return MakeHtmlRenderer(out, options, context);
     case ListingFormat::Text:
       break;
   }

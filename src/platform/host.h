@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,16 @@ class FileSystem {
   virtual int Seek(FileHandle handle, std::uint32_t position) = 0;
   // Reads up to count bytes; got says how many came (fewer only at the end).
   virtual int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) = 0;
+  // Reads up to count bytes from position on in one call; got as for Read.
+  // Where a host has this, data files are read through a window of blocks;
+  // where it has not (the default says kNoPositionalRead), record by record,
+  // one seek and one read each, as a host that counts or fails calls expects.
+  static constexpr int kNoPositionalRead = -1;
+  virtual int ReadAt(FileHandle /*handle*/, std::uint32_t /*position*/, void* /*buffer*/,
+                     std::size_t /*count*/, std::size_t& got) {
+    got = 0;
+    return kNoPositionalRead;
+  }
   // Writes all of data or fails.
   virtual int Write(FileHandle handle, const void* data, std::size_t count) = 0;
   virtual int Close(FileHandle handle) = 0;
@@ -42,6 +53,12 @@ class FileSystem {
   // Whether a regular file of that name exists (for reports of missing
   // uploads); hosts without such a notion say no.
   virtual bool FileExists(const std::string& /*name*/) { return false; }
+  // Whether an open listing handle wants UTF-8 rather than code page 437:
+  // a terminal under a UTF-8 locale.
+  virtual bool TakesUtf8(FileHandle /*handle*/) { return false; }
+  // A line for the operator about host set-up that an open lacked (a drive
+  // without a folder), given once; empty when there is none.
+  virtual std::string TakeSetupNote() { return {}; }
 };
 
 class Clock {
@@ -70,6 +87,9 @@ struct Host {
 
 // The real host.
 std::unique_ptr<FileSystem> MakePosixFileSystem();
+// The same with the environment given (VORTEL_DRIVE_<letter>, LC_ALL,
+// LC_CTYPE, LANG) instead of read from the process.
+std::unique_ptr<FileSystem> MakePosixFileSystem(const std::map<std::string, std::string>& environment);
 std::unique_ptr<Clock> MakeSystemClock();
 std::unique_ptr<Console> MakePosixConsole();
 

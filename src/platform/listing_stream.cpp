@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/cp437.h"
+
 namespace vortel::platform {
 
 int ListingStream::Open(const std::string& name) {
@@ -10,8 +12,16 @@ int ListingStream::Open(const std::string& name) {
   if (err != 0) return err;
   handle_ = handle;
   buffer_.reserve(kBufferSize);
+  utf8_ = !textIsUtf8_ && files_.TakesUtf8(handle_);
   error_ = 0;
   return 0;
+}
+
+int ListingStream::WriteOut(std::string_view bytes) {
+  if (!utf8_) return files_.Write(handle_, bytes.data(), bytes.size());
+  translated_.clear();
+  AppendCp437AsUtf8(bytes, translated_);
+  return files_.Write(handle_, translated_.data(), translated_.size());
 }
 
 bool ListingStream::IsTerminal() { return IsOpen() && files_.IsTerminal(handle_); }
@@ -21,7 +31,7 @@ void ListingStream::Write(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > kBufferSize) {
     if (Flush() != 0) return;
     if (bytes.size() >= kBufferSize) {
-      error_ = files_.Write(handle_, bytes.data(), bytes.size());
+      error_ = WriteOut(bytes);
       return;
     }
   }
@@ -30,7 +40,7 @@ void ListingStream::Write(std::string_view bytes) {
 
 int ListingStream::Flush() {
   if (error_ == 0 && handle_ != kNoFile && !buffer_.empty()) {
-    error_ = files_.Write(handle_, buffer_.data(), buffer_.size());
+    error_ = WriteOut(std::string_view(buffer_.data(), buffer_.size()));
   }
   buffer_.clear();
   return error_;
@@ -41,6 +51,7 @@ int ListingStream::Close() {
   Flush();
   int err = files_.Close(handle_);
   handle_ = kNoFile;
+  utf8_ = false;
   if (error_ == 0) error_ = err;
   return error_;
 }

@@ -1,6 +1,8 @@
 // The listing's output stream: one buffer, few system calls, and a sticky
 // error. After a failed write further output does nothing until the run's
-// next test point reports the error.
+// next test point reports the error. The listing is code page 437 text; on a
+// terminal that takes UTF-8 it is shown in UTF-8, translated as each buffer
+// goes out, and every other destination gets the bytes unchanged.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,14 @@ class ListingStream {
   int Open(const std::string& name);
   bool IsOpen() const { return handle_ != kNoFile; }
   bool IsTerminal();
+  // Whether the bytes go out translated to UTF-8.
+  bool TranslatesToUtf8() const { return utf8_; }
+  // For output that is UTF-8 already (the JSON and HTML renderings): the
+  // bytes then go out unchanged to every destination.
+  void MarkTextAsUtf8() {
+    textIsUtf8_ = true;
+    utf8_ = false;
+  }
 
   void Write(std::string_view bytes);
   void Write(char c) { Write(std::string_view(&c, 1)); }
@@ -43,7 +53,13 @@ class ListingStream {
  private:
   FileSystem& files_;
   FileHandle handle_ = kNoFile;
+  // Writes bytes to the handle, translated when the destination wants it.
+  int WriteOut(std::string_view bytes);
+
   std::vector<char> buffer_;
+  std::string translated_;
+  bool utf8_ = false;
+  bool textIsUtf8_ = false;
   int error_ = 0;
 };
 

@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
 
+#include "platform/cp437.h"
 #include "platform/dos_error.h"
+#include "platform/dos_names.h"
 #include "platform/host.h"
 
 namespace vortel::platform {
@@ -33,18 +37,40 @@ int OpenRegularForReading(const std::string& name, FileHandle& handle) {
   return kNoError;
 }
 
+std::string CurrentFolder() {
+  char folder[PATH_MAX];
+  return ::getcwd(folder, sizeof folder) != nullptr ? std::string(folder) : std::string();
+}
+
+std::string Value(const Environment& environment, const char* name) {
+  auto it = environment.find(name);
+  return it != environment.end() ? it->second : std::string();
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
+  explicit PosixFileSystem(const Environment& environment)
+      : names_(environment, CurrentFolder()),
+        utf8Locale_(LocaleUsesUtf8(Value(environment, "LC_ALL"), Value(environment, "LC_CTYPE"),
+                                   Value(environment, "LANG"))) {}
+
+  // The board's files name each other as DOS does; FILEDIR.SL2 is found the
+  // same way in the current folder.
   int OpenData(const std::string& name, FileHandle& handle) override {
-    return OpenRegularForReading(name, handle);
+    if (name.empty()) return OpenRegularForReading(name, handle);
+    return OpenDosName(name, handle);
   }
 
+  // Names the operator typed: the host's own spelling first, then as a DOS
+  // name (the command line reaches us upper-cased).
   int OpenText(const std::string& name, FileHandle& handle) override {
     if (name.empty()) {
       handle = STDIN_FILENO;
       return kNoError;
     }
-    return OpenRegularForReading(name, handle);
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0) return OpenRegularForReading(name, handle);
+    return OpenDosName(name, handle);
   }
 
   int CreateListing(const std::string& name, FileHandle& handle) override {
@@ -74,6 +100,23 @@ class PosixFileSystem final : public FileSystem {
     auto* out = static_cast<unsigned char*>(buffer);
     while (got < count) {
       ssize_t n = ::read(handle, out + got, count - got);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return DosErrorFromErrno(errno, FileOp::Read);
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return kNoError;
+  }
+
+  int ReadAt(FileHandle handle, std::uint32_t position, void* buffer, std::size_t count,
+             std::size_t& got) override {
+    got = 0;
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (got < count) {
+      ssize_t n = ::pread(handle, out + got, count - got, static_cast<off_t>(position) +
+                                                              static_cast<off_t>(got));
       if (n < 0) {
         if (errno == EINTR) continue;
         return DosErrorFromErrno(errno, FileOp::Read);
@@ -116,10 +159,51 @@ class PosixFileSystem final : public FileSystem {
   bool IsTerminal(FileHandle handle) override { return ::isatty(handle) == 1; }
 
   bool FileExists(const std::string& name) override {
+    if (name.empty()) return false;
+    HostName host = Resolve(name);
     struct stat st;
-    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return host.unmappedDrive == 0 && ::stat(host.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
+
+  bool TakesUtf8(FileHandle handle) override { return utf8Locale_ && ::isatty(handle) == 1; }
+
+  std::string TakeSetupNote() override {
+    if (unmappedDrive_ == 0 || noteTaken_) return {};
+    noteTaken_ = true;
+    return UnmappedDriveNote(unmappedDrive_);
+  }
+
+ private:
+  HostName Resolve(const std::string& name) {
+    HostName host = names_.Resolve(name);
+    if (host.unmappedDrive != 0 && unmappedDrive_ == 0) unmappedDrive_ = host.unmappedDrive;
+    return host;
+  }
+
+  int OpenDosName(const std::string& name, FileHandle& handle) {
+    HostName host = Resolve(name);
+    if (host.unmappedDrive != 0) {
+      handle = kNoFile;
+      return kPathNotFound;
+    }
+    return OpenRegularForReading(host.path, handle);
+  }
+
+  DosNames names_;
+  bool utf8Locale_;
+  char unmappedDrive_ = 0;  // the first drive a name needed and had no folder
+  bool noteTaken_ = false;
 };
+
+Environment ProcessEnvironment() {
+  Environment environment;
+  auto take = [&environment](const std::string& name) {
+    if (const char* value = std::getenv(name.c_str())) environment[name] = value;
+  };
+  for (char letter = 'A'; letter <= 'Z'; ++letter) take(DriveVariable(letter));
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) take(name);
+  return environment;
+}
 
 class SystemClock final : public Clock {
  public:
@@ -161,7 +245,12 @@ class PosixConsole final : public Console {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> MakePosixFileSystem() { return std::make_unique<PosixFileSystem>(); }
+std::unique_ptr<FileSystem> MakePosixFileSystem() {
+  return std::make_unique<PosixFileSystem>(ProcessEnvironment());
+}
+std::unique_ptr<FileSystem> MakePosixFileSystem(const Environment& environment) {
+  return std::make_unique<PosixFileSystem>(environment);
+}
 std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
 std::unique_ptr<Console> MakePosixConsole() { return std::make_unique<PosixConsole>(); }
 

@@ -13,6 +13,12 @@ LongOptions TakeLongOptions(const std::vector<std::string>& arguments,
       options.help = true;
     } else if (argument == "--version") {
       options.version = true;
+    } else if (argument == "--json" || argument == "--html") {
+      const ListingFormat format = argument == "--json" ? ListingFormat::Json : ListingFormat::Html;
+      if (options.format != ListingFormat::Text && options.format != format) {
+        options.formatConflict = true;
+      }
+      options.format = format;
     } else if (options.unknown.empty()) {
       options.unknown = argument;
     }

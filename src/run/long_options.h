@@ -14,6 +14,7 @@ struct LongOptions {
   bool help = false;
   bool version = false;
   ListingFormat format = ListingFormat::Text;
+  bool formatConflict = false;  // both --json and --html
   std::string unknown;  // the first option not known, if any
 };
 

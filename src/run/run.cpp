@@ -38,7 +38,8 @@ void LoadDirectoryCatalogue(RunContext& ctx) {
 
 void RunListing(RunContext& ctx) {
   ParseCommandLine(platform::SplitParameters(ctx.commandTail), ctx.options);
-  ctx.renderer = listing::MakeRenderer(ctx.format, ctx.listing, ctx.options);
+  ctx.renderer = listing::MakeRenderer(ctx.format, ctx.listing, ctx.options,
+                                       {ctx.host.files, ctx.commandTail});
   WritePreamble(ctx);
   SelectDirectories(ctx);
   listing::WriteGrandTotal(ctx);
@@ -49,13 +50,22 @@ void RunListing(RunContext& ctx) {
 int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
   platform::Console& console = ctx.host.console;
   int exitCode = stop.exitCode;
+  // A JSON or HTML document carries the error itself; a report after it on
+  // standard output would spoil the document, so it goes to the console.
+  auto report = [&](const std::string& text) {
+    if (ctx.format == ListingFormat::Text) {
+      console.WriteReport(text);
+    } else {
+      console.Write(text);
+    }
+  };
   switch (stop.kind) {
     case StopKind::ListingMessage:
       if (ctx.listing.IsOpen() && ctx.renderer) {
         ctx.renderer->MessageLine(stop.text);
         ctx.renderer->Incomplete(stop);
         if (int err = ctx.listing.Close(); err != 0) {
-          console.WriteReport("Runtime error " + std::to_string(err) + " writing the listing.\r\n");
+          report("Runtime error " + std::to_string(err) + " writing the listing.\r\n");
           return err;
         }
       } else {
@@ -70,9 +80,19 @@ int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
     case StopKind::RuntimeError:
       if (ctx.renderer && ctx.listing.IsOpen()) ctx.renderer->Incomplete(stop);
       ctx.listing.Close();
-      console.WriteReport("Runtime error " + std::to_string(stop.exitCode) + " " + stop.text +
-                          ".\r\n");
+      report("Runtime error " + std::to_string(stop.exitCode) + " " + stop.text + ".\r\n");
       return exitCode;
+  }
+  return exitCode;
+}
+
+// Host set-up that the run lacked (a drive without a folder) is told on the
+// console once, after the listing.
+int WithSetupNote(RunContext& ctx, int exitCode) {
+  try {
+    std::string note = ctx.host.files.TakeSetupNote();
+    if (!note.empty()) ctx.host.console.Write(note + "\r\n");
+  } catch (const std::bad_alloc&) {
   }
   return exitCode;
 }
@@ -90,13 +110,13 @@ int RunProgram(RunContext& ctx) {
       LoadDirectoryCatalogue(ctx);
       RunListing(ctx);
       ctx.directories.FreeDirectoryList();
-      return 0;
+      return WithSetupNote(ctx, 0);
     } catch (const std::bad_alloc&) {
       StopWithRuntimeError(platform::kHeapExhausted, "allocating memory");
     }
   } catch (const RunStop& stop) {
     try {
-      return FinishStoppedRun(ctx, stop);
+      return WithSetupNote(ctx, FinishStoppedRun(ctx, stop));
     } catch (const std::bad_alloc&) {
       return stop.exitCode;
     }
@@ -106,6 +126,10 @@ int RunProgram(RunContext& ctx) {
 int Main(const platform::Host& host, const std::vector<std::string>& arguments) {
   std::vector<std::string> dosArguments;
   const LongOptions longOptions = TakeLongOptions(arguments, dosArguments);
+  if (longOptions.formatConflict) {
+    host.console.Write("vortel: --json and --html cannot be used together\r\n");
+    return 1;
+  }
   if (!longOptions.unknown.empty()) {
     host.console.Write("vortel: unknown option " + longOptions.unknown + " (vortel --help lists the options)\r\n");
     return 1;
@@ -115,7 +139,10 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
     return 0;
   }
   if (longOptions.help) {
-    ShowHelp(host.console);
+    // Asked for in the Unix way, help goes to standard output, so it pages.
+    std::string screen;
+    for (const std::string& line : HelpScreenLines()) screen += line + "\n";
+    host.console.WriteReport(screen);
     return 0;
   }
   std::string tail;

@@ -19,7 +19,77 @@ int DataFile::Open(const std::string& name) {
   name_ = name;
   header_ = {};
   capacityKnown_ = false;
+  ForgetWindows();
   return 0;
+}
+
+void DataFile::ForgetWindows() {
+  run_.start = run_.length = 0;
+  jump_.start = jump_.length = 0;
+}
+
+namespace {
+
+std::uint64_t PageUp(std::uint64_t position, std::uint64_t page) {
+  return (position + page - 1) / page * page;
+}
+
+// Whether count bytes at position, not all held in the window, continue a
+// walk through it: they start within it or right at its end, or end right
+// at or within its start.
+bool Continues(std::uint64_t start, std::size_t length, std::uint64_t position,
+               std::size_t count) {
+  if (length == 0) return false;
+  return (position >= start && position <= start + length) ||
+         (position < start && position + count >= start);
+}
+
+}  // namespace
+
+template <class Place>
+bool DataFile::WindowedCopy(std::uint32_t position, std::uint8_t* buffer, std::size_t count,
+                            std::size_t needed, Place&& place) {
+  if (!positionalRead_) return false;
+  const std::uint64_t p = position;
+  const Window* held = run_.Holds(p, needed) ? &run_ : (jump_.Holds(p, needed) ? &jump_ : nullptr);
+  if (held == nullptr) {
+    // A record that touches what is held continues a run: a large block is
+    // read in the direction the walk goes. Any other record is a jump (a
+    // walk down into a subtree): only the pages it lies on are read.
+    const bool afterRun = Continues(run_.start, run_.length, p, needed);
+    const bool afterJump = !afterRun && Continues(jump_.start, jump_.length, p, needed);
+    Window* into = &jump_;
+    std::uint64_t start = p - p % kPageSize;
+    std::uint64_t size = PageUp(p + needed, kPageSize) - start;
+    if (afterRun || afterJump) {
+      into = &run_;
+      const std::uint64_t from = afterRun ? run_.start : jump_.start;
+      if (p < from) {
+        const std::uint64_t end = PageUp(p + needed, kPageSize);
+        start = end > kRunSize ? end - kRunSize : 0;
+      }
+      size = kRunSize;
+    }
+    if (into->bytes == nullptr) {
+      into->capacity = into == &run_ ? kRunSize : kJumpSize;
+      into->bytes = std::make_unique<std::uint8_t[]>(into->capacity);
+    }
+    into->start = start;
+    into->length = 0;
+    std::size_t got = 0;
+    const int err = files_.ReadAt(handle_, static_cast<std::uint32_t>(start), into->bytes.get(),
+                                  static_cast<std::size_t>(size), got);
+    if (err == platform::FileSystem::kNoPositionalRead) positionalRead_ = false;
+    // A block may fail where the record alone would not: then the record is
+    // read by itself, as it always was, and fails only if that fails.
+    if (err != 0) return false;
+    into->length = got;
+    // Short only at the end of the file: the record does not lie within it.
+    if (!into->Holds(p, needed)) StopWithRuntimeError(platform::kDiskReadError, "reading " + place());
+    held = into;
+  }
+  std::memcpy(buffer, held->bytes.get() + (p - held->start), count);
+  return true;
 }
 
 void DataFile::CheckListing() const {
@@ -41,12 +111,20 @@ void DataFile::Transfer(std::uint32_t position, std::uint8_t* buffer, std::size_
 
 void DataFile::ReadDataFileHeader() {
   std::uint8_t raw[kHeaderSize];
-  Transfer(kHeaderOffset, raw, kHeaderSize, "the header of " + name_);
+  auto place = [&] { return "the header of " + name_; };
+  CheckListing();
+  if (!WindowedCopy(kHeaderOffset, raw, kHeaderSize, kHeaderSize, place)) {
+    Transfer(kHeaderOffset, raw, kHeaderSize, place());
+  }
   header_ = DataFileHeader::From(raw);
 }
 
 void DataFile::ReadRootBlock(RootBlock& root) {
-  Transfer(kRootBlockOffset, root.raw.data(), kRootBlockSize, "the root block of " + name_);
+  auto place = [&] { return "the root block of " + name_; };
+  CheckListing();
+  if (!WindowedCopy(kRootBlockOffset, root.raw.data(), kRootBlockSize, kRootBlockSize, place)) {
+    Transfer(kRootBlockOffset, root.raw.data(), kRootBlockSize, place());
+  }
 }
 
 void DataFile::ReadRecord(std::int32_t n, std::uint8_t* buffer, std::size_t bufferSize) {
@@ -57,6 +135,10 @@ void DataFile::ReadRecord(std::int32_t n, std::uint8_t* buffer, std::size_t buff
   // No field may show bytes of an earlier record or of another file.
   std::memset(buffer + kept, 0, bufferSize - kept);
   auto place = [&] { return "record " + std::to_string(n) + " of " + name_; };
+  if (length > 0 && length <= kWindowedLimit) {
+    CheckListing();
+    if (WindowedCopy(position, buffer, kept, length, place)) return;
+  }
   if (length <= bufferSize) {
     Transfer(position, buffer, length, length == 0 ? std::string() : place());
     return;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/host.h"
@@ -49,9 +50,35 @@ class DataFile {
   [[noreturn]] void StopDamaged(const std::string& fault) const;
 
  private:
+  // Bytes of the file as one positional read found them. Reading record by
+  // record costs a system call or two per record; a window serves many.
+  struct Window {
+    std::uint64_t start = 0;
+    std::size_t length = 0;  // bytes held; fewer than read for at the end of the file
+    std::size_t capacity = 0;
+    std::unique_ptr<std::uint8_t[]> bytes;
+    bool Holds(std::uint64_t position, std::size_t count) const {
+      return position >= start && position + count <= start + length;
+    }
+  };
+  // Run windows follow a walk that goes forwards or backwards through the
+  // file; the jump window takes a lone record far from either, so a walk
+  // down a tree does not throw away the run it will come back to.
+  static constexpr std::size_t kPageSize = 4096;
+  static constexpr std::size_t kRunSize = 64 * 1024;
+  static constexpr std::size_t kWindowedLimit = 16 * 1024;  // longer ones are read directly
+  static constexpr std::size_t kJumpSize = kWindowedLimit + 2 * kPageSize;
+
   void CheckListing() const;
   void Transfer(std::uint32_t position, std::uint8_t* buffer, std::size_t count,
                 const std::string& place);
+  // Copies count bytes at position into buffer through the windows, when the
+  // host can read at a position; false when it cannot (nothing is read).
+  // The bytes must lie within the file as it is when they are not held.
+  template <class Place>
+  bool WindowedCopy(std::uint32_t position, std::uint8_t* buffer, std::size_t count,
+                    std::size_t needed, Place&& place);
+  void ForgetWindows();
   std::uint64_t RecordCapacity();
 
   platform::FileSystem& files_;
@@ -62,6 +89,9 @@ class DataFile {
   DataFileHeader header_;
   std::uint64_t capacity_ = 0;
   bool capacityKnown_ = false;
+  bool positionalRead_ = true;  // until the host says it has none
+  Window run_;
+  Window jump_;
 };
 
 }  // namespace vortel::searchlight

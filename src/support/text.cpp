@@ -180,8 +180,20 @@ std::string FixedToText(double value, std::uint8_t width, std::uint8_t decimals)
   const bool negative = value < 0;
 
   std::array<char, 1600> buffer{};
-  const int written = std::snprintf(buffer.data(), buffer.size(), "%.*f",
-                                    kExactFractionDigits, std::fabs(value));
+  int written = 0;
+  // Sizes and totals are whole numbers of 1/8192 (eighths of a kilobyte, and
+  // those over 1024): their 13 fraction digits are the whole expansion, and
+  // the digits past them, all zero, change no rounding below.
+  constexpr double kUnitsPerOne = 8192.0;
+  const double units = std::fabs(value) * kUnitsPerOne;
+  if (units < 9007199254740992.0 && units == std::floor(units)) {
+    const auto whole = static_cast<unsigned long long>(units);
+    written = std::snprintf(buffer.data(), buffer.size(), "%llu.%013llu", whole / 8192u,
+                            (whole % 8192u) * 1220703125ull);  // 10^13 / 8192 = 5^13
+  } else {
+    written = std::snprintf(buffer.data(), buffer.size(), "%.*f", kExactFractionDigits,
+                            std::fabs(value));
+  }
   if (written <= 0 || static_cast<std::size_t>(written) >= buffer.size()) return PadLeft("0", width);
 
   std::string digits(buffer.data(), static_cast<std::size_t>(written));

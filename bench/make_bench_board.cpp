@@ -1,0 +1,89 @@
+// Writes a board for the benchmark with the fixture writer:
+//   make_bench_board <folder> <areas> <files per area> <balanced|left|right>
+// FILEDIR.SL2 goes into the folder, the areas' catalogues into its AREAS
+// subfolder. Every file has an extended description, and one file in a
+// hundred has the word NEEDLE in its description, for the search case.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixtures/sl2_writer.h"
+
+namespace {
+
+using vortel::fixtures::DirectorySpec;
+using vortel::fixtures::FileSpec;
+using vortel::fixtures::TreeShape;
+
+std::string Numbered(const char* prefix, long number, int digits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%0*ld", prefix, digits, number);
+  return text;
+}
+
+FileSpec MakeFile(long i) {
+  FileSpec file;
+  file.fileName = Numbered("F", i, 7) + ".ZIP";
+  file.description = (i % 100 == 0 ? "Needle archive, part " : "Utility archive, part ") +
+                     std::to_string(i) + " of the collection";
+  file.fileSize = static_cast<std::int32_t>((i * 7919) % 400000 + 1);
+  file.year = static_cast<std::uint8_t>(80 + (i / 360) % 40);
+  file.month = static_cast<std::uint8_t>(1 + (i / 30) % 12);
+  file.day = static_cast<std::uint8_t>(1 + i % 28);
+  file.extendedLine1 = "An extended description that runs over most of the sixty";
+  file.extendedLine2 = "columns of its two lines, for the reformatting case " + std::to_string(i % 1000);
+  file.plus = i % 13 == 0;
+  file.star = i % 17 == 0;
+  return file;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s <folder> <areas> <files per area> <balanced|left|right>\n",
+                 argv[0]);
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  const long areas = std::atol(argv[2]);
+  const long filesPerArea = std::atol(argv[3]);
+  const std::string shapeName = argv[4];
+  TreeShape shape = TreeShape::Balanced;
+  if (shapeName == "left") {
+    shape = TreeShape::LeftChain;
+  } else if (shapeName == "right") {
+    shape = TreeShape::RightChain;
+  } else if (shapeName != "balanced") {
+    std::fprintf(stderr, "unknown tree shape %s\n", shapeName.c_str());
+    return 2;
+  }
+  if (areas < 1 || areas > 9999999 || filesPerArea < 0) {
+    std::fprintf(stderr, "bad counts\n");
+    return 2;
+  }
+  try {
+    std::filesystem::create_directories(folder / "AREAS");
+    std::vector<DirectorySpec> directories;
+    directories.reserve(static_cast<std::size_t>(areas));
+    for (long a = 1; a <= areas; ++a) {
+      directories.push_back({Numbered("A", a, 7), "AREAS/", "Benchmark area " + std::to_string(a), 0});
+    }
+    vortel::fixtures::WriteBytes((folder / "FILEDIR.SL2").string(),
+                                 vortel::fixtures::MakeDirectoryCatalogue(directories).Bytes());
+    long number = 0;
+    for (const DirectorySpec& directory : directories) {
+      std::vector<FileSpec> files;
+      files.reserve(static_cast<std::size_t>(filesPerArea));
+      for (long i = 0; i < filesPerArea; ++i) files.push_back(MakeFile(++number));
+      vortel::fixtures::WriteBytes((folder / "AREAS" / (directory.name + ".SL2")).string(),
+                                   vortel::fixtures::MakeFileCatalogue(files, shape).Bytes());
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_bench_board: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

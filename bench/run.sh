@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The listing benchmark. Builds the tools (RelWithDebInfo) and boards with the
+# fixture writer, then for each case runs vortel with its listing to
+# /dev/null and, in turn with it, the I/O floor: cat of every catalogue file
+# of the board and of a file as large as the listing. Prints the median of
+# each, their ratio and vortel's peak resident memory. It fails only when it
+# cannot run.
+#
+#   bench/run.sh [--smoke] [--runs N] [--build-dir DIR] [--boards DIR]
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+source_dir="$(dirname "$here")"
+build_dir="$source_dir/build-bench"
+boards="${TMPDIR:-/tmp}/vortel-bench"
+runs=5
+scale=full
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --smoke) scale=smoke; runs=3 ;;
+    --runs) runs="$2"; shift ;;
+    --build-dir) build_dir="$2"; shift ;;
+    --boards) boards="$2"; shift ;;
+    *) echo "usage: $0 [--smoke] [--runs N] [--build-dir DIR] [--boards DIR]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+if [ "$scale" = full ]; then
+  big=1000000; tenth=100000; areas=100; per_area=10000; many_areas=100000
+else
+  big=5000; tenth=500; areas=10; per_area=500; many_areas=2000
+fi
+
+cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build_dir" -j"$(nproc)" --target vortel make_bench_board timed_run >/dev/null
+vortel="$build_dir/vortel"
+maker="$build_dir/bench/make_bench_board"
+timer="$build_dir/bench/timed_run"
+
+mkdir -p "$boards/$scale"
+# Boards are kept between runs; a board is written again when its stamp
+# (the generator's size and the board's parameters) changes.
+board() {  # name areas files shape
+  local dir="$boards/$scale/$1" stamp
+  stamp="$(stat -c %s "$maker") $2 $3 $4"
+  if [ ! -f "$dir/.stamp" ] || [ "$(cat "$dir/.stamp")" != "$stamp" ]; then
+    rm -rf "$dir"
+    "$maker" "$dir" "$2" "$3" "$4"
+    echo "$stamp" > "$dir/.stamp"
+  fi
+  echo "$dir"
+}
+
+median() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+
+printf '%-34s %10s %10s %7s %10s\n' case vortel_s floor_s ratio peak_MiB
+run_case() {  # label board-dir vortel-arguments...
+  local label="$1" dir="$2"; shift 2
+  local out="$boards/$scale/listing.out" list="$boards/$scale/files.list"
+  # The listing once, for its size and to warm the cache; the floor reads
+  # the catalogues and this file.
+  (cd "$dir" && "$vortel" "$@" >"$out" 2>/dev/null) || { echo "vortel failed on $label" >&2; exit 1; }
+  (cd "$dir" && find "$PWD" -name '*.SL2' -print0 && printf '%s\0' "$out") >"$list"
+  local v="" f="" m="" i line
+  for ((i = 0; i < runs; i++)); do
+    line="$(cd "$dir" && "$timer" sh -c 'exec "$0" "$@" >/dev/null 2>&1' "$vortel" "$@")"
+    v+="${line%% *}"$'\n'; m+="${line##* }"$'\n'
+    line="$("$timer" sh -c 'exec xargs -0 -a "$0" cat >/dev/null' "$list")"
+    f+="${line%% *}"$'\n'
+  done
+  local vm fm mm
+  vm="$(printf '%s' "$v" | median)"; fm="$(printf '%s' "$f" | median)"
+  mm="$(printf '%s' "$m" | sort -g | tail -1)"
+  awk -v l="$label" -v a="$vm" -v b="$fm" -v k="$mm" \
+    'BEGIN {printf "%-34s %10.3f %10.3f %7.2f %10.1f\n", l, a, b, a / b, k / 1024}'
+}
+
+one="$(board one 1 "$big" balanced)"
+run_case "$big files, by name" "$one"
+run_case "$big files, /D" "$one" /D
+run_case "$big files, /E" "$one" /E
+run_case "$big files, /ER" "$one" /ER
+run_case "$big files, =NEEDLE (1%)" "$one" =NEEDLE
+run_case "$tenth files, by name (scale)" "$(board tenth 1 "$tenth" balanced)"
+run_case "$areas areas x $per_area files" "$(board areas "$areas" "$per_area" balanced)"
+run_case "$big files, left chain" "$(board left 1 "$big" left)"
+run_case "$big files, right chain" "$(board right 1 "$big" right)"
+run_case "$many_areas areas x 1 file" "$(board many "$many_areas" 1 balanced)"

@@ -1,0 +1,104 @@
+// Writes the seed corpora of the fuzz targets, each into <folder>/<target>/,
+// from boards made by the fixture writer.
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/sl2_writer.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using namespace vortel;
+using namespace vortel::fixtures;
+
+void Put(const std::filesystem::path& folder, const std::string& name, const std::string& bytes) {
+  std::filesystem::create_directories(folder);
+  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Board(const std::string& tail, const DataFileImage& filedir, const DataFileImage& a,
+                  const DataFileImage& b, const std::string& header, const std::string& list) {
+  return fuzz::JoinFrames({tail, filedir.Bytes(), a.Bytes(), b.Bytes(), header, list});
+}
+
+void BoardSeeds(const std::filesystem::path& folder) {
+  const DataFileImage two = MakeDirectoryCatalogue({{"A", "", "Area A", 0}, {"B", "", "Area B", 20}});
+  const DataFileImage filesA = MakeFileCatalogue(
+      {{"ONE.ZIP", "First file", 1600, 92, 6, 5, "extended line one", "and line two"},
+       {"TWO.ARJ", "Second file", 8, 26, 12, 20, "", "", true},
+       {"SKIP.ME", "Marked", 1, 26, 12, 1, "", "", false, true, 0xFF}},
+      TreeShape::Balanced);
+  const DataFileImage filesB =
+      MakeFileCatalogue({{"THREE.TXT", "Third", 1, 99, 1, 1}, {"FOUR.TXT", "Fourth", 0, 80, 2, 29}},
+                        TreeShape::LeftChain, 215);
+  Put(folder, "plain", Board("", two, filesA, filesB, "Header\r\nline two\r\n", "B\r\n"));
+  Put(folder, "options", Board("/ER =FILE 10", two, filesA, filesB, "", "A\r\nB"));
+  Put(folder, "by-date", Board("/DW +B +A", two, filesA, filesB, "x\x1Ay", ""));
+  Put(folder, "list-files", Board("-@L.TXT +@L.TXT", two, filesA, filesB, "", "A\r\nB\r\n"));
+  Put(folder, "right-chain",
+      Board("/E", MakeDirectoryCatalogue({{"A", "", "Only", 0}}, TreeShape::RightChain, 110),
+            MakeFileCatalogue({{"X", "y", 1}, {"Z", "w", 2}}, TreeShape::RightChain, 300), filesB,
+            "", ""));
+  DataFileImage loop = filesA;
+  SetLinks(loop.records[0], 0, 1);
+  Put(folder, "loop", Board("", two, loop, filesB, "", ""));
+  DataFileImage empty = MakeDirectoryCatalogue({});
+  Put(folder, "empty", Board("", empty, empty, empty, "", ""));
+}
+
+void CommandLineSeeds(const std::filesystem::path& folder) {
+  const std::vector<std::vector<std::string>> lines = {
+      {},
+      {"+A", "+B"},
+      {"-A"},
+      {"/DM", "=ONE"},
+      {"?"},
+      {"+@L.TXT", "/ER"},
+      {"-@L.TXT", "*OUT.TXT", "!VORTEL.HDR"},
+      {"10A", "+LONGNAME", "/E"},
+      {"*DIR", "!"},
+      {"--version"},
+      {"=A+B", "-A+B"},
+  };
+  int i = 0;
+  for (const auto& args : lines) {
+    std::string bytes;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+      if (k > 0) bytes.push_back('\0');
+      bytes += args[k];
+    }
+    Put(folder, "line-" + std::to_string(i++), bytes);
+  }
+}
+
+void TextSeeds(const std::filesystem::path& folder) {
+  auto seed = [&](const std::string& name, std::string bytes) { Put(folder, name, bytes); };
+  seed("pad", std::string("\x00\x0c ", 3) + "abc");
+  seed("trim", std::string("\x01", 1) + " \t x \x1f");
+  seed("wrap", std::string("\x02\x28", 2) + "The quick brown fox jumps over the lazy dog again and again");
+  seed("upcase", std::string("\x03", 1) + "abc\x81\x84\x87\xa4\xa7z{");
+  seed("int", std::string("\x04", 1) + " -$1F ");
+  seed("int-overflow", std::string("\x04", 1) + "2147483648");
+  seed("fixed", std::string("\x05\x04\x01\x00\x00\x00\x00\x00\x19\x02", 10));
+  seed("fixed-any", std::string("\x05\x04\x01\x01\x40\x93\x4a\x3d\x70\xa3\xd7\x0a", 12));
+  seed("grouped", std::string("\x06\x80\x00\x00\x00", 5));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds <folder>\n");
+    return 2;
+  }
+  const std::filesystem::path root(argv[1]);
+  BoardSeeds(root / "board");
+  CommandLineSeeds(root / "command_line");
+  TextSeeds(root / "text");
+  return 0;
+}

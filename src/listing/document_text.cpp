@@ -1,0 +1,130 @@
+#include "listing/document_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/cp437.h"
+#include "searchlight/file_catalogue.h"
+
+namespace vortel::listing {
+namespace {
+
+// Code page 437's pictures for the codes below 32, as the PC screen showed
+// them; code 0 and tab stay themselves. The letters, box and shade
+// characters from 0x80 up are the terminal table's.
+constexpr char16_t kLowGlyphs[32] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x0009, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+
+constexpr char16_t kHouse = 0x2302;  // code 127
+
+void AppendUtf8(std::string& out, char16_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string DecodeCp437(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20) {
+      AppendUtf8(out, kLowGlyphs[c]);
+    } else if (c < 0x7F) {
+      out += ch;
+    } else if (c == 0x7F) {
+      AppendUtf8(out, kHouse);
+    } else {
+      out += platform::Cp437ToUtf8(c);
+    }
+  }
+  return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  out += '"';
+  for (char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", c);
+          out += escape;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+void AppendHtmlText(std::string& out, std::string_view utf8) {
+  for (char ch : utf8) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      // HTML has no NUL character; browsers show the replacement character.
+      case '\0': out += "&#xFFFD;"; break;
+      default: out += ch;
+    }
+  }
+}
+
+std::string KilobyteNumber(double kilobytes) {
+  const double eighths = kilobytes * 8.0;
+  if (std::isfinite(eighths) && std::fabs(eighths) < 9.0e15 && eighths == std::floor(eighths)) {
+    const auto n = static_cast<long long>(eighths);
+    const unsigned long long magnitude =
+        n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    std::string text = n < 0 ? "-" : "";
+    text += std::to_string(magnitude / 8);
+    if (const unsigned long long fraction = magnitude % 8; fraction != 0) {
+      static constexpr const char* kEighths[8] = {"",   ".125", ".25", ".375",
+                                                  ".5", ".625", ".75", ".875"};
+      text += kEighths[fraction];
+    }
+    return text;
+  }
+  if (!std::isfinite(kilobytes)) return "0";
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.17g", kilobytes);
+  return buffer;
+}
+
+std::string IsoDate(const searchlight::FileDate& date) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", searchlight::FullYear(date.year),
+                static_cast<unsigned>(date.month), static_cast<unsigned>(date.day));
+  return buffer;
+}
+
+std::string_view StatusMark(const searchlight::FileRecord& file) {
+  if (file.plusMarkFlag() != 0) return "+";
+  if (file.starMarkFlag() != 0) return "*";
+  return "";
+}
+
+}  // namespace vortel::listing

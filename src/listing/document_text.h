@@ -1,0 +1,45 @@
+// Board texts for the UTF-8 renderings: code page 437 decoded, then escaped
+// for a JSON string or for HTML, and the numbers and dates those documents
+// show.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "searchlight/records.h"
+
+namespace vortel::listing {
+
+// The text decoded as the board's screens showed it: the box, shade and
+// accented characters of code page 437, and its pictures for the control
+// codes (0x10 is "►"). Tab stays a tab and NUL stays NUL.
+std::string DecodeCp437(std::string_view text);
+
+// A JSON string literal, quotes included, of UTF-8 text.
+void AppendJsonString(std::string& out, std::string_view utf8);
+// UTF-8 text made safe anywhere in HTML text or in a quoted attribute.
+void AppendHtmlText(std::string& out, std::string_view utf8);
+
+inline std::string JsonString(std::string_view cp437) {
+  std::string out;
+  AppendJsonString(out, DecodeCp437(cp437));
+  return out;
+}
+inline std::string HtmlText(std::string_view cp437) {
+  std::string out;
+  AppendHtmlText(out, DecodeCp437(cp437));
+  return out;
+}
+
+// A size in kilobytes as a JSON number: exact for the eighths that sizes
+// are made of ("200", "0.125"), never in exponent form for them.
+std::string KilobyteNumber(double kilobytes);
+
+// The stored date as YYYY-MM-DD with the full year.
+std::string IsoDate(const searchlight::FileDate& date);
+
+// The file's status mark: "+", "*" or "".
+std::string_view StatusMark(const searchlight::FileRecord& file);
+
+}  // namespace vortel::listing

@@ -1,0 +1,197 @@
+// The listing as one JSON document, written as the listing is made: each
+// piece closes what the one before it left open, so a stopped run can still
+// end the document and say that it is incomplete.
+#include <cstdio>
+#include <string>
+
+#include "listing/document_text.h"
+#include "listing/renderer.h"
+#include "run/options.h"
+#include "run/settings.h"
+#include "support/text.h"
+
+namespace vortel::listing {
+namespace {
+
+std::string IsoDateTime(const ClockReading& clock) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02u:%02u:%02u", clock.year, clock.month,
+                clock.day, static_cast<unsigned>(clock.hour), static_cast<unsigned>(clock.minute),
+                static_cast<unsigned>(clock.second));
+  return buffer;
+}
+
+const char* Bool(bool value) { return value ? "true" : "false"; }
+
+class JsonRenderer final : public ListingRenderer {
+ public:
+  JsonRenderer(platform::ListingStream& out, const ListingOptions& options,
+               const DocumentContext& context)
+      : out_(out), options_(options), files_(context.files), commandTail_(context.commandTail) {
+    out_.MarkTextAsUtf8();
+  }
+
+  void Preamble(const ClockReading& clock) override {
+    // The maximum as the run reads it: a text that is no number still gives one.
+    std::int16_t maxAccess = 0;
+    TextToInt(options_.maxAccessText, maxAccess);
+    text_ = "{\n  \"generator\": ";
+    AppendJsonString(text_, std::string("VORTEL ") + settings::kVersion);
+    text_ += ",\n  \"generated\": \"" + IsoDateTime(clock) + "\"";
+    text_ += ",\n  \"commandTail\": " + JsonString(commandTail_);
+    text_ += ",\n  \"options\": {\n    \"maxAccessLevel\": " + std::to_string(maxAccess);
+    text_ += ",\n    \"search\": " + JsonString(options_.searchText);
+    text_ += ",\n    \"headerFile\": " + JsonString(options_.headerFileName);
+    text_ += ",\n    \"outputFile\": " + JsonString(options_.outputFileName);
+    text_ += ",\n    \"showExtended\": ";
+    text_ += Bool(options_.showExtended);
+    text_ += ",\n    \"reformatExtended\": ";
+    text_ += Bool(options_.reformatExtended);
+    text_ += ",\n    \"byDate\": ";
+    text_ += Bool(options_.byDate);
+    text_ += ",\n    \"lastMonth\": ";
+    text_ += Bool(options_.lastMonth);
+    text_ += ",\n    \"lastWeek\": ";
+    text_ += Bool(options_.lastWeek);
+    text_ += "\n  },\n  \"header\": [";
+    out_.Write(text_);
+    phase_ = Phase::Header;
+  }
+
+  void HeaderLine(std::string_view line) override {
+    text_ = firstItem_ ? "\n    " : ",\n    ";
+    text_ += JsonString(line);
+    out_.Write(text_);
+    firstItem_ = false;
+  }
+
+  void SectionHeader(const searchlight::DirectoryEntry& directory) override {
+    OpenDirectories();
+    text_ = firstDirectory_ ? "\n    {" : ",\n    {";
+    text_ += "\n      \"name\": " + JsonString(directory.name);
+    text_ += ",\n      \"path\": " + JsonString(directory.path);
+    text_ += ",\n      \"description\": " + JsonString(directory.description);
+    text_ += ",\n      \"accessLevel\": " + std::to_string(directory.accessLevel);
+    text_ += ",\n      \"files\": [";
+    out_.Write(text_);
+    firstDirectory_ = false;
+    firstItem_ = true;
+    inDirectory_ = true;
+    path_ = directory.path;
+    directoryCount_ = 0;
+    directoryTotal_ = 0.0;
+  }
+
+  void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
+    text_ = firstItem_ ? "\n        {" : ",\n        {";
+    text_ += "\"name\": " + JsonString(file.fileName());
+    text_ += ", \"mark\": ";
+    AppendJsonString(text_, StatusMark(file));
+    text_ += ", \"sizeBytes\": " + std::to_string(static_cast<std::int64_t>(file.fileSize()) * 128);
+    text_ += ", \"sizeKb\": " + KilobyteNumber(sizeKb);
+    text_ += ", \"date\": \"" + IsoDate(file.fileDate()) + "\"";
+    text_ += ", \"description\": " + JsonString(file.description());
+    text_ += ", \"extended\": [";
+    bool first = true;
+    for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
+      const std::string line = TrimText(stored);
+      if (line.empty()) continue;
+      if (!first) text_ += ", ";
+      text_ += JsonString(line);
+      first = false;
+    }
+    text_ += "], \"onDisk\": ";
+    text_ += Bool(files_.FileExists(path_ + std::string(file.fileName())));
+    text_ += "}";
+    out_.Write(text_);
+    firstItem_ = false;
+    ++directoryCount_;
+    ++listingCount_;
+    directoryTotal_ += sizeKb;
+    listingTotal_ += sizeKb;
+  }
+
+  void DirectoryTotals(std::int32_t fileCount, double totalKb) override {
+    CloseDirectory(std::to_string(fileCount), totalKb);
+  }
+
+  void GrandTotal(std::int32_t fileCount, double totalKb) override {
+    CloseDirectories();
+    text_ = ",\n  \"count\": " + std::to_string(fileCount);
+    text_ += ",\n  \"totalKb\": " + KilobyteNumber(totalKb);
+    text_ += ",\n  \"complete\": true\n}\n";
+    out_.Write(text_);
+    phase_ = Phase::Done;
+  }
+
+  // The same line ends the run, and Incomplete reports it as the error.
+  void MessageLine(std::string_view /*line*/) override {}
+
+  void Incomplete(const RunStop& stop) override {
+    if (phase_ == Phase::Done) return;
+    if (phase_ == Phase::Start) {
+      out_.Write("{\n  \"header\": [");
+      phase_ = Phase::Header;
+    }
+    if (inDirectory_) CloseDirectory(std::to_string(directoryCount_), directoryTotal_);
+    CloseDirectories();
+    std::string message = stop.text;
+    if (stop.kind == StopKind::RuntimeError) {
+      message = "Runtime error " + std::to_string(stop.exitCode) + " " + stop.text + ".";
+    }
+    text_ = ",\n  \"count\": " + std::to_string(listingCount_);
+    text_ += ",\n  \"totalKb\": " + KilobyteNumber(listingTotal_);
+    text_ += ",\n  \"complete\": false,\n  \"error\": {\"number\": " + std::to_string(stop.exitCode);
+    text_ += ", \"message\": " + JsonString(message) + "}\n}\n";
+    out_.Write(text_);
+    phase_ = Phase::Done;
+  }
+
+ private:
+  enum class Phase { Start, Header, Directories, Done };
+
+  // Ends the header's array and opens the directories' one.
+  void OpenDirectories() {
+    if (phase_ != Phase::Header) return;
+    out_.Write(firstItem_ ? "],\n  \"directories\": [" : "\n  ],\n  \"directories\": [");
+    phase_ = Phase::Directories;
+  }
+
+  void CloseDirectory(const std::string& count, double totalKb) {
+    text_ = firstItem_ ? "]" : "\n      ]";
+    text_ += ",\n      \"count\": " + count;
+    text_ += ",\n      \"totalKb\": " + KilobyteNumber(totalKb) + "\n    }";
+    out_.Write(text_);
+    inDirectory_ = false;
+  }
+
+  void CloseDirectories() {
+    OpenDirectories();
+    out_.Write(firstDirectory_ ? "]" : "\n  ]");
+  }
+
+  platform::ListingStream& out_;
+  const ListingOptions& options_;
+  platform::FileSystem& files_;
+  const std::string commandTail_;
+  Phase phase_ = Phase::Start;
+  bool firstItem_ = true;
+  bool firstDirectory_ = true;
+  bool inDirectory_ = false;
+  std::string path_;
+  std::int64_t directoryCount_ = 0;
+  std::int64_t listingCount_ = 0;
+  double directoryTotal_ = 0.0;
+  double listingTotal_ = 0.0;
+  std::string text_;
+};
+
+}  // namespace
+
+std::unique_ptr<ListingRenderer> MakeJsonRenderer(platform::ListingStream& out,
+                                                  const ListingOptions& options,
+                                                  const DocumentContext& context) {
+  return std::make_unique<JsonRenderer>(out, options, context);
+}
+
+}  // namespace vortel::listing

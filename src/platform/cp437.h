@@ -1,0 +1,24 @@
+// Code page 437, the character set of the listing, shown on a UTF-8 screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vortel::platform {
+
+// The UTF-8 text that shows one code page 437 byte as the PC screen did:
+// bytes from 0x80 up as their letters, box and shade characters, 0x10 as the
+// triangle "►". Every other byte (ASCII, carriage return, line feed and the
+// other control bytes) is itself.
+std::string_view Cp437ToUtf8(unsigned char byte);
+
+// Appends the UTF-8 form of cp437 to out.
+void AppendCp437AsUtf8(std::string_view cp437, std::string& out);
+
+// Whether the locale that these variables choose for character types uses
+// UTF-8, as setlocale(LC_CTYPE, "") and nl_langinfo(CODESET) would tell: the
+// first of LC_ALL, LC_CTYPE and LANG that is set and not empty decides, and
+// "C", "POSIX" or no setting at all mean ASCII.
+bool LocaleUsesUtf8(std::string_view lcAll, std::string_view lcCtype, std::string_view lang);
+
+}  // namespace vortel::platform

@@ -1,0 +1,177 @@
+#include "platform/dos_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+namespace vortel::platform {
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// DOS folds only the ASCII letters; other bytes must match exactly.
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Join(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  std::string path = folder;
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+bool Exists(const std::string& path, bool wantFolder) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return !wantFolder || S_ISDIR(st.st_mode);
+}
+
+// The name as DOS keeps it: at most 8 characters before the first dot and
+// 3 after it. Equal to name when nothing is cut.
+std::string CutTo83(std::string_view name) {
+  std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string cut(base.substr(0, 8));
+  if (dot != std::string_view::npos) {
+    cut += '.';
+    cut += name.substr(dot + 1, 3);
+  }
+  return cut;
+}
+
+// A canonical absolute form of a folder, so that folders can be compared;
+// the folder as given when the host cannot tell.
+std::string Canonical(const std::string& folder) {
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (real == nullptr) return folder;
+  std::string result(real);
+  std::free(real);
+  return result;
+}
+
+bool Holds(const std::string& folder, const std::string& path) {
+  if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
+  return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
+}
+
+}  // namespace
+
+std::string DriveVariable(char letter) { return std::string("VORTEL_DRIVE_") + Upper(letter); }
+
+std::string UnmappedDriveNote(char letter) {
+  return "Set " + DriveVariable(letter) + " to the folder that holds drive " + Upper(letter) +
+         ":.";
+}
+
+std::string FindCaseVariant(const std::string& folder, std::string_view name, bool wantFolder) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return {};
+  // The least matching name in byte order, so the choice does not depend on
+  // the order the host lists a folder in. One pass over the folder.
+  std::string best;
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view candidate(entry->d_name);
+    if (!SameIgnoringCase(candidate, name)) continue;
+    if (found && candidate >= best) continue;
+    if (!Exists(Join(folder, candidate), wantFolder)) continue;
+    best.assign(candidate);
+    found = true;
+  }
+  ::closedir(dir);
+  return best;
+}
+
+DosNames::DosNames(const Environment& environment, const std::string& currentFolder) {
+  if (!currentFolder.empty()) currentFolder_ = Canonical(currentFolder);
+  std::size_t longest = 0;
+  for (int d = 0; d < 26; ++d) {
+    auto it = environment.find(DriveVariable(static_cast<char>('A' + d)));
+    if (it == environment.end() || it->second.empty()) continue;
+    drives_[d] = Canonical(it->second);
+    if (!currentFolder_.empty() && Holds(drives_[d], currentFolder_) &&
+        drives_[d].size() > longest) {
+      longest = drives_[d].size();
+      currentDrive_ = d;
+    }
+  }
+}
+
+HostName DosNames::Resolve(std::string_view dosName) const {
+  HostName result;
+  std::string_view rest = dosName;
+
+  // Where the walk starts: the current folder, a drive's folder, or the root
+  // of the current drive.
+  std::string base = currentFolder_;
+  bool driveGiven = rest.size() >= 2 && rest[1] == ':' && IsLetter(rest[0]);
+  int drive = currentDrive_;
+  if (driveGiven) {
+    drive = Upper(rest[0]) - 'A';
+    rest.remove_prefix(2);
+    if (drives_[drive].empty()) {
+      result.unmappedDrive = static_cast<char>('A' + drive);
+      result.path = std::string(dosName);
+      return result;
+    }
+  }
+  bool rooted = !rest.empty() && IsSeparator(rest.front());
+  if (rooted) {
+    base = drive >= 0 ? drives_[drive] : "/";
+  } else if (driveGiven && drive != currentDrive_) {
+    // A drive's own current folder is its root until changed, and a run
+    // never changes it.
+    base = drives_[drive];
+  }
+
+  std::vector<std::string_view> components;
+  while (!rest.empty()) {
+    std::size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    if (end > 0) components.push_back(rest.substr(0, end));
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
+  }
+
+  std::string path = base;
+  bool lost = false;  // once a component is missing, the rest stay as spelled
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    std::string_view component = components[i];
+    bool wantFolder = i + 1 < components.size();
+    if (lost || component == "." || component == "..") {
+      path = Join(path, component);
+      continue;
+    }
+    std::string chosen;
+    const std::string cut = CutTo83(component);
+    const std::string_view tries[2] = {component, cut};
+    for (std::size_t t = 0; t < 2 && chosen.empty(); ++t) {
+      if (t == 1 && cut == component) break;
+      if (Exists(Join(path, tries[t]), wantFolder)) {
+        chosen.assign(tries[t]);
+      } else {
+        chosen = FindCaseVariant(path, tries[t], wantFolder);
+      }
+    }
+    if (chosen.empty()) {
+      lost = true;
+      chosen.assign(component);
+    }
+    path = Join(path, chosen);
+  }
+  if (path.empty()) path = ".";
+  result.path = path;
+  return result;
+}
+
+}  // namespace vortel::platform

@@ -1,0 +1,54 @@
+// DOS file names on this host. A board's files name each other the DOS way:
+// "\" between folders, a drive letter and ":" in front, letter case of no
+// account, and the part of a name before the dot cut to 8 characters (the
+// extension to 3). Here a drive is a host folder named by an environment
+// variable, VORTEL_DRIVE_<letter>, and every component of a name is looked
+// up on the host: the spelling as given first, then the same name in another
+// letter case, then the name cut to 8.3 the same two ways.
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace vortel::platform {
+
+using Environment = std::map<std::string, std::string>;
+
+// "VORTEL_DRIVE_C" for 'c' or 'C'.
+std::string DriveVariable(char letter);
+// The line that tells the operator how to map a drive.
+std::string UnmappedDriveNote(char letter);
+
+struct HostName {
+  std::string path;        // what to open on the host
+  char unmappedDrive = 0;  // the drive letter, upper case, when it has no folder
+};
+
+class DosNames {
+ public:
+  // Drives from the environment; currentFolder is where relative names
+  // start (absolute, as getcwd gives it; "" leaves them to the host).
+  DosNames(const Environment& environment, const std::string& currentFolder);
+
+  // The host file that a DOS name means. When no file fits, path is the
+  // name with the components found so far and the rest as spelled, so that
+  // opening it fails the way the host tells.
+  HostName Resolve(std::string_view dosName) const;
+
+  // The drive (0 to 25) whose folder holds the current folder, the longest
+  // such folder winning, or -1 when none does.
+  int CurrentDrive() const { return currentDrive_; }
+
+ private:
+  std::array<std::string, 26> drives_;  // "" for a drive without a folder
+  std::string currentFolder_;
+  int currentDrive_ = -1;
+};
+
+// The first case-insensitive match of name among the entries of folder, in
+// byte order, that is a folder when wantFolder; "" when none is.
+std::string FindCaseVariant(const std::string& folder, std::string_view name, bool wantFolder);
+
+}  // namespace vortel::platform

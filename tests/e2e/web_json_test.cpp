@@ -1,0 +1,77 @@
+// The JSON rendering from the built program: a document that python3's JSON
+// reader accepts, on standard output or in the "*" file, complete or not.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures/process.h"
+#include "fixtures/sl2_writer.h"
+
+namespace vortel::fixtures {
+namespace {
+
+void WriteWebBoard(const TempDir& board) {
+  FileSpec doom{.fileName = "DOOM19S.ZIP", .description = "DOOM \"shareware\" <1.9> & more",
+                .fileSize = 18708, .year = 95, .month = 2, .day = 1};
+  doom.extendedLine1 = "  Knee-Deep \x10 the Dead \xB0\xB1\xB2";
+  FileSpec keen{.fileName = "KEEN4.ZIP", .description = "Commander Keen\t4\x01", .fileSize = 2704};
+  board.Write("games/GAMES.SL2", MakeFileCatalogue({doom, keen}).Bytes());
+  board.Write("FILEDIR.SL2", MakeDirectoryCatalogue({{"GAMES", "games/", "Games \xCD\xCD", 10},
+                                                     {"GONE", "gone/", "No catalogue", 10}})
+                                 .Bytes());
+  board.Write("VORTEL.HDR", "\xC9\xCD\xBB \"Board\" \\ \x1B[0m\r\n");
+}
+
+// python3's reader of the document at path: its exit code.
+int JsonToolExit(const std::string& path) {
+  return RunProcess("/usr/bin/env", {"python3", "-m", "json.tool", path}).exitCode;
+}
+
+TEST(WebJson, IncompleteDocumentOnStandardOutputIsValidJson) {
+  TempDir board;
+  WriteWebBoard(board);
+  ProcessResult r = RunVortel({"--json"}, {.workDir = board.path(), .stdoutPath = board / "out.json"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "VORTEL -  Processing directories.  Please be patient...\r\n");
+  EXPECT_EQ(JsonToolExit(board / "out.json"), 0);
+  const std::string doc = ReadFileBytes(board / "out.json");
+  EXPECT_NE(doc.find("\"complete\": false,\n  \"error\": {\"number\": 1, \"message\": "
+                     "\"Error opening gone/GONE.SL2.....\"}\n}\n"),
+            std::string::npos);
+  EXPECT_NE(doc.find("\"header\": [\n    \"╔═╗ \\\"Board\\\" \\\\ ←[0m\"\n  ]"), std::string::npos);
+}
+
+TEST(WebJson, CompleteDocumentInTheStarFile) {
+  TempDir board;
+  WriteWebBoard(board);
+  ProcessResult r = RunVortel({"-GONE", "--json", "*LIST.JSON"}, {.workDir = board.path()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(JsonToolExit(board / "LIST.JSON"), 0);
+  const std::string doc = ReadFileBytes(board / "LIST.JSON");
+  EXPECT_NE(doc.find("\"description\": \"DOOM \\\"shareware\\\" <1.9> & more\""), std::string::npos);
+  EXPECT_NE(doc.find("\"extended\": [\"Knee-Deep ► the Dead ░▒▓\"]"), std::string::npos);
+  EXPECT_NE(doc.find("\"description\": \"Commander Keen\\t4☺\""), std::string::npos);
+  EXPECT_NE(doc.find("\"count\": 2,\n  \"totalKb\": 2676.5,\n  \"complete\": true\n}\n"),
+            std::string::npos);
+}
+
+TEST(WebJson, RuntimeErrorReportGoesToTheConsoleNotIntoTheDocument) {
+  TempDir board;
+  WriteWebBoard(board);
+  for (const char* format : {"--json", "--html"}) {
+    SCOPED_TRACE(format);
+    ProcessResult r = RunVortel({format, "*nowhere/LIST"}, {.workDir = board.path()});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Runtime error 3 creating the listing file nowhere/LIST.\r\n"),
+              std::string::npos);
+  }
+  ProcessResult text = RunVortel({"*nowhere/LIST"}, {.workDir = board.path()});
+  EXPECT_EQ(text.exitCode, 3);
+  EXPECT_EQ(text.out, "Runtime error 3 creating the listing file nowhere/LIST.\r\n");
+}
+
+}  // namespace
+}  // namespace vortel::fixtures

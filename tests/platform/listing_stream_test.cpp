@@ -1,0 +1,118 @@
+#include "platform/listing_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fixtures/process.h"
+#include "platform/dos_error.h"
+#include "platform/host.h"
+#include "run/in_process_run.h"
+
+namespace vortel::platform {
+namespace {
+
+// The real file system, counting the writes that reach it.
+class CountingFileSystem final : public FileSystem {
+ public:
+  int OpenData(const std::string& name, FileHandle& handle) override {
+    return real_->OpenData(name, handle);
+  }
+  int OpenText(const std::string& name, FileHandle& handle) override {
+    return real_->OpenText(name, handle);
+  }
+  int CreateListing(const std::string& name, FileHandle& handle) override {
+    return real_->CreateListing(name, handle);
+  }
+  int Seek(FileHandle handle, std::uint32_t position) override {
+    return real_->Seek(handle, position);
+  }
+  int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) override {
+    return real_->Read(handle, buffer, count, got);
+  }
+  int Write(FileHandle handle, const void* data, std::size_t count) override {
+    ++writes;
+    return real_->Write(handle, data, count);
+  }
+  int Close(FileHandle handle) override { return real_->Close(handle); }
+  int Size(FileHandle handle, std::uint64_t& size) override { return real_->Size(handle, size); }
+  bool IsTerminal(FileHandle handle) override { return real_->IsTerminal(handle); }
+
+  int writes = 0;
+
+ private:
+  std::unique_ptr<FileSystem> real_ = MakePosixFileSystem();
+};
+
+TEST(ListingStreamTest, BuffersUntilFullOrFlushed) {
+  fixtures::TempDir dir;
+  CountingFileSystem files;
+  ListingStream out(files);
+  ASSERT_EQ(out.Open(dir / "OUT.TXT"), kNoError);
+  for (int i = 0; i < 1000; ++i) out.WriteLine("a line of the listing");
+  EXPECT_EQ(files.writes, 0);
+  const std::string big(ListingStream::kBufferSize, 'b');
+  out.Write(big);
+  EXPECT_EQ(out.Close(), kNoError);
+  EXPECT_LE(files.writes, 2);
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected += "a line of the listing\r\n";
+  EXPECT_EQ(fixtures::ReadFileBytes(dir / "OUT.TXT"), expected + big);
+}
+
+TEST(ListingStreamTest, FailedWriteIsStickyAndStopsAllOutput) {
+  struct Case {
+    const char* what;
+    std::size_t bytesBeforeTest;  // enough to overflow the buffer, or a few
+  };
+  for (const Case c : {Case{"surfaces at close", 10},
+                       Case{"surfaces when the buffer fills", ListingStream::kBufferSize + 10}}) {
+    SCOPED_TRACE(c.what);
+    CountingFileSystem files;
+    ListingStream out(files);
+    ASSERT_EQ(out.Open("/dev/full"), kNoError);
+    out.Write(std::string(c.bytesBeforeTest, 'x'));
+    if (c.bytesBeforeTest > ListingStream::kBufferSize) {
+      EXPECT_EQ(out.PendingError(), kDiskWriteError);
+    } else {
+      EXPECT_EQ(out.PendingError(), kNoError);
+    }
+    const int writesAtError = c.bytesBeforeTest > ListingStream::kBufferSize ? files.writes : -1;
+    out.WriteLine("more");
+    out.Write(std::string(ListingStream::kBufferSize * 2, 'y'));
+    EXPECT_EQ(out.Close(), kDiskWriteError);
+    EXPECT_EQ(out.PendingError(), kDiskWriteError);
+    EXPECT_EQ(out.Close(), kDiskWriteError);  // a second close changes nothing
+    if (writesAtError >= 0) {
+      EXPECT_EQ(files.writes, writesAtError);
+    }
+    EXPECT_EQ(files.writes, 1);  // the one write that failed
+  }
+}
+
+TEST(ListingStreamTest, RunToAFullDiskEndsWithRuntimeError101) {
+  // A small listing fails when it is closed; a large one at the first test
+  // after its buffer went out, in the middle of the walk.
+  for (int files : {1, 3000}) {
+    SCOPED_TRACE(files);
+    fixtures::TempDir dir;
+    std::vector<fixtures::FileSpec> specs;
+    for (int i = 0; i < files; ++i) {
+      specs.push_back({.fileName = "F" + std::to_string(i) + ".ZIP",
+                       .description = "A description long enough to fill lines",
+                       .fileSize = 8});
+    }
+    testing::WriteBoard(dir, {{{.name = "GAMES", .description = "Games"}, specs},
+                              {{.name = "MORE", .description = "More"}, specs}});
+    const testing::InProcessRun run = testing::RunInProcess(dir, {"*/dev/full"});
+    EXPECT_EQ(run.exitCode, kDiskWriteError);
+    EXPECT_EQ(run.report.rfind("Runtime error 101 ", 0), 0u) << run.report;
+    ASSERT_EQ(testing::SplitLines(run.report).size(), 1u);
+    EXPECT_EQ(run.report.substr(run.report.size() - 3), ".\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace vortel::platform

@@ -1,0 +1,102 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures/process.h"
+#include "platform/dos_error.h"
+#include "platform/host.h"
+
+namespace vortel::platform {
+namespace {
+
+// Every line of the file, read as the run reads header and list files: a
+// line first, then the test for the end.
+std::vector<std::string> ReadAllLines(const std::string& contents) {
+  fixtures::TempDir dir;
+  dir.Write("TEXT.TXT", contents);
+  auto files = MakePosixFileSystem();
+  TextFile text(*files);
+  EXPECT_EQ(text.Open(dir / "TEXT.TXT"), kNoError);
+  std::vector<std::string> lines;
+  bool atEnd = false;
+  do {
+    std::string line;
+    EXPECT_EQ(text.ReadLine(line, atEnd), kNoError);
+    lines.push_back(line);
+  } while (!atEnd && lines.size() < 100000);
+  EXPECT_EQ(text.Close(), kNoError);
+  return lines;
+}
+
+TEST(TextFileTest, LinesEndAtCrLfOrCrLfAndTheTextAtCtrlZOrTheEnd) {
+  const std::string x255(255, 'x');
+  struct Case {
+    const char* what;
+    std::string contents;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"zero bytes", "", {""}},
+      {"carriage returns", "ONE\rTWO\r", {"ONE", "TWO"}},
+      {"line feeds", "ONE\nTWO\n", {"ONE", "TWO"}},
+      {"CR LF is one line end", "ONE\r\nTWO\r\n", {"ONE", "TWO"}},
+      {"LF CR is two", "ONE\n\rTWO", {"ONE", "", "TWO"}},
+      {"CR CR LF", "ONE\r\r\nTWO", {"ONE", "", "TWO"}},
+      {"last line without line end", "ONE\r\nTWO", {"ONE", "TWO"}},
+      {"trailing empty line", "ONE\r\n\r\n", {"ONE", ""}},
+      {"only a line end", "\r\n", {""}},
+      {"blank lines kept as they are", "  A \r\n\r\n B\r\n", {"  A ", "", " B"}},
+      {"Ctrl-Z ends the text", "ONE\r\nTW\x1AO\r\nTHREE\r\n", {"ONE", "TW"}},
+      {"Ctrl-Z after a line end",
+       "ONE\r\n\x1A"
+       "TWO\r\n",
+       {"ONE"}},
+      {"Ctrl-Z first",
+       "\x1A"
+       "ONE",
+       {""}},
+      {"255 characters fit", x255 + "\r\nB", {x255, "B"}},
+      {"longer lines are cut, the rest skipped", x255 + "yyyy\r\nB", {x255, "B"}},
+      {"cut line ended by LF", x255 + "yyyy\nB", {x255, "B"}},
+      {"cut line that reaches the end", x255 + "yyyy", {x255}},
+      {"Ctrl-Z in the skipped rest",
+       x255 + "yy\x1A"
+              "yy\r\nB",
+       {x255}},
+      {"other control characters belong to the line", "A\tB\x01\x7f\xb2\r", {"A\tB\x01\x7f\xb2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ReadAllLines(c.contents), c.lines);
+  }
+}
+
+TEST(TextFileTest, LineEndsAndCutsHoldAcrossReadChunks) {
+  // The file is read in blocks; a line end split between two of them is
+  // still one line end, and a long line is skipped across them.
+  for (std::size_t before : {16383u, 16384u, 32767u, 40000u}) {
+    SCOPED_TRACE(before);
+    const std::string contents = std::string(before, 'x') + "\r\nNEXT\r\n";
+    EXPECT_EQ(ReadAllLines(contents), (std::vector<std::string>{std::string(255, 'x'), "NEXT"}));
+  }
+  std::string many;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 5000; ++i) {
+    expected.push_back("LINE" + std::to_string(i));
+    many += expected.back() + (i % 2 == 0 ? "\r\n" : "\n");
+  }
+  EXPECT_EQ(ReadAllLines(many), expected);
+}
+
+TEST(TextFileTest, MissingFileDoesNotOpen) {
+  fixtures::TempDir dir;
+  auto files = MakePosixFileSystem();
+  TextFile text(*files);
+  EXPECT_EQ(text.Open(dir / "NONE.TXT"), kFileNotFound);
+}
+
+}  // namespace
+}  // namespace vortel::platform

@@ -1,0 +1,168 @@
+#include "run/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures/process.h"
+#include "platform/command_tail.h"
+#include "run/in_process_run.h"
+#include "run/settings.h"
+
+namespace vortel {
+namespace {
+
+void ExpectSameOptions(const ListingOptions& got, const ListingOptions& want) {
+  EXPECT_EQ(got.maxAccessText, want.maxAccessText);
+  EXPECT_EQ(got.searchText, want.searchText);
+  EXPECT_EQ(got.headerFileName, want.headerFileName);
+  EXPECT_EQ(got.outputFileName, want.outputFileName);
+  EXPECT_EQ(got.showExtended, want.showExtended);
+  EXPECT_EQ(got.reformatExtended, want.reformatExtended);
+  EXPECT_EQ(got.byDate, want.byDate);
+  EXPECT_EQ(got.lastMonth, want.lastMonth);
+  EXPECT_EQ(got.lastWeek, want.lastWeek);
+}
+
+TEST(ParseCommandLineTest, EachParameterSetsWhatItsFirstCharacterSays) {
+  struct Case {
+    std::string tail;  // as DOS passes it; split by the platform's rule
+    ListingOptions want;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      // The "/" table, row by row.
+      {" /D", {.byDate = true}},
+      {" /DM", {.byDate = true, .lastMonth = true}},
+      {" /DW", {.byDate = true, .lastWeek = true}},
+      {" /DR", {.byDate = true}},
+      {" /DX", {.byDate = true}},
+      {" /E", {.showExtended = true}},
+      {" /ER", {.showExtended = true, .reformatExtended = true}},
+      {" /EM", {.showExtended = true}},
+      {" /XR", {.reformatExtended = true}},
+      {" /R", {}},
+      {" /", {}},
+      {" /X", {}},
+      // Letter case, and places past the third.
+      {" /dw", {.byDate = true, .lastWeek = true}},
+      {" /dM", {.byDate = true, .lastMonth = true}},
+      {" /er", {.showExtended = true, .reformatExtended = true}},
+      {" /ERD", {.showExtended = true, .reformatExtended = true}},
+      {" /DWM", {.byDate = true, .lastWeek = true}},
+      {" /EDW", {.showExtended = true}},
+      // Flags add up.
+      {" /DM /DW", {.byDate = true, .lastMonth = true, .lastWeek = true}},
+      {" /E /XR /D", {.showExtended = true, .reformatExtended = true, .byDate = true}},
+      // Texts: the last one counts.
+      {" =abc", {.searchText = "ABC"}},
+      {" =abc =", {}},
+      {" =", {}},
+      {" =ONE TWO", {.searchText = "ONE"}},
+      {" =a+b", {.searchText = "A+B"}},
+      {" =\x84t\x82", {.searchText = "\x8eT\x90"}},
+      {" *list.txt", {.outputFileName = "list.txt"}},
+      {" *", {}},
+      {" *first.txt *second.txt", {.outputFileName = "second.txt"}},
+      {" *first.txt *", {}},
+      {" !", {.headerFileName = ""}},
+      {" !My.Hdr", {.headerFileName = "My.Hdr"}},
+      {" !a !b", {.headerFileName = "b"}},
+      {" 5X", {.maxAccessText = "5X"}},
+      {" 10a", {.maxAccessText = "10a"}},
+      {" 40000 7", {.maxAccessText = "7"}},
+      {" 0", {.maxAccessText = "0"}},
+      // Passed over here.
+      {" +GAMES -UTILS +@LIST -@X GAMES @x ?x -5 #1 \\E", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.tail + "]");
+    ListingOptions options;
+    ParseCommandLine(platform::SplitParameters(c.tail), options);
+    ExpectSameOptions(options, c.want);
+  }
+}
+
+// The line centred in 80 by hand: the odd blank goes to the right.
+std::string Centred80(const std::string& text) {
+  const std::size_t left = (80 - text.size()) / 2;
+  return std::string(left, ' ') + text + std::string(80 - text.size() - left, ' ');
+}
+
+const std::vector<std::string>& ExpectedHelp() {
+  static const std::vector<std::string> lines = {
+      "     VORTEL - Searchlight File Directory Listing Utility.     (Version 3.1)     ",
+      "   [access]      Maximum access level (Default is 255)",
+      "   [=string]     Search string (Case-insensitive)",
+      "   [+dir]        Display directory \"dir\" (Default is ALL)",
+      "   [-dir]        Display all directories except \"dir\"",
+      "   [+@file.ext]  Display directories in list (TEXT)",
+      "   [-@file.ext]  Display all directories except in list (TEXT)",
+      "   [!file.ext]   Specify header file (Default is VORTEL.HDR)",
+      "   [*file.ext]   Alternate way of specifying output file.",
+      "   [/E]          Display extended descriptions.",
+      "",
+      "                 E followed by a R will reformat extended",
+      "                 descriptions.",
+      "",
+      "   [/D]          Process by date.",
+      "",
+      "                 D followed by a M means by month.",
+      "                 D followed by a W means by week.",
+      "",
+      Centred80(settings::kMakersNotice),
+  };
+  return lines;
+}
+
+TEST(HelpScreenTest, HasTheTwentyLines) {
+  const std::string notice = settings::kMakersNotice;
+  ASSERT_LT(notice.size(), 80u);
+  EXPECT_EQ(HelpScreenLines(), ExpectedHelp());
+  EXPECT_EQ(HelpScreenLines()[0].size(), 80u);
+  EXPECT_EQ(HelpScreenLines()[19].size(), 80u);
+}
+
+TEST(HelpScreenTest, QuestionMarkAnywhereShowsItAndTouchesNoFile) {
+  std::string screen;
+  for (const std::string& line : ExpectedHelp()) screen += line + "\r\n";
+  const std::vector<std::vector<std::string>> commandLines = {
+      {"?"}, {"=what?"}, {"*OUT.TXT", "+GAMES", "x?y"}};
+  for (const auto& args : commandLines) {
+    SCOPED_TRACE(args.front());
+    fixtures::TempDir dir;  // no FILEDIR.SL2 at all
+    dir.Write("OUT.TXT", "kept");
+    const testing::InProcessRun run = testing::RunInProcess(dir, args);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.clears, 1);  // the screen is cleared first
+    EXPECT_EQ(run.console, screen);
+    EXPECT_EQ(run.report, "");
+    EXPECT_EQ(fixtures::ReadFileBytes(dir / "OUT.TXT"), "kept");
+  }
+}
+
+TEST(CommandTailTest, LongerThan127StopsBeforeAnythingElse) {
+  fixtures::TempDir dir;
+  const std::string name126 = "*" + std::string(125, 'A');
+  struct Case {
+    std::vector<std::string> args;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {{name126}, false},  // exactly 127: the run goes on to FILEDIR.SL2
+      {{name126 + "B"}, true},
+      {{"?", std::string(130, 'x')}, true},  // before the help test too
+  };
+  for (const Case& c : cases) {
+    const testing::InProcessRun run = testing::RunInProcess(dir, c.args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.console, c.refused ? "The command line is longer than 127 characters.\r\n"
+                                     : "File FILEDIR.SL2 not found ...\r\n");
+    EXPECT_EQ(run.report, "");
+  }
+  EXPECT_FALSE(fixtures::PathExists(dir / std::string(126, 'A')));
+}
+
+}  // namespace
+}  // namespace vortel

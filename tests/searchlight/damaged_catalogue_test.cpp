@@ -1,0 +1,341 @@
+// Damaged FILEDIR.SL2 and file catalogues, run whole in-process on a board in
+// memory: each ends with error 100, the one-line damage message and exit
+// code 1, or a complete listing, and never crashes or hangs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixtures/memory_host.h"
+#include "fixtures/sl2_writer.h"
+#include "run/run_context.h"
+#include "run/settings.h"
+
+namespace vortel::fixtures {
+namespace {
+
+// Listing pieces, laid out by hand from the listing's rules.
+std::string Centre(const std::string& text) {
+  if (text.size() >= 79) return text;
+  const std::size_t left = (79 - text.size()) / 2;
+  return std::string(left, ' ') + text + std::string(79 - text.size() - left, ' ');
+}
+std::string Line(const std::string& text) { return text + "\r\n"; }
+
+const std::string kPreamble = "Compiled on Tuesday, December 22, 2026 at 9:05 pm.\r\n\r\n\r\n";
+
+std::string Section(const std::string& name, const std::string& description) {
+  return Line(Centre(name)) +
+         Line(Centre("\xB2\xB2\xB1\xB1\xB0\xB0 " + description + " \xB0\xB0\xB1\xB1\xB2\xB2")) +
+         Line("") + Line(" Filename   St   Size      Date       Description") +
+         Line(std::string(79, '\xCD'));
+}
+
+std::string Totals(const std::string& what) {
+  return "\r\n\x10 Directory contains " + what + "\r\n\r\n\r\n";
+}
+
+std::string Grand(const std::string& what) {
+  return Line("\xCD\xCD\x10 Listing contains " + what) + Line("") + Line("") +
+         Line(Centre(">\xB2\xB2> Quobba Software <\xB2\xB2<")) +
+         Line(Centre(std::string("Home of Quobba Software - ") + settings::kMakerBbsNumber)) +
+         Line(Centre("1200 - 38,400 Baud")) + Line("") +
+         Line(Centre("This listing was created using VORTEL 3.1")) +
+         Line(Centre(settings::kClosingNotice));
+}
+
+// Directory A lists one file; B is the one that gets damaged.
+const std::string kSectionA = Section("A", "Area A") +
+                              Line("ONE.ZIP          200.0K     6-05-92   First") +
+                              Totals("1 file(s) totaling 200 kilobyte(s)");
+const std::string kTwo = Line("TWO.TXT            1.0K    12-20-26   Second");
+const std::string kThree = Line("THREE.TXT          2.0K    12-21-26   Third");
+const std::string kSectionBHead = Section("B", "Area B");
+const std::string kProgress = "VORTEL -  Processing directories.  Please be patient...\r\n";
+
+std::vector<DirectorySpec> Directories() { return {{"A", "", "Area A", 0}, {"B", "", "Area B", 0}}; }
+// In name order TWO (record 1) then THREE (record 2, the root's right);
+// by date THREE then TWO.
+DataFileImage CatalogueB(std::uint16_t recordLength = 256) {
+  return MakeFileCatalogue({{"TWO.TXT", "Second", 8, 26, 12, 20}, {"THREE.TXT", "Third", 16, 26, 12, 21}},
+                           TreeShape::Balanced, recordLength);
+}
+
+struct Board {
+  DataFileImage filedir = MakeDirectoryCatalogue(Directories());
+  DataFileImage b = CatalogueB();
+  std::string filedirBytes;  // when set, used instead of filedir
+  std::string bBytes;        // when set, used instead of b
+};
+
+struct Outcome {
+  int exitCode;
+  std::string listing, console, report;
+};
+
+Outcome RunBoard(const Board& board, const std::vector<std::string>& args) {
+  MemoryFileSystem files;
+  files.AddFile("FILEDIR.SL2", board.filedirBytes.empty() ? board.filedir.Bytes() : board.filedirBytes);
+  files.AddFile("A.SL2", MakeFileCatalogue({{"ONE.ZIP", "First", 1600, 92, 6, 5}}).Bytes());
+  files.AddFile("B.SL2", board.bBytes.empty() ? board.b.Bytes() : board.bBytes);
+  platform::FixedClock clock(FixedTestMoment());
+  CaptureConsole console;
+  const int exitCode = Main({files, clock, console}, args);
+  EXPECT_EQ(files.OpenHandles(), 0u);
+  return {exitCode, files.standardOutput, console.console, console.report};
+}
+
+std::string Truncated(const DataFileImage& image, std::size_t size) { return image.Bytes().substr(0, size); }
+
+struct DamageCase {
+  const char* name;
+  std::function<void(Board&)> damage;
+  std::vector<std::string> args;
+  int exitCode;
+  std::string listing;
+  std::string report;   // the run-time error report on standard output
+  std::string console;  // after the progress message, if the listing was begun
+};
+
+const std::string kBDamaged = "B.SL2 is damaged: ";
+const std::string kTreeTooBig =
+    "its tree reaches more records than the file holds (a loop or a shared subtree).";
+
+std::vector<DamageCase> Cases() {
+  return {
+      // Too short for the header and root block.
+      {"FiledirOf140Bytes", [](Board& b) { b.filedirBytes = Truncated(b.filedir, 140); }, {}, 100, "",
+       "Runtime error 100 reading the root block of FILEDIR.SL2.\r\n", ""},
+      {"FiledirOf11Bytes", [](Board& b) { b.filedirBytes = Truncated(b.filedir, 11); }, {}, 100, "",
+       "Runtime error 100 reading the header of FILEDIR.SL2.\r\n", ""},
+      {"CatalogueOf140Bytes", [](Board& b) { b.bBytes = Truncated(b.b, 140); }, {}, 100,
+       kPreamble + kSectionA, "Runtime error 100 reading the root block of B.SL2.\r\n", kProgress},
+      // A record past the end, by one byte and by far.
+      {"LastRecordShortByOneByte",
+       [](Board& b) { b.bBytes = Truncated(b.b, b.b.Bytes().size() - 1); }, {}, 100,
+       kPreamble + kSectionA + kSectionBHead + kTwo,
+       "Runtime error 100 reading record 2 of B.SL2.\r\n", kProgress},
+      {"DirectoryRecordShortByOneByte",
+       [](Board& b) { b.filedirBytes = Truncated(b.filedir, b.filedir.Bytes().size() - 1); }, {}, 100,
+       "", "Runtime error 100 reading record 2 of FILEDIR.SL2.\r\n", ""},
+      {"TreeRootFarPastTheEnd", [](Board& b) { b.b.treeRoot = 1000000; }, {}, 100,
+       kPreamble + kSectionA, "Runtime error 100 reading record 1000000 of B.SL2.\r\n", kProgress},
+      {"DateChainFarPastTheEnd", [](Board& b) { b.b.dateChainHead = 70000; }, {"/D"}, 100,
+       kPreamble + kSectionA, "Runtime error 100 reading record 70000 of B.SL2.\r\n", kProgress},
+      {"FirstRecordOffsetPastTheEnd",
+       [](Board& b) {
+         // The header alone changes; the records stay where they were.
+         b.bBytes = b.b.Bytes();
+         b.bBytes[4] = '\xA0';
+         b.bBytes[5] = '\x86';
+         b.bBytes[6] = '\x01';  // 100000
+       },
+       {}, 100,
+       kPreamble + kSectionA, "Runtime error 100 reading record 1 of B.SL2.\r\n", kProgress},
+      // Record lengths: none, too short for the fields, longer than the buffers.
+      {"CatalogueRecordLengthZero", [](Board& b) { b.b.recordLength = 0; }, {}, 0,
+       kPreamble + kSectionA + Grand("1 file(s) totaling 200 kilobyte(s)"), "", kProgress},
+      {"FiledirRecordLengthZero", [](Board& b) { b.filedir.recordLength = 0; }, {}, 1,
+       kPreamble + "Error opening .SL2.....\r\n", "", kProgress},
+      {"CatalogueRecordsEndBeforeSizeAndDate", [](Board& b) { b.b = CatalogueB(71); }, {}, 0,
+       kPreamble + kSectionA + kSectionBHead +
+           Line("TWO.TXT            0.0K     0-00-00   Second") +
+           Line("THREE.TXT          0.0K     0-00-00   Third") +
+           Totals("2 file(s) totaling 0 byte(s)") + Grand("3 file(s) totaling 200 kilobyte(s)"),
+       "", kProgress},
+      {"DirectoryRecordsEndAfterTheName",
+       [](Board& b) { b.filedir = MakeDirectoryCatalogue(Directories(), TreeShape::Balanced, 26); },
+       {}, 0,
+       kPreamble + Section("A", "") + Line("ONE.ZIP          200.0K     6-05-92   First") +
+           Totals("1 file(s) totaling 200 kilobyte(s)") + Section("B", "") + kTwo + kThree +
+           Totals("2 file(s) totaling 3 kilobyte(s)") + Grand("3 file(s) totaling 203 kilobyte(s)"),
+       "", kProgress},
+      {"RecordsLongerThanTheBuffers",
+       [](Board& b) {
+         b.filedir = MakeDirectoryCatalogue(Directories(), TreeShape::Balanced, 300);
+         b.b = CatalogueB(700);
+       },
+       {}, 0,
+       kPreamble + kSectionA + kSectionBHead + kTwo + kThree +
+           Totals("2 file(s) totaling 3 kilobyte(s)") + Grand("3 file(s) totaling 203 kilobyte(s)"),
+       "", kProgress},
+      {"LongRecordPastTheEnd",
+       [](Board& b) {
+         b.b = CatalogueB(700);
+         b.bBytes = Truncated(b.b, b.b.Bytes().size() - 1);
+       },
+       {}, 100, kPreamble + kSectionA + kSectionBHead + kTwo,
+       "Runtime error 100 reading record 2 of B.SL2.\r\n", kProgress},
+      // Length bytes above their capacity are cut at it.
+      {"LengthBytesAboveCapacity",
+       [](Board& b) {
+         b.filedir = MakeDirectoryCatalogue(
+             {{"A", "", "Area A", 0}, {"B", "", std::string(45, 'd') + "XYZ", 0}});
+         b.b = MakeFileCatalogue({{"ABCDEFGHIJKLMNOPQRST", std::string(40, 'x') + "yyyy", 8, 26, 12, 20}});
+         b.b.records[0][17] = 255;  // the name's length byte
+       },
+       {}, 0,
+       kPreamble + kSectionA + Section("B", std::string(40, 'd')) +
+           Line("ABCDEFGHIJKL       1.0K    12-20-26   " + std::string(40, 'x')) +
+           Totals("1 file(s) totaling 1 kilobyte(s)") + Grand("2 file(s) totaling 201 kilobyte(s)"),
+       "", kProgress},
+      // Cycles and shared subtrees.
+      {"CatalogueRightLinkBackToTheRoot", [](Board& b) { SetLinks(b.b.records[1], 0, 1); }, {}, 1,
+       kPreamble + kSectionA + kSectionBHead + kTwo + kThree + Line(kBDamaged + kTreeTooBig), "",
+       kProgress},
+      {"CatalogueLeftLinksInACircle",
+       [](Board& b) {
+         SetLinks(b.b.records[0], 2, 0);
+         SetLinks(b.b.records[1], 1, 0);
+       },
+       {}, 1, kPreamble + kSectionA + Line(kBDamaged + kTreeTooBig), "", kProgress},
+      {"CatalogueSharedSubtreeTooBigForTheFile", [](Board& b) { SetLinks(b.b.records[0], 2, 2); }, {},
+       1, kPreamble + kSectionA + kSectionBHead + kThree + kTwo + Line(kBDamaged + kTreeTooBig), "",
+       kProgress},
+      {"CatalogueSharedSubtreeWithinTheFile",
+       [](Board& b) {
+         // A third record that no link reaches leaves room for the repeat.
+         b.b.records.push_back(FileRecordBytes({"SPARE", "Spare", 8}, 0, 0, 0));
+         SetLinks(b.b.records[0], 2, 2);
+       },
+       {}, 0,
+       kPreamble + kSectionA + kSectionBHead + kThree + kTwo + kThree +
+           Totals("3 file(s) totaling 5 kilobyte(s)") + Grand("4 file(s) totaling 205 kilobyte(s)"),
+       "", kProgress},
+      {"FiledirRightLinkBackToTheRoot", [](Board& b) { SetLinks(b.filedir.records[1], 0, 1); }, {}, 1,
+       "", "", "FILEDIR.SL2 is damaged: " + kTreeTooBig + "\r\n"},
+      {"FiledirLeftLinkToItself", [](Board& b) { SetLinks(b.filedir.records[0], 1, 2); }, {}, 1, "",
+       "", "FILEDIR.SL2 is damaged: " + kTreeTooBig + "\r\n"},
+      // A date chain that loops while every date qualifies.
+      {"DateChainLoop", [](Board& b) { SetNextByDate(b.b.records[0], 2); }, {"/D"}, 1,
+       kPreamble + kSectionA + kSectionBHead + kThree + kTwo +
+           Line(kBDamaged + "its date chain reaches more records than the file holds (a loop)."),
+       "", kProgress},
+      {"DateChainLinkToItself", [](Board& b) { SetNextByDate(b.b.records[1], 2); }, {"/D"}, 1,
+       kPreamble + kSectionA + kSectionBHead + kThree + kThree +
+           Line(kBDamaged + "its date chain reaches more records than the file holds (a loop)."),
+       "", kProgress},
+      // Negative links in every link field.
+      {"NegativeLeftLink", [](Board& b) { SetLinks(b.b.records[0], -1, 2); }, {}, 1,
+       kPreamble + kSectionA + Line(kBDamaged + "record 1 links to record -1."), "", kProgress},
+      {"NegativeRightLink", [](Board& b) { SetLinks(b.b.records[1], 0, -7); }, {}, 1,
+       kPreamble + kSectionA + kSectionBHead + kTwo + kThree +
+           Line(kBDamaged + "record 2 links to record -7."),
+       "", kProgress},
+      {"NegativeTreeRoot", [](Board& b) { b.b.treeRoot = INT32_MIN; }, {}, 1,
+       kPreamble + kSectionA + Line(kBDamaged + "its tree root is record -2147483648."), "",
+       kProgress},
+      {"NegativeNextByDateEndsTheChain", [](Board& b) { SetNextByDate(b.b.records[1], -1); }, {"/D"},
+       0,
+       kPreamble + kSectionA + kSectionBHead + kThree + Totals("1 file(s) totaling 2 kilobyte(s)") +
+           Grand("2 file(s) totaling 202 kilobyte(s)"),
+       "", kProgress},
+      {"NegativeDateChainHeadListsNothing", [](Board& b) { b.b.dateChainHead = -5; }, {"/D"}, 0,
+       kPreamble + kSectionA + Grand("1 file(s) totaling 200 kilobyte(s)"), "", kProgress},
+      {"NegativeDirectoryLeftLink", [](Board& b) { SetLinks(b.filedir.records[0], -1, 2); }, {}, 1, "",
+       "", "FILEDIR.SL2 is damaged: record 1 links to record -1.\r\n"},
+      {"NegativeDirectoryRightLink", [](Board& b) { SetLinks(b.filedir.records[0], 0, -2); }, {}, 1,
+       "", "", "FILEDIR.SL2 is damaged: record 1 links to record -2.\r\n"},
+      {"NegativeDirectoryTreeRoot", [](Board& b) { b.filedir.treeRoot = -1; }, {}, 1, "", "",
+       "FILEDIR.SL2 is damaged: its tree root is record -1.\r\n"},
+  };
+}
+
+class DamagedCatalogue : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedCatalogue, EndsAsTheRulesSay) {
+  const DamageCase& c = GetParam();
+  Board board;
+  c.damage(board);
+  const Outcome r = RunBoard(board, c.args);
+  EXPECT_EQ(r.exitCode, c.exitCode);
+  EXPECT_EQ(r.listing, c.listing);
+  EXPECT_EQ(r.report, c.report);
+  EXPECT_EQ(r.console, c.console);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, DamagedCatalogue, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VORTEL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORTEL_SANITIZED 1
+#endif
+#endif
+// A million records deep; a tenth of that under the sanitizers, which are
+// ten times slower and whose larger frames would overflow a recursive walk
+// sooner still.
+#ifdef VORTEL_SANITIZED
+constexpr std::int32_t kDeep = 100000;
+#else
+constexpr std::int32_t kDeep = 1000000;
+#endif
+
+// A chain of a million records, each the only child of the next: walked
+// without recursion, to the end, in both directions.
+std::string DeepCatalogue(bool leftChain, std::int32_t count) {
+  DataFileImage image;
+  image.recordLength = 30;
+  image.treeRoot = leftChain ? count : 1;
+  std::string bytes = image.Bytes();
+  bytes.reserve(bytes.size() + 30u * static_cast<std::size_t>(count));
+  for (std::int32_t i = 1; i <= count; ++i) {
+    std::vector<std::uint8_t> r(30, 0);
+    SetLinks(r, leftChain ? i - 1 : 0, leftChain || i == count ? 0 : i + 1);
+    // Only the first and the last record in name order have a name.
+    const bool first = i == 1;
+    const bool last = i == count;
+    if (first || last) {
+      const std::string name = first ? "FIRST" : "LAST";
+      r[17] = static_cast<std::uint8_t>(name.size());
+      std::copy(name.begin(), name.end(), r.begin() + 18);
+    }
+    bytes.append(r.begin(), r.end());
+  }
+  return bytes;
+}
+
+TEST(DamagedCatalogue, TreesAMillionDeepListInFull) {
+  for (bool leftChain : {true, false}) {
+    Board board;
+    board.bBytes = DeepCatalogue(leftChain, kDeep);
+    const Outcome r = RunBoard(board, {});
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string first = Line("FIRST              0.0K     0-00-00   ");
+    const std::string last = Line("LAST               0.0K     0-00-00   ");
+    // The left chain is listed from its deepest record up to the root, the
+    // right chain from the root down.
+    EXPECT_EQ(r.listing, kPreamble + kSectionA + kSectionBHead + first + last +
+                             Totals("2 file(s) totaling 0 byte(s)") +
+                             Grand("3 file(s) totaling 200 kilobyte(s)"));
+  }
+}
+
+TEST(DamagedCatalogue, DirectoryTreeAMillionDeepLoadsInFull) {
+  DataFileImage image;
+  image.recordLength = 26;
+  const std::int32_t count = kDeep;
+  image.treeRoot = count;
+  std::string bytes = image.Bytes();
+  for (std::int32_t i = 1; i <= count; ++i) {
+    std::vector<std::uint8_t> r(26, 0);
+    SetLinks(r, i - 1, 0);
+    bytes.append(r.begin(), r.end());
+  }
+  // Every directory has the empty name, so each lists the catalogue ".SL2",
+  // which is empty: the run opens it a million times and lists nothing.
+  MemoryFileSystem files;
+  files.AddFile("FILEDIR.SL2", bytes);
+  files.AddFile(".SL2", MakeFileCatalogue({}).Bytes());
+  platform::FixedClock clock(FixedTestMoment());
+  CaptureConsole console;
+  EXPECT_EQ(Main({files, clock, console}, {}), 0);
+  EXPECT_EQ(files.standardOutput, kPreamble + Grand("0 file(s) totaling 0 byte(s)"));
+}
+
+}  // namespace
+}  // namespace vortel::fixtures
