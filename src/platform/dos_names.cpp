@@ -70,8 +70,7 @@ bool Holds(const std::string& folder, const std::string& path) {
 std::string DriveVariable(char letter) { return std::string("VORTEL_DRIVE_") + Upper(letter); }
 
 std::string UnmappedDriveNote(char letter) {
-  return "Set " + DriveVariable(letter) + " to the folder that holds drive " + Upper(letter) +
-         ":.";
+  return "Set " + DriveVariable(letter) + " to the folder that holds drive " + Upper(letter) + ":.";
 }
 
 std::string FindCaseVariant(const std::string& folder, std::string_view name, bool wantFolder) {

@@ -112,6 +112,8 @@ int RunProgram(RunContext& ctx) {
       ctx.directories.FreeDirectoryList();
       return WithSetupNote(ctx, 0);
     } catch (const std::bad_alloc&) {
+      // The list is the heap's big user: given back, the report can be made.
+      ctx.directories.FreeDirectoryList();
       StopWithRuntimeError(platform::kHeapExhausted, "allocating memory");
     }
   } catch (const RunStop& stop) {

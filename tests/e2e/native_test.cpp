@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,7 +63,7 @@ void WriteBoard(const std::string& folder, bool dosPaths, bool lowerCase) {
     Put(folder + "/" + catalogue, MakeFileCatalogue(area.files).Bytes());
   }
   Put(folder + (lowerCase ? "/filedir.sl2" : "/FILEDIR.SL2"),
-             MakeDirectoryCatalogue(directories).Bytes());
+      MakeDirectoryCatalogue(directories).Bytes());
   Put(folder + (lowerCase ? "/vortel.hdr" : "/VORTEL.HDR"), "Welcome to the board\r\n");
   Put(folder + (lowerCase ? "/pick.lst" : "/PICK.LST"), "UTILS\r\ngames\r\n");
 }
@@ -92,7 +93,8 @@ TEST(Native, ABoardOnADosDriveListsAsTheSameBoardWithHostPaths) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"/E"}, {"/D", "+@pick.lst"}, {"+UTILS", "+GAMES"}}) {
     ProcessResult fromHost = RunVortel(args, At(host.path()));
-    ProcessResult fromWild = RunVortel(args, At(wild / "c/slbbs", {"VORTEL_DRIVE_C=" + wild / "c"}));
+    ProcessResult fromWild =
+        RunVortel(args, At(wild / "c/slbbs", {"VORTEL_DRIVE_C=" + wild / "c"}));
     ASSERT_EQ(fromHost.exitCode, 0) << fromHost.out << fromHost.err;
     EXPECT_EQ(fromWild.exitCode, 0) << fromWild.err;
     EXPECT_NE(fromHost.out.find("PKZ204G.EXE"), std::string::npos);
@@ -124,7 +126,8 @@ std::optional<std::string> RunOnTerminal(const std::vector<std::string>& args,
                                          const std::vector<std::string>& env) {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0) return std::nullopt;
-  const char* slaveName = ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? ::ptsname(master) : nullptr;
+  const char* slaveName =
+      ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? ::ptsname(master) : nullptr;
   int slave = slaveName != nullptr ? ::open(slaveName, O_RDWR | O_NOCTTY) : -1;
   if (slave < 0) {
     ::close(master);
@@ -170,14 +173,14 @@ TEST(Native, AUtf8TerminalShowsTheListingInUtf8) {
   ASSERT_EQ(RunVortel({"*ref.lst"}, At(board.path())).exitCode, 0);
   const std::string toFile = ReadFileBytes(board / "ref.lst");
   std::string expected;
+  // The characters this listing uses, as the screen shows them.
+  const std::map<unsigned char, const char*> shownAs = {{0x10, "\u25BA"}, {0xB0, "\u2591"},
+                                                        {0xB1, "\u2592"}, {0xB2, "\u2593"},
+                                                        {0xB3, "\u2502"}, {0xCD, "\u2550"}};
   for (unsigned char c : WithoutFirstLine(toFile)) {
-    if (c == 0x10) expected += "\u25BA";
-    else if (c == 0xB0) expected += "\u2591";
-    else if (c == 0xB1) expected += "\u2592";
-    else if (c == 0xB2) expected += "\u2593";
-    else if (c == 0xB3) expected += "\u2502";
-    else if (c == 0xCD) expected += "\u2550";
-    else expected += static_cast<char>(c);
+    auto it = shownAs.find(c);
+    expected +=
+        it != shownAs.end() ? std::string(it->second) : std::string(1, static_cast<char>(c));
   }
   ASSERT_NE(expected.find("\u2550\u2550\u2550"), std::string::npos);
 

@@ -15,10 +15,9 @@ TEST(Cp437, BytesTheListingUsesShowAsTheirCharacters) {
     unsigned char byte;
     const char* utf8;
   } cases[] = {
-      {0x10, "►"}, {0xB0, "░"}, {0xB1, "▒"}, {0xB2, "▓"}, {0xCD, "═"},
-      {0x80, "Ç"}, {0x81, "ü"}, {0x9E, "₧"}, {0xA9, "⌐"}, {0xB3, "│"},
-      {0xC4, "─"}, {0xDB, "█"}, {0xE1, "ß"}, {0xE6, "µ"}, {0xF9, "∙"},
-      {0xFA, "·"}, {0xFE, "■"}, {0xFF, "\u00A0"},
+      {0x10, "►"}, {0xB0, "░"}, {0xB1, "▒"}, {0xB2, "▓"}, {0xCD, "═"}, {0x80, "Ç"},
+      {0x81, "ü"}, {0x9E, "₧"}, {0xA9, "⌐"}, {0xB3, "│"}, {0xC4, "─"}, {0xDB, "█"},
+      {0xE1, "ß"}, {0xE6, "µ"}, {0xF9, "∙"}, {0xFA, "·"}, {0xFE, "■"}, {0xFF, "\u00A0"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Cp437ToUtf8(c.byte), c.utf8) << "byte " << int(c.byte);

@@ -90,7 +90,8 @@ TEST(DosNames, WithNoMappingHoldingTheCurrentFolderTheRootIsTheHostRoot) {
   DosNames names({{"VORTEL_DRIVE_C", root / "files"}}, root.path());
   EXPECT_EQ(names.CurrentDrive(), -1);
   std::string upper = "\\";
-  for (char ch : root.path().substr(1)) upper += (ch == '/') ? '\\' : static_cast<char>(std::toupper(ch));
+  for (char ch : root.path().substr(1))
+    upper += (ch == '/') ? '\\' : static_cast<char>(std::toupper(ch));
   EXPECT_EQ(Resolve(names, upper + "\\FILES\\A.SL2"), root / "files/a.sl2");
 }
 

@@ -1,0 +1,235 @@
+// The built program against hostile surroundings: a full disk, folders,
+// FIFOs and devices where files should be, an exhausted heap, and a board
+// that rewrites a catalogue while it is being listed.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures/process.h"
+#include "fixtures/sl2_writer.h"
+#include "run/settings.h"
+#include "support/text.h"
+
+namespace vortel::fixtures {
+namespace {
+
+const std::string kProgress = "VORTEL -  Processing directories.  Please be patient...\r\n";
+
+bool Complete(const std::string& listing) {
+  const std::string end = CenterText(settings::kClosingNotice, 79) + "\r\n";
+  return listing.find("\xCD\xCD\x10 Listing contains ") != std::string::npos &&
+         listing.size() >= end.size() && listing.compare(listing.size() - end.size(), end.size(), end) == 0;
+}
+
+void WriteBoard(const TempDir& board) {
+  board.Write("FILEDIR.SL2", MakeDirectoryCatalogue({{"A", "", "Area A", 0}, {"B", "", "Area B", 0}}).Bytes());
+  board.Write("A.SL2", MakeFileCatalogue({{"ONE.ZIP", "First", 1600, 92, 6, 5}}).Bytes());
+  board.Write("B.SL2", MakeFileCatalogue({{"TWO.ZIP", "Second", 8, 26, 12, 20}}).Bytes());
+}
+
+void ExpectReport(const ProcessResult& r, int error) {
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, error);
+  EXPECT_EQ(r.out.rfind("Runtime error " + std::to_string(error) + " ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+}
+
+TEST(FaultsIo, ListingFileOnAFullDisk) {
+  TempDir board;
+  WriteBoard(board);
+  const ProcessResult r = RunVortel({"*/dev/full"}, {.workDir = board.path()});
+  ExpectReport(r, 101);
+  EXPECT_EQ(r.err, kProgress);
+}
+
+TEST(FaultsIo, StandardOutputOnAFullDisk) {
+  TempDir board;
+  WriteBoard(board);
+  // The report goes the same way as the listing and is lost with it; the
+  // exit code still tells.
+  const ProcessResult r = RunVortel({}, {.workDir = board.path(), .stdoutPath = "/dev/full"});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 101);
+  EXPECT_EQ(r.err, kProgress);
+}
+
+// What stands where a file should be.
+enum class Odd { Folder, Fifo, Device };
+
+void MakeOdd(const TempDir& board, const std::string& name, Odd odd) {
+  const std::string path = board / name;
+  ::unlink(path.c_str());
+  switch (odd) {
+    case Odd::Folder: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); break;
+    case Odd::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
+    case Odd::Device: ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); break;
+  }
+}
+
+class OddFiles : public ::testing::TestWithParam<Odd> {};
+
+// A FIFO that nobody writes would block a reader for ever, and /dev/zero
+// never ends: none of them is read, each is refused at its open.
+TEST_P(OddFiles, FiledirIsRefusedAtItsOpen) {
+  TempDir board;
+  WriteBoard(board);
+  MakeOdd(board, "FILEDIR.SL2", GetParam());
+  const ProcessResult r = RunVortel({}, {.workDir = board.path(), .timeoutSeconds = 20});
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "File FILEDIR.SL2 not found ...\r\n");
+}
+
+TEST_P(OddFiles, CatalogueIsRefusedAtItsOpen) {
+  TempDir board;
+  WriteBoard(board);
+  MakeOdd(board, "B.SL2", GetParam());
+  const ProcessResult r = RunVortel({}, {.workDir = board.path(), .timeoutSeconds = 20});
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 1);
+  const std::string message = "Error opening B.SL2.....\r\n";
+  ASSERT_GE(r.out.size(), message.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - message.size()), message);
+  EXPECT_NE(r.out.find("ONE.ZIP"), std::string::npos);
+}
+
+TEST_P(OddFiles, HeaderAndListFilesArePassedOverQuietly) {
+  TempDir board;
+  WriteBoard(board);
+  board.Write("L.LST", "B\r\n");
+  const ProcessResult reference = RunVortel({"+@MISSING.LST", "+@L.LST"}, {.workDir = board.path()});
+  MakeOdd(board, "VORTEL.HDR", GetParam());
+  MakeOdd(board, "MISSING.LST", GetParam());
+  const ProcessResult r = RunVortel({"+@MISSING.LST", "+@L.LST"}, {.workDir = board.path(), .timeoutSeconds = 20});
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, reference.out);
+  EXPECT_TRUE(Complete(r.out));
+  EXPECT_NE(r.out.find("TWO.ZIP"), std::string::npos);
+  EXPECT_EQ(r.out.find("ONE.ZIP"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddFiles, ::testing::Values(Odd::Folder, Odd::Fifo, Odd::Device),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Odd::Folder: return std::string("Folder");
+                             case Odd::Fifo: return std::string("Fifo");
+                             case Odd::Device: return std::string("Device");
+                           }
+                           return std::string();
+                         });
+
+TEST(FaultsIo, HeaderNamedAsADeviceIsNotRead) {
+  TempDir board;
+  WriteBoard(board);
+  const ProcessResult reference = RunVortel({"!NONE"}, {.workDir = board.path()});
+  const ProcessResult r = RunVortel({"!/dev/zero"}, {.workDir = board.path(), .timeoutSeconds = 20});
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, reference.out);
+}
+
+TEST(FaultsIo, ListingThatIsAFolderCannotBeCreated) {
+  TempDir board;
+  WriteBoard(board);
+  MakeOdd(board, "OUT", Odd::Folder);
+  const ProcessResult r = RunVortel({"*OUT"}, {.workDir = board.path()});
+  ExpectReport(r, 5);
+  EXPECT_EQ(r.err, kProgress);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VORTEL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORTEL_SANITIZED 1
+#endif
+#endif
+
+TEST(FaultsIo, ExhaustedHeapIsRuntimeError203) {
+#ifdef VORTEL_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#else
+  // 150,000 directories with full-length paths and descriptions take some
+  // 36 MB of entries; the process may map 24 MB in all.
+  TempDir board;
+  DataFileImage image;
+  image.recordLength = 110;
+  const int count = 150000;
+  std::vector<std::pair<std::int32_t, std::int32_t>> links;
+  image.treeRoot = BuildTree(count, TreeShape::Balanced, links);
+  std::string bytes = image.Bytes();
+  for (int i = 0; i < count; ++i) {
+    const std::vector<std::uint8_t> r =
+        DirectoryRecordBytes({"D" + std::to_string(i), std::string(40, 'p'), std::string(40, 'd'), 0},
+                             links[i].first, links[i].second, 110);
+    bytes.append(r.begin(), r.end());
+  }
+  board.Write("FILEDIR.SL2", bytes);
+  const ProcessResult r = RunProcess("/bin/sh", {"-c", "ulimit -v 24000 && exec \"$0\"", VORTEL_BINARY},
+                                     {.workDir = board.path()});
+  ExpectReport(r, 203);
+  EXPECT_EQ(r.err, "");
+#endif
+}
+
+// A board rewrites a catalogue in place, over and over, while it is listed:
+// every run ends by the rules (a complete listing, a damaged or short file
+// reported), never by a signal or a hang.
+TEST(FaultsIo, CatalogueRewrittenWhileListed) {
+  TempDir board;
+  board.Write("FILEDIR.SL2", MakeDirectoryCatalogue({{"A", "", "Area A", 0}}).Bytes());
+  std::vector<FileSpec> files;
+  for (int i = 0; i < 3000; ++i) files.push_back({"F" + std::to_string(i), "File " + std::to_string(i), i, 90, 1, 1});
+  const std::string first = MakeFileCatalogue(files, TreeShape::Balanced).Bytes();
+  const std::string second = MakeFileCatalogue(files, TreeShape::LeftChain).Bytes();
+  board.Write("A.SL2", first);
+  const std::string path = board / "A.SL2";
+
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    // Only system calls here: the child of a test process.
+    for (unsigned round = 0;; ++round) {
+      const std::string& bytes = round % 2 == 0 ? second : first;
+      int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+      if (fd < 0) ::_exit(1);
+      std::size_t done = 0;
+      while (done < bytes.size()) {
+        // Small pieces, so readers meet the file half-written.
+        ssize_t n = ::write(fd, bytes.data() + done, std::min<std::size_t>(4096, bytes.size() - done));
+        if (n <= 0) ::_exit(1);
+        done += static_cast<std::size_t>(n);
+      }
+      ::close(fd);
+      // A rest between rewrites, so that some runs meet a whole file.
+      ::usleep(10000);
+    }
+  }
+  int complete = 0;
+  for (int run = 0; run < 30; ++run) {
+    const ProcessResult r = RunVortel({}, {.workDir = board.path(), .timeoutSeconds = 20});
+    EXPECT_EQ(r.signal, 0) << "run " << run;
+    EXPECT_FALSE(r.timedOut) << "run " << run;
+    EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1 || r.exitCode == 100) << r.exitCode;
+    if (r.exitCode == 0) {
+      EXPECT_TRUE(Complete(r.out));
+      ++complete;
+    }
+  }
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  RecordProperty("complete_runs", complete);
+}
+
+}  // namespace
+}  // namespace vortel::fixtures
