@@ -13,14 +13,25 @@ int ListingStream::Open(const std::string& name) {
   handle_ = handle;
   buffer_.reserve(kBufferSize);
   utf8_ = !textIsUtf8_ && files_.TakesUtf8(handle_);
+  terminal_ = !textIsUtf8_ && files_.IsTerminal(handle_);
   error_ = 0;
   return 0;
 }
 
 int ListingStream::WriteOut(std::string_view bytes) {
-  if (!utf8_) return files_.Write(handle_, bytes.data(), bytes.size());
+  if (!utf8_ && !terminal_) return files_.Write(handle_, bytes.data(), bytes.size());
   translated_.clear();
-  AppendCp437AsUtf8(bytes, translated_);
+  // A board's texts reach the screen: an escape byte among them could drive
+  // the terminal, so on a terminal it is shown as its code page glyph.
+  for (char c : bytes) {
+    if (c == '') {
+      translated_ += utf8_ ? "←" : "?";
+    } else if (utf8_) {
+      translated_ += Cp437ToUtf8(static_cast<unsigned char>(c));
+    } else {
+      translated_ += c;
+    }
+  }
   return files_.Write(handle_, translated_.data(), translated_.size());
 }
 
@@ -52,6 +63,7 @@ int ListingStream::Close() {
   int err = files_.Close(handle_);
   handle_ = kNoFile;
   utf8_ = false;
+  terminal_ = false;
   if (error_ == 0) error_ = err;
   return error_;
 }

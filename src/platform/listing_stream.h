@@ -59,6 +59,7 @@ class ListingStream {
   std::vector<char> buffer_;
   std::string translated_;
   bool utf8_ = false;
+  bool terminal_ = false;
   bool textIsUtf8_ = false;
   int error_ = 0;
 };

@@ -25,7 +25,19 @@ int OpenRegularForReading(const std::string& name, FileHandle& handle) {
   do {
     fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosErrorFromErrno(errno, FileOp::Open);
+  if (fd < 0) {
+    const int err = errno;
+    // DOS tells a missing folder (path not found) from a missing file.
+    if (err == ENOENT) {
+      const std::size_t slash = name.find_last_of('/');
+      struct stat folder;
+      if (slash != std::string::npos && slash > 0 &&
+          (::stat(name.substr(0, slash).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
+        return kPathNotFound;
+      }
+    }
+    return DosErrorFromErrno(err, FileOp::Open);
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);

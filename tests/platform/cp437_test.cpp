@@ -128,5 +128,23 @@ TEST(ListingStreamOnAScreen, TranslatesOnlyForAUtf8Destination) {
   }
 }
 
+TEST(ListingStreamOnAScreen, NeverPassesAnEscapeByteToATerminal) {
+  // SinkFiles is a terminal exactly when it takes UTF-8; files and pipes
+  // keep the bytes as they are.
+  SinkFiles screen(true);
+  ListingStream listing(screen);
+  ASSERT_EQ(listing.Open(""), 0);
+  listing.WriteLine("A\x1b[2JB");
+  ASSERT_EQ(listing.Close(), 0);
+  EXPECT_EQ(screen.written, "A\u2190[2JB\r\n");
+
+  SinkFiles file(false);
+  ListingStream toFile(file);
+  ASSERT_EQ(toFile.Open(""), 0);
+  toFile.WriteLine("A\x1b[2JB");
+  ASSERT_EQ(toFile.Close(), 0);
+  EXPECT_EQ(file.written, "A\x1b[2JB\r\n");
+}
+
 }  // namespace
 }  // namespace vortel::platform

@@ -60,6 +60,7 @@ TEST(DosErrorTest, RealOpensAndCreatesGiveTheirDosNumbers) {
   const std::vector<Case> cases = {
       {dir / "missing.sl2", false, kFileNotFound},
       {dir / "plain.txt/inner.sl2", false, kPathNotFound},
+      {dir / "nofolder/inner.sl2", false, kPathNotFound},
       {dir / "nofolder/out.txt", true, kPathNotFound},
       {dir / "plain.txt/out.txt", true, kPathNotFound},
       {dir.path(), true, kAccessDenied},
