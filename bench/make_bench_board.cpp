@@ -1,8 +1,12 @@
 // Writes a board for the benchmark with the fixture writer:
-//   make_bench_board <folder> <areas> <files per area> <balanced|left|right>
+//   make_bench_board <folder> <areas> <files per area> <balanced|left|right> [scattered]
 // FILEDIR.SL2 goes into the folder, the areas' catalogues into its AREAS
 // subfolder. Every file has an extended description, and one file in a
 // hundred has the word NEEDLE in its description, for the search case.
+// Dates rise with the record number, as on a board whose catalogue grew by
+// uploads, so the date chain runs from the last record back to the first;
+// "scattered" gives dates that cycle over 40 years in record order instead,
+// so the chain jumps across the whole file (the worst case).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,15 +27,23 @@ std::string Numbered(const char* prefix, long number, int digits) {
   return text;
 }
 
-FileSpec MakeFile(long i) {
+FileSpec MakeFile(long i, long count, bool scattered) {
   FileSpec file;
   file.fileName = Numbered("F", i, 7) + ".ZIP";
   file.description = (i % 100 == 0 ? "Needle archive, part " : "Utility archive, part ") +
                      std::to_string(i) + " of the collection";
   file.fileSize = static_cast<std::int32_t>((i * 7919) % 400000 + 1);
-  file.year = static_cast<std::uint8_t>(80 + (i / 360) % 40);
-  file.month = static_cast<std::uint8_t>(1 + (i / 30) % 12);
-  file.day = static_cast<std::uint8_t>(1 + i % 28);
+  if (scattered) {
+    file.year = static_cast<std::uint8_t>(80 + (i / 360) % 40);
+    file.month = static_cast<std::uint8_t>(1 + (i / 30) % 12);
+    file.day = static_cast<std::uint8_t>(1 + i % 28);
+  } else {
+    // Spread over the same 40 years of 12 months of 28 days, never falling.
+    const long day = static_cast<long>((i - 1) * (40LL * 12 * 28) / (count > 0 ? count : 1));
+    file.year = static_cast<std::uint8_t>(80 + day / (12 * 28));
+    file.month = static_cast<std::uint8_t>(1 + day / 28 % 12);
+    file.day = static_cast<std::uint8_t>(1 + day % 28);
+  }
   file.extendedLine1 = "An extended description that runs over most of the sixty";
   file.extendedLine2 = "columns of its two lines, for the reformatting case " + std::to_string(i % 1000);
   file.plus = i % 13 == 0;
@@ -42,8 +54,9 @@ FileSpec MakeFile(long i) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s <folder> <areas> <files per area> <balanced|left|right>\n",
+  if (argc != 5 && !(argc == 6 && std::string(argv[5]) == "scattered")) {
+    std::fprintf(stderr,
+                 "usage: %s <folder> <areas> <files per area> <balanced|left|right> [scattered]\n",
                  argv[0]);
     return 2;
   }
@@ -51,6 +64,7 @@ int main(int argc, char** argv) {
   const long areas = std::atol(argv[2]);
   const long filesPerArea = std::atol(argv[3]);
   const std::string shapeName = argv[4];
+  const bool scattered = argc == 6;
   TreeShape shape = TreeShape::Balanced;
   if (shapeName == "left") {
     shape = TreeShape::LeftChain;
@@ -77,9 +91,19 @@ int main(int argc, char** argv) {
     for (const DirectorySpec& directory : directories) {
       std::vector<FileSpec> files;
       files.reserve(static_cast<std::size_t>(filesPerArea));
-      for (long i = 0; i < filesPerArea; ++i) files.push_back(MakeFile(++number));
+      const long total = areas * filesPerArea;
+      for (long i = 0; i < filesPerArea; ++i) files.push_back(MakeFile(++number, total, scattered));
+      vortel::fixtures::DataFileImage image = vortel::fixtures::MakeFileCatalogue(files, shape);
+      if (!scattered && !image.records.empty()) {
+        // An upload goes to the head of the chain, before the files of its
+        // own day: the chain is the records from the last to the first.
+        for (std::size_t r = 0; r < image.records.size(); ++r) {
+          vortel::fixtures::SetNextByDate(image.records[r], static_cast<std::int32_t>(r));
+        }
+        image.dateChainHead = static_cast<std::int32_t>(image.records.size());
+      }
       vortel::fixtures::WriteBytes((folder / "AREAS" / (directory.name + ".SL2")).string(),
-                                   vortel::fixtures::MakeFileCatalogue(files, shape).Bytes());
+                                   image.Bytes());
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_bench_board: %s\n", e.what());

@@ -41,12 +41,12 @@ timer="$build_dir/bench/timed_run"
 mkdir -p "$boards/$scale"
 # Boards are kept between runs; a board is written again when its stamp
 # (the generator's size and the board's parameters) changes.
-board() {  # name areas files shape
+board() {  # name areas files shape [scattered]
   local dir="$boards/$scale/$1" stamp
-  stamp="$(stat -c %s "$maker") $2 $3 $4"
+  stamp="$(stat -c %s "$maker") $2 $3 $4 ${5:-}"
   if [ ! -f "$dir/.stamp" ] || [ "$(cat "$dir/.stamp")" != "$stamp" ]; then
     rm -rf "$dir"
-    "$maker" "$dir" "$2" "$3" "$4"
+    "$maker" "$dir" "$2" "$3" "$4" ${5:+"$5"}
     echo "$stamp" > "$dir/.stamp"
   fi
   echo "$dir"
@@ -54,7 +54,7 @@ board() {  # name areas files shape
 
 median() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
-printf '%-34s %10s %10s %7s %10s\n' case vortel_s floor_s ratio peak_MiB
+printf '%-48s %10s %10s %7s %10s\n' case vortel_s floor_s ratio peak_MiB
 run_case() {  # label board-dir vortel-arguments...
   local label="$1" dir="$2"; shift 2
   local out="$boards/$scale/listing.out" list="$boards/$scale/files.list"
@@ -73,12 +73,13 @@ run_case() {  # label board-dir vortel-arguments...
   vm="$(printf '%s' "$v" | median)"; fm="$(printf '%s' "$f" | median)"
   mm="$(printf '%s' "$m" | sort -g | tail -1)"
   awk -v l="$label" -v a="$vm" -v b="$fm" -v k="$mm" \
-    'BEGIN {printf "%-34s %10.3f %10.3f %7.2f %10.1f\n", l, a, b, a / b, k / 1024}'
+    'BEGIN {printf "%-48s %10.3f %10.3f %7.2f %10.1f\n", l, a, b, a / b, k / 1024}'
 }
 
 one="$(board one 1 "$big" balanced)"
 run_case "$big files, by name" "$one"
 run_case "$big files, /D" "$one" /D
+run_case "$big files, /D, dates scattered (worst case)" "$(board scattered 1 "$big" balanced scattered)" /D
 run_case "$big files, /E" "$one" /E
 run_case "$big files, /ER" "$one" /ER
 run_case "$big files, =NEEDLE (1%)" "$one" =NEEDLE

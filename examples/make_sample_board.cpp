@@ -195,6 +195,13 @@ int main(int argc, char** argv) {
       if (!path.empty()) std::filesystem::create_directories(Join(board, path));
       vortel::fixtures::WriteBytes(Join(board, path + area.directory.name + ".SL2"),
                                    vortel::fixtures::MakeFileCatalogue(files).Bytes());
+      // Most uploads are on the board's disk; every fourth one is missing, as
+      // on a real board after a disk was cleaned, so the web page shows both.
+      for (std::size_t i = 0; i < area.files.size(); ++i) {
+        if (i % 4 == 3) continue;
+        vortel::fixtures::WriteBytes(Join(board, path + area.files[i].name),
+                                     std::string("Placeholder for ") + area.files[i].name + "\r\n");
+      }
     }
     vortel::fixtures::WriteBytes(Join(board, "FILEDIR.SL2"),
                                  vortel::fixtures::MakeDirectoryCatalogue(directories).Bytes());

@@ -6,13 +6,6 @@
 namespace vortel::listing {
 namespace {
 
-// An empty search text is found in every text but the empty one.
-bool Contains(std::string_view text, const std::string& upperNeedle) {
-  if (upperNeedle.empty()) return !text.empty();
-  if (text.size() < upperNeedle.size()) return false;
-  return UpCaseText(text).find(upperNeedle) != std::string::npos;
-}
-
 std::int32_t Increment(std::int32_t count) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
 }
@@ -35,8 +28,8 @@ void WriteFileEntry(RunContext& ctx) {
   const searchlight::FileRecord& file = ctx.fileRecordBuffer;
   // Case-insensitive, as the help screen promises: the search text is upper
   // case and so are the texts it is looked for in.
-  if (!Contains(file.fileName(), ctx.options.searchText) &&
-      !Contains(file.description(), ctx.options.searchText)) {
+  if (!ContainsUpCased(file.fileName(), ctx.options.searchText) &&
+      !ContainsUpCased(file.description(), ctx.options.searchText)) {
     return;
   }
   const double sizeKb = static_cast<double>(file.fileSize()) / 8.0;

@@ -188,13 +188,18 @@ class TextRenderer final : public ListingRenderer {
       }
       return;
     }
-    std::string working = CutText(std::string(first) + " " + std::string(second));
+    // Joined in a buffer kept by the renderer, and wrapped over views of it.
+    joined_.assign(first);
+    joined_ += ' ';
+    joined_.append(second);
+    std::string_view working(joined_.data(), std::min(joined_.size(), kMaxTextLength));
     if (working == " ") return;
-    std::string piece;
-    const std::string indent = CharString(' ', 38);
+    static constexpr std::string_view kIndent = "                                      ";
+    static_assert(kIndent.size() == 38);
+    std::string_view piece;
     do {
-      WrapText(working, 40, false, piece, working);
-      out_.Write(indent);
+      WrapTextView(working, 40, piece, working);
+      out_.Write(kIndent);
       out_.WriteLine(piece);
     } while (!working.empty());
   }
@@ -203,6 +208,7 @@ class TextRenderer final : public ListingRenderer {
   const bool showExtended_;
   const bool reformat_;
   std::string line_;
+  std::string joined_;
   struct DateText {
     std::uint8_t length = 0;  // 0: not made yet
     char text[15] = {};

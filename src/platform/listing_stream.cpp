@@ -11,7 +11,8 @@ int ListingStream::Open(const std::string& name) {
   int err = files_.CreateListing(name, handle);
   if (err != 0) return err;
   handle_ = handle;
-  buffer_.reserve(kBufferSize);
+  if (buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kBufferSize);
+  used_ = 0;
   utf8_ = !textIsUtf8_ && files_.TakesUtf8(handle_);
   terminal_ = !textIsUtf8_ && files_.IsTerminal(handle_);
   error_ = 0;
@@ -37,23 +38,23 @@ int ListingStream::WriteOut(std::string_view bytes) {
 
 bool ListingStream::IsTerminal() { return IsOpen() && files_.IsTerminal(handle_); }
 
-void ListingStream::Write(std::string_view bytes) {
+void ListingStream::WriteSlowly(std::string_view bytes) {
   if (error_ != 0 || handle_ == kNoFile) return;
-  if (buffer_.size() + bytes.size() > kBufferSize) {
+  if (used_ + bytes.size() > kBufferSize) {
     if (Flush() != 0) return;
     if (bytes.size() >= kBufferSize) {
       error_ = WriteOut(bytes);
       return;
     }
   }
-  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  Put(bytes);
 }
 
 int ListingStream::Flush() {
-  if (error_ == 0 && handle_ != kNoFile && !buffer_.empty()) {
-    error_ = WriteOut(std::string_view(buffer_.data(), buffer_.size()));
+  if (error_ == 0 && handle_ != kNoFile && used_ != 0) {
+    error_ = WriteOut(std::string_view(buffer_.get(), used_));
   }
-  buffer_.clear();
+  used_ = 0;
   return error_;
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +38,22 @@ class ListingStream {
     utf8_ = false;
   }
 
-  void Write(std::string_view bytes);
+  // What fits in the buffer is copied in line; the rest takes the same
+  // steps one piece at a time, so the buffer goes out at the same points.
+  void Write(std::string_view bytes) {
+    if (Fits(bytes.size())) {
+      Put(bytes);
+      return;
+    }
+    WriteSlowly(bytes);
+  }
   void Write(char c) { Write(std::string_view(&c, 1)); }
   void WriteLine(std::string_view bytes) {
+    if (Fits(bytes.size() + 2)) {
+      Put(bytes);
+      Put(std::string_view("\r\n", 2));
+      return;
+    }
     Write(bytes);
     Write(std::string_view("\r\n", 2));
   }
@@ -55,8 +70,18 @@ class ListingStream {
   FileHandle handle_ = kNoFile;
   // Writes bytes to the handle, translated when the destination wants it.
   int WriteOut(std::string_view bytes);
+  bool Fits(std::size_t count) const {
+    return error_ == 0 && handle_ != kNoFile && count <= kBufferSize - used_;
+  }
+  void Put(std::string_view bytes) {
+    if (bytes.empty()) return;
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  void WriteSlowly(std::string_view bytes);
 
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
   std::string translated_;
   bool utf8_ = false;
   bool terminal_ = false;

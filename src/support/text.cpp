@@ -74,40 +74,49 @@ std::string TrimText(std::string_view text) {
   return TrimLeading(result);
 }
 
-void WrapText(const std::string& text, std::uint8_t width, bool padToWidth,
-              std::string& line, std::string& rest) {
-  // Copied first: callers pass the same variable as text and rest.
-  const std::string source = CutText(text);
+void WrapTextView(std::string_view text, std::uint8_t width, std::string_view& line,
+                  std::string_view& rest) {
+  const std::string_view source = text.substr(0, std::min(text.size(), kMaxTextLength));
   const std::size_t length = source.size();
   // 1-based positions; position 0 (before the text) is never a blank.
   auto isBlank = [&source](std::size_t position) {
     return position >= 1 && position <= source.size() && source[position - 1] == ' ';
   };
 
-  std::string newLine;
-  std::string newRest;
   if (length <= width) {
-    newLine = source;
-  } else {
-    std::size_t end = width;
-    while (end <= length && !isBlank(end)) ++end;
-    if (end > length) end = length;
-    while (end > 0 && isBlank(end)) --end;
-    if (end > width) {
-      // The word that crosses the width moves to the rest, unless nothing
-      // but that word is in front of it: then it is cut at the width.
-      while (end > 0 && !isBlank(end)) --end;
-      if (end == 0) {
-        end = width;
-      } else {
-        while (end > 0 && isBlank(end)) --end;
-      }
-    }
-    newLine = source.substr(0, end);
-    std::size_t start = end + 1;
-    while (start <= length && isBlank(start)) ++start;
-    if (start <= length) newRest = source.substr(start - 1);
+    line = source;
+    rest = std::string_view();
+    return;
   }
+  std::size_t end = width;
+  while (end <= length && !isBlank(end)) ++end;
+  if (end > length) end = length;
+  while (end > 0 && isBlank(end)) --end;
+  if (end > width) {
+    // The word that crosses the width moves to the rest, unless nothing
+    // but that word is in front of it: then it is cut at the width.
+    while (end > 0 && !isBlank(end)) --end;
+    if (end == 0) {
+      end = width;
+    } else {
+      while (end > 0 && isBlank(end)) --end;
+    }
+  }
+  std::size_t start = end + 1;
+  while (start <= length && isBlank(start)) ++start;
+  line = source.substr(0, end);
+  rest = start <= length ? source.substr(start - 1) : std::string_view();
+}
+
+void WrapText(const std::string& text, std::uint8_t width, bool padToWidth,
+              std::string& line, std::string& rest) {
+  // Copied first: callers pass the same variable as text and rest.
+  const std::string source = CutText(text);
+  std::string_view lineView;
+  std::string_view restView;
+  WrapTextView(source, width, lineView, restView);
+  std::string newLine(lineView);
+  std::string newRest(restView);
   if (padToWidth && newLine.size() < width) newLine.append(width - newLine.size(), ' ');
   line = std::move(newLine);
   rest = std::move(newRest);
@@ -123,6 +132,29 @@ std::string UpCaseText(std::string_view text) {
   std::string result = CutText(text);
   for (char& c : result) c = static_cast<char>(UpCaseChar(static_cast<unsigned char>(c)));
   return result;
+}
+
+bool ContainsUpCased(std::string_view text, std::string_view upperNeedle) {
+  if (upperNeedle.empty()) return !text.empty();
+  text = text.substr(0, std::min(text.size(), kMaxTextLength));
+  const std::size_t count = upperNeedle.size();
+  if (text.size() < count) return false;
+  static const std::array<unsigned char, 256> kUp = [] {
+    std::array<unsigned char, 256> table{};
+    for (std::size_t c = 0; c < table.size(); ++c) {
+      table[c] = UpCaseChar(static_cast<unsigned char>(c));
+    }
+    return table;
+  }();
+  auto up = [](char c) { return kUp[static_cast<unsigned char>(c)]; };
+  const auto first = static_cast<unsigned char>(upperNeedle[0]);
+  for (std::size_t at = 0; at + count <= text.size(); ++at) {
+    if (up(text[at]) != first) continue;
+    std::size_t k = 1;
+    while (k < count && up(text[at + k]) == static_cast<unsigned char>(upperNeedle[k])) ++k;
+    if (k == count) return true;
+  }
+  return false;
 }
 
 bool TextToInt(std::string_view text, std::int16_t& value) {

@@ -30,9 +30,16 @@ std::string TrimText(std::string_view text);
 // characters. text may alias line or rest: it is copied before either is set.
 void WrapText(const std::string& text, std::uint8_t width, bool padToWidth,
               std::string& line, std::string& rest);
+// WrapText without padding and without copies: line and rest view the text
+// (cut to 255). text may be one of them.
+void WrapTextView(std::string_view text, std::uint8_t width, std::string_view& line,
+                  std::string_view& rest);
 
 unsigned char UpCaseChar(unsigned char c);
 std::string UpCaseText(std::string_view text);
+// Whether upperNeedle occurs in UpCaseText(text), found without a copy. An
+// empty needle occurs in every text but the empty one.
+bool ContainsUpCased(std::string_view text, std::string_view upperNeedle);
 
 // On success value is the low 16 bits of the number; on failure it is the
 // 1-based position where parsing stopped (callers may use it as the number).

@@ -117,7 +117,7 @@ void ExpectFailedOpen(const TracedOperation& open, const Outcome& r, const Outco
   }
 }
 
-void CheckFaultedRuns(FaultBoard& board) {
+void CheckFaultedRunsOneWay(FaultBoard& board) {
   const Outcome clean = Clean(board.files, board);
   ASSERT_EQ(clean.exitCode, 0) << clean.console << clean.report;
   ASSERT_TRUE(Complete(clean.listing));
@@ -125,7 +125,8 @@ void CheckFaultedRuns(FaultBoard& board) {
   for (const TracedOperation& t : clean.trace) byKind[t.op].push_back(&t);
   for (FileOperation op : kAllFileOperations) {
     const std::vector<const TracedOperation*>& calls = byKind[op];
-    if (op != FileOperation::Size) {
+    // Seeks and sizes may all be done by reads at a position.
+    if (op != FileOperation::Size && op != FileOperation::Seek) {
       ASSERT_FALSE(calls.empty()) << FileOperationName(op);
     }
     const int error = InjectedError(op);
@@ -137,6 +138,14 @@ void CheckFaultedRuns(FaultBoard& board) {
         const Outcome r = RunWith(board.files, board, op, k, forever, error);
         if (r.exitCode == 0) {
           EXPECT_TRUE(Complete(r.listing)) << what;
+        }
+        if (op == FileOperation::Read && calls[k - 1]->positional && !forever) {
+          // A block read that fails is retried record by record, and that
+          // read succeeds: nothing shows.
+          EXPECT_EQ(r.exitCode, clean.exitCode) << what;
+          EXPECT_EQ(r.listing, clean.listing) << what;
+          EXPECT_EQ(r.report, clean.report) << what;
+          continue;
         }
         if (op != FileOperation::Open) {
           // Every other failure is reported, with its number as exit code.
@@ -181,6 +190,15 @@ void CheckFaultedRuns(FaultBoard& board) {
         }
       }
     }
+  }
+}
+
+// With reads at a position, as the real host has them, and without.
+void CheckFaultedRuns(FaultBoard& board) {
+  for (bool positional : {true, false}) {
+    SCOPED_TRACE(positional ? "reads at a position" : "a seek and a read per record");
+    board.files.positionalReads = positional;
+    CheckFaultedRunsOneWay(board);
   }
 }
 

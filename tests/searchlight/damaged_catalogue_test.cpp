@@ -134,6 +134,12 @@ std::vector<DamageCase> Cases() {
        },
        {}, 100,
        kPreamble + kSectionA, "Runtime error 100 reading record 1 of B.SL2.\r\n", kProgress},
+      {"FiledirFirstRecordOffsetPastTheEnd",
+       [](Board& b) {
+         b.filedirBytes = b.filedir.Bytes();
+         b.filedirBytes[6] = '\x10';  // past a megabyte
+       },
+       {}, 100, "", "Runtime error 100 reading record 1 of FILEDIR.SL2.\r\n", ""},
       // Record lengths: none, too short for the fields, longer than the buffers.
       {"CatalogueRecordLengthZero", [](Board& b) { b.b.recordLength = 0; }, {}, 0,
        kPreamble + kSectionA + Grand("1 file(s) totaling 200 kilobyte(s)"), "", kProgress},
@@ -203,6 +209,18 @@ std::vector<DamageCase> Cases() {
        {}, 0,
        kPreamble + kSectionA + kSectionBHead + kThree + kTwo + kThree +
            Totals("3 file(s) totaling 5 kilobyte(s)") + Grand("4 file(s) totaling 205 kilobyte(s)"),
+       "", kProgress},
+      {"FiledirSharedSubtreeTooBigForTheFile", [](Board& b) { SetLinks(b.filedir.records[0], 2, 2); },
+       {}, 1, "", "", "FILEDIR.SL2 is damaged: " + kTreeTooBig + "\r\n"},
+      {"FiledirSharedSubtreeWithinTheFile",
+       [](Board& b) {
+         b.filedir.records.push_back(DirectoryRecordBytes({"C", "", "Area C", 0}, 0, 0));
+         SetLinks(b.filedir.records[0], 2, 2);
+       },
+       {}, 0,
+       kPreamble + kSectionBHead + kTwo + kThree + Totals("2 file(s) totaling 3 kilobyte(s)") +
+           kSectionA + kSectionBHead + kTwo + kThree + Totals("2 file(s) totaling 3 kilobyte(s)") +
+           Grand("5 file(s) totaling 206 kilobyte(s)"),
        "", kProgress},
       {"FiledirRightLinkBackToTheRoot", [](Board& b) { SetLinks(b.filedir.records[1], 0, 1); }, {}, 1,
        "", "", "FILEDIR.SL2 is damaged: " + kTreeTooBig + "\r\n"},
