@@ -5,7 +5,7 @@
 # fails the step and leaves its input in build-fuzz/artifacts/<target>/;
 # keep it under fuzz/regressions/<target>/ once it is fixed.
 # The same targets are built with g++ as plain replay programs, so the kept
-# inputs also run without clang.
+# inputs also run without clang. About six minutes on two cores.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -19,7 +19,9 @@ cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure)
 
 echo "-- replay build (g++)"
-cmake -S fuzz -B "$build/gcc-replay" -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Only that it builds and replays: the sanitizers ran in the clang build.
+cmake -S fuzz -B "$build/gcc-replay" -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug \
+  -DVORTEL_FUZZ_SANITIZE=OFF >/dev/null
 cmake --build "$build/gcc-replay" -j"$jobs"
 (cd "$build/gcc-replay" && ctest --output-on-failure)
 

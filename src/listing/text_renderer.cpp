@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,18 +57,27 @@ class TextRenderer final : public ListingRenderer {
   }
 
   void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
-    // Made in place: a listing of millions of lines must not allocate per line.
-    line_.clear();
+    // Made in place: a listing of millions of lines must not allocate per
+    // line. Fields are copied at their full capacity, which the record
+    // always holds, and the end moved by their length: fixed-size copies
+    // that need no call.
+    char* at = line_;
+    const std::uint8_t* raw = file.raw.data();
     const std::string_view name = file.fileName();
-    line_.append(name);
-    if (name.size() < 12) line_.append(12 - name.size(), ' ');
-    line_ += file.plusMarkFlag() != 0 ? '+' : (file.starMarkFlag() != 0 ? '*' : ' ');
-    AppendSize(sizeKb);
-    line_ += 'K';
-    AppendDate(file.fileDate());
-    line_ += "   ";
-    line_ += file.description();
-    out_.WriteLine(line_);
+    static_assert(kNameAt + 12 <= searchlight::kFileRecordSize &&
+                  kDescriptionAt + 40 <= searchlight::kFileRecordSize);
+    std::memcpy(at, raw + kNameAt, 12);
+    std::memcpy(at + name.size(), kBlanks, 12);
+    at += 12;
+    *at++ = file.plusMarkFlag() != 0 ? '+' : (file.starMarkFlag() != 0 ? '*' : ' ');
+    at = PutSize(at, sizeKb);
+    *at++ = 'K';
+    at = PutDate(at, file.fileDate());
+    std::memcpy(at, kBlanks, 3);
+    at += 3;
+    std::memcpy(at, raw + kDescriptionAt, 40);
+    at += file.description().size();
+    out_.WriteLine(std::string_view(line_, static_cast<std::size_t>(at - line_)));
     if (showExtended_) WriteExtended(file);
   }
 
@@ -112,61 +122,83 @@ class TextRenderer final : public ListingRenderer {
   void MessageLine(std::string_view line) override { out_.WriteLine(line); }
 
  private:
+  // Where the counted texts of a file record start, after their length byte.
+  static constexpr std::size_t kNameAt = 18;
+  static constexpr std::size_t kDescriptionAt = 31;
+  static constexpr char kBlanks[] = "                ";
+
+  // A text of at most 255 characters, padded on the left to width.
+  static char* PutPadded(char* at, std::string_view text, std::size_t width) {
+    if (text.size() < width) {
+      std::memset(at, ' ', width - text.size());
+      at += width - text.size();
+    }
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+  }
+
   // The size as FixedToText(sizeKb, 4, 1) padded to 9. A size is a whole
   // number of eighths, whose one decimal is found in a table: .125 gives .1,
   // .25 gives .3, .375 gives .4 and so on, rounding half up.
-  void AppendSize(double sizeKb) {
+  static char* PutSize(char* at, double sizeKb) {
     const double eighths = sizeKb * 8.0;
-    if (!(std::fabs(eighths) <= 2147483648.0) || eighths != std::floor(eighths)) {
-      const std::string text = FixedToText(sizeKb, 4, 1);
-      if (text.size() < 9) line_.append(9 - text.size(), ' ');
-      line_ += text;
-      return;
+    // In range first, so that the conversion is defined; whole when it
+    // converts back unchanged.
+    if (!(std::fabs(eighths) <= 2147483648.0) ||
+        static_cast<double>(static_cast<std::int64_t>(eighths)) != eighths) {
+      return PutPadded(at, FixedToText(sizeKb, 4, 1), 9);
     }
     static constexpr char kTenths[8] = {'0', '1', '3', '4', '5', '6', '8', '9'};
     const auto units = static_cast<std::int64_t>(eighths);
-    std::uint64_t magnitude = static_cast<std::uint64_t>(units < 0 ? -units : units);
-    char text[16];
-    std::size_t at = sizeof text;
-    text[--at] = kTenths[magnitude % 8];
-    text[--at] = '.';
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(units < 0 ? -units : units);
     std::uint64_t whole = magnitude / 8;
-    do {
-      text[--at] = static_cast<char>('0' + whole % 10);
-      whole /= 10;
-    } while (whole != 0);
-    if (units < 0) text[--at] = '-';
-    const std::size_t length = sizeof text - at;
-    if (length < 9) line_.append(9 - length, ' ');
-    line_.append(text + at, length);
+    std::size_t length = (units < 0 ? 1 : 0) + 3;
+    for (std::uint64_t rest = whole; rest >= 10; rest /= 10) ++length;
+    // Written straight into the line, from the right, over blanks.
+    std::memcpy(at, kBlanks, 16);
+    char* end = at + (length < 9 ? 9 : length);
+    char* digit = end;
+    *--digit = kTenths[magnitude % 8];
+    *--digit = '.';
+    // Two digits at a time.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    while (whole >= 10) {
+      const std::size_t pair = static_cast<std::size_t>(whole % 100) * 2;
+      digit -= 2;
+      std::memcpy(digit, kPairs + pair, 2);
+      whole /= 100;
+    }
+    // One digit left, unless the pairs ended the number.
+    if (whole != 0 || digit == end - 2) *--digit = static_cast<char>('0' + whole);
+    if (units < 0) *--digit = '-';
+    return end;
   }
 
   // The date as FormatDate("MM-dd-yy") padded to 12, made once per date: a
   // board's files share few dates, and a table for every day of every
   // stored year is small.
-  void AppendDate(const searchlight::FileDate& date) {
-    if (date.month > 12 || date.day > 31) {
-      AppendPaddedDate(date);
-      return;
-    }
+  char* PutDate(char* at, const searchlight::FileDate& date) {
+    if (date.month > 12 || date.day > 31) return PutPaddedDate(at, date);
     if (dates_.empty()) dates_.resize(256 * 13 * 32);
     DateText& slot = dates_[(std::size_t{date.year} * 13 + date.month) * 32 + date.day];
     if (slot.length == 0) {
-      const std::size_t before = line_.size();
-      AppendPaddedDate(date);
-      const std::size_t length = line_.size() - before;
-      if (length == 0 || length > sizeof slot.text) return;
-      line_.copy(slot.text, length, before);
-      slot.length = static_cast<std::uint8_t>(length);
-      return;
+      char* end = PutPaddedDate(at, date);
+      const auto length = static_cast<std::size_t>(end - at);
+      if (length != 0 && length <= sizeof slot.text) {
+        std::memcpy(slot.text, at, length);
+        slot.length = static_cast<std::uint8_t>(length);
+      }
+      return end;
     }
-    line_.append(slot.text, slot.length);
+    std::memcpy(at, slot.text, sizeof slot.text);
+    return at + slot.length;
   }
 
-  void AppendPaddedDate(const searchlight::FileDate& date) {
-    const std::string text = FormatDate("MM-dd-yy", date.day, date.month, date.year);
-    if (text.size() < 12) line_.append(12 - text.size(), ' ');
-    line_ += text;
+  static char* PutPaddedDate(char* at, const searchlight::FileDate& date) {
+    return PutPadded(at, FormatDate("MM-dd-yy", date.day, date.month, date.year), 12);
   }
 
   // Blanks (codes up to 32) trimmed from both ends, as TrimText does.
@@ -207,7 +239,9 @@ class TextRenderer final : public ListingRenderer {
   platform::ListingStream& out_;
   const bool showExtended_;
   const bool reformat_;
-  std::string line_;
+  // The longest line the fields can make, with room for the copies at full
+  // capacity: 12 + 1 + 255 + 1 + 255 + 3 + 40 + 40.
+  char line_[640];
   std::string joined_;
   struct DateText {
     std::uint8_t length = 0;  // 0: not made yet

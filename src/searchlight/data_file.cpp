@@ -92,10 +92,8 @@ bool DataFile::WindowedCopy(std::uint32_t position, std::uint8_t* buffer, std::s
   return true;
 }
 
-void DataFile::CheckListing() const {
-  if (listing_ != nullptr && listing_->PendingError() != 0) {
-    StopWithRuntimeError(listing_->PendingError(), "writing the listing");
-  }
+void DataFile::StopForListingError() const {
+  StopWithRuntimeError(listing_->PendingError(), "writing the listing");
 }
 
 void DataFile::Transfer(std::uint32_t position, std::uint8_t* buffer, std::size_t count,
@@ -127,10 +125,9 @@ void DataFile::ReadRootBlock(RootBlock& root) {
   }
 }
 
-void DataFile::ReadRecord(std::int32_t n, std::uint8_t* buffer, std::size_t bufferSize) {
+void DataFile::ReadRecordSlowly(std::int32_t n, std::uint8_t* buffer, std::size_t bufferSize) {
   const std::uint32_t length = header_.recordLength;
-  const std::uint32_t position =
-      header_.firstRecordOffset + (static_cast<std::uint32_t>(n) - 1u) * length;
+  const std::uint32_t position = RecordPosition(n);
   const std::size_t kept = std::min<std::size_t>(length, bufferSize);
   // No field may show bytes of an earlier record or of another file.
   std::memset(buffer + kept, 0, bufferSize - kept);
@@ -177,9 +174,7 @@ std::uint64_t DataFile::RecordCapacity() {
   return (size - header_.firstRecordOffset) / length;
 }
 
-void DataFile::CountReachedRecord(std::uint64_t& reached, const char* fault) {
-  ++reached;
-  if (capacityKnown_ && reached <= capacity_) return;
+void DataFile::CheckReachedRecords(std::uint64_t reached, const char* fault) {
   // Known only when first needed, and asked again when passed, since the
   // board may have added records while we list.
   capacity_ = RecordCapacity();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -38,7 +39,25 @@ class DataFile {
   // Reads record n into buffer. The whole record must lie within the file;
   // a record longer than the buffer keeps its first bufferSize bytes, and
   // the buffer past a shorter record is cleared.
-  void ReadRecord(std::int32_t n, std::uint8_t* buffer, std::size_t bufferSize);
+  void ReadRecord(std::int32_t n, std::uint8_t* buffer, std::size_t bufferSize) {
+    // A record that fills the buffer and is held already: the common case,
+    // made without a call.
+    const std::uint32_t length = header_.recordLength;
+    if (length == bufferSize && length > 0 && length <= kWindowedLimit && positionalRead_) {
+      const std::uint64_t position = RecordPosition(n);
+      if (run_.Holds(position, length)) {
+        CheckListing();
+        const std::uint8_t* from = run_.bytes.get() + (position - run_.start);
+        if (length == kFileRecordSize) {
+          std::memcpy(buffer, from, kFileRecordSize);
+        } else {
+          std::memcpy(buffer, from, length);
+        }
+        return;
+      }
+    }
+    ReadRecordSlowly(n, buffer, bufferSize);
+  }
   // Checked close.
   void Close();
 
@@ -46,7 +65,11 @@ class DataFile {
 
   // A walk calls this once per distinct record it reaches; it stops the run
   // with fault when the walk has reached more records than the file can hold.
-  void CountReachedRecord(std::uint64_t& reached, const char* fault);
+  void CountReachedRecord(std::uint64_t& reached, const char* fault) {
+    ++reached;
+    if (capacityKnown_ && reached <= capacity_) return;
+    CheckReachedRecords(reached, fault);
+  }
   [[noreturn]] void StopDamaged(const std::string& fault) const;
 
  private:
@@ -65,11 +88,19 @@ class DataFile {
   // file; the jump window takes a lone record far from either, so a walk
   // down a tree does not throw away the run it will come back to.
   static constexpr std::size_t kPageSize = 4096;
-  static constexpr std::size_t kRunSize = 64 * 1024;
+  static constexpr std::size_t kRunSize = 256 * 1024;
   static constexpr std::size_t kWindowedLimit = 16 * 1024;  // longer ones are read directly
   static constexpr std::size_t kJumpSize = kWindowedLimit + 2 * kPageSize;
 
-  void CheckListing() const;
+  void CheckListing() const {
+    if (listing_ != nullptr && listing_->PendingError() != 0) StopForListingError();
+  }
+  [[noreturn]] void StopForListingError() const;
+  std::uint32_t RecordPosition(std::int32_t n) const {
+    return header_.firstRecordOffset + (static_cast<std::uint32_t>(n) - 1u) * header_.recordLength;
+  }
+  void ReadRecordSlowly(std::int32_t n, std::uint8_t* buffer, std::size_t bufferSize);
+  void CheckReachedRecords(std::uint64_t reached, const char* fault);
   void Transfer(std::uint32_t position, std::uint8_t* buffer, std::size_t count,
                 const std::string& place);
   // Copies count bytes at position into buffer through the windows, when the
