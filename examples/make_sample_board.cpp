@@ -53,18 +53,18 @@ FileSpec ToSpec(const SampleFile& file) {
   CheckFits(file.description, 40);
   CheckFits(file.extended1, 60);
   CheckFits(file.extended2, 61);
-  FileSpec spec;
-  spec.fileName = file.name;
-  spec.description = file.description;
-  spec.fileSize = static_cast<std::int32_t>((file.bytes + 127) / 128);
-  spec.year = StoredYear(file.year);
-  spec.month = static_cast<std::uint8_t>(file.month);
-  spec.day = static_cast<std::uint8_t>(file.day);
-  spec.extendedLine1 = file.extended1;
-  spec.extendedLine2 = file.extended2;
-  spec.plus = file.mark == '+';
-  spec.star = file.mark == '*';
-  return spec;
+  FileSpec want;
+  want.fileName = file.name;
+  want.description = file.description;
+  want.fileSize = static_cast<std::int32_t>((file.bytes + 127) / 128);
+  want.year = StoredYear(file.year);
+  want.month = static_cast<std::uint8_t>(file.month);
+  want.day = static_cast<std::uint8_t>(file.day);
+  want.extendedLine1 = file.extended1;
+  want.extendedLine2 = file.extended2;
+  want.plus = file.mark == '+';
+  want.star = file.mark == '*';
+  return want;
 }
 
 std::vector<SampleArea> SampleAreas() {

@@ -24,14 +24,13 @@ searchlight::DateCutoff MakeDateCutoff(const RunContext& ctx) {
 
 }  // namespace
 
-void WriteFileEntry(RunContext& ctx) {
+namespace {
+
+void WriteFoundFileEntry(RunContext& ctx, const UpCasedFinder& search) {
   const searchlight::FileRecord& file = ctx.fileRecordBuffer;
   // Case-insensitive, as the help screen promises: the search text is upper
   // case and so are the texts it is looked for in.
-  if (!ContainsUpCased(file.fileName(), ctx.options.searchText) &&
-      !ContainsUpCased(file.description(), ctx.options.searchText)) {
-    return;
-  }
+  if (!search.FoundIn(file.fileName()) && !search.FoundIn(file.description())) return;
   const double sizeKb = static_cast<double>(file.fileSize()) / 8.0;
   ListingTotals& totals = ctx.totals;
   totals.directoryTotal += sizeKb;
@@ -39,6 +38,12 @@ void WriteFileEntry(RunContext& ctx) {
   totals.listingFileCount = Increment(totals.listingFileCount);
   if (totals.directoryFileCount == 1) ctx.renderer->SectionHeader(*ctx.currentEntry);
   ctx.renderer->FileEntry(file, sizeKb);
+}
+
+}  // namespace
+
+void WriteFileEntry(RunContext& ctx) {
+  WriteFoundFileEntry(ctx, UpCasedFinder(ctx.options.searchText));
 }
 
 void ListDirectory(RunContext& ctx, const std::string& catalogueFileName) {
@@ -54,7 +59,8 @@ void ListDirectory(RunContext& ctx, const std::string& catalogueFileName) {
                                  ctx.fileCatalogueRoot);
   const searchlight::RootBlock& root = ctx.fileCatalogueRoot;
   if (root.treeRoot() != 0 || root.dateChainHead() != 0) {
-    auto visit = [&ctx] { WriteFileEntry(ctx); };
+    const UpCasedFinder search(ctx.options.searchText);
+    auto visit = [&ctx, &search] { WriteFoundFileEntry(ctx, search); };
     if (ctx.options.byDate) {
       searchlight::WalkByDate(ctx.fileCatalogue, root.dateChainHead(), ctx.dateCutoff,
                               ctx.fileRecordBuffer, visit);

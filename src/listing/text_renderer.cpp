@@ -61,7 +61,11 @@ class TextRenderer final : public ListingRenderer {
     // line. Fields are copied at their full capacity, which the record
     // always holds, and the end moved by their length: fixed-size copies
     // that need no call.
-    char* at = line_;
+    // Made in the stream's buffer when there is room for any line, as
+    // WriteLine would have put it there; in line_ otherwise.
+    char* const room = out_.Room(sizeof line_ + 2);
+    char* const start = room != nullptr ? room : line_;
+    char* at = start;
     const std::uint8_t* raw = file.raw.data();
     const std::string_view name = file.fileName();
     static_assert(kNameAt + 12 <= searchlight::kFileRecordSize &&
@@ -77,7 +81,13 @@ class TextRenderer final : public ListingRenderer {
     at += 3;
     std::memcpy(at, raw + kDescriptionAt, 40);
     at += file.description().size();
-    out_.WriteLine(std::string_view(line_, static_cast<std::size_t>(at - line_)));
+    if (room != nullptr) {
+      *at++ = '\r';
+      *at++ = '\n';
+      out_.Commit(static_cast<std::size_t>(at - room));
+    } else {
+      out_.WriteLine(std::string_view(line_, static_cast<std::size_t>(at - line_)));
+    }
     if (showExtended_) WriteExtended(file);
   }
 

@@ -58,6 +58,12 @@ class ListingStream {
     Write(std::string_view("\r\n", 2));
   }
 
+  // Room for count bytes at the end of the buffer, when they fit there as a
+  // Write would put them (no flush, no pending error); null otherwise. Bytes
+  // made there count once Commit is told how many they are (at most count).
+  char* Room(std::size_t count) { return Fits(count) ? buffer_.get() + used_ : nullptr; }
+  void Commit(std::size_t count) { used_ += count; }
+
   // 0, or the DOS error of the first write that failed.
   int PendingError() const { return error_; }
   // Writes what is buffered; returns the pending error.

@@ -134,11 +134,10 @@ std::string UpCaseText(std::string_view text) {
   return result;
 }
 
-bool ContainsUpCased(std::string_view text, std::string_view upperNeedle) {
-  if (upperNeedle.empty()) return !text.empty();
-  text = text.substr(0, std::min(text.size(), kMaxTextLength));
-  const std::size_t count = upperNeedle.size();
-  if (text.size() < count) return false;
+namespace {
+
+// UpCaseChar of every code, made once.
+const std::array<unsigned char, 256>& UpCaseTable() {
   static const std::array<unsigned char, 256> kUp = [] {
     std::array<unsigned char, 256> table{};
     for (std::size_t c = 0; c < table.size(); ++c) {
@@ -146,7 +145,49 @@ bool ContainsUpCased(std::string_view text, std::string_view upperNeedle) {
     }
     return table;
   }();
-  auto up = [](char c) { return kUp[static_cast<unsigned char>(c)]; };
+  return kUp;
+}
+
+}  // namespace
+
+UpCasedFinder::UpCasedFinder(std::string_view upperNeedle) : needle_(upperNeedle) {
+  const std::size_t count = needle_.size();
+  shift_.fill(count == 0 ? 1 : count);
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    shift_[static_cast<unsigned char>(needle_[i])] = count - 1 - i;
+  }
+}
+
+bool UpCasedFinder::FoundIn(std::string_view text) const {
+  if (needle_.empty()) return !text.empty();
+  text = text.substr(0, std::min(text.size(), kMaxTextLength));
+  const std::size_t count = needle_.size();
+  if (text.size() < count) return false;
+  const std::array<unsigned char, 256>& up = UpCaseTable();
+  // The window's last character decides how far it may move: to the next
+  // place where that character lines up with the same one in the needle.
+  for (std::size_t at = 0; at + count <= text.size();) {
+    const unsigned char last = up[static_cast<unsigned char>(text[at + count - 1])];
+    if (last == static_cast<unsigned char>(needle_[count - 1])) {
+      std::size_t k = 0;
+      while (k + 1 < count &&
+             up[static_cast<unsigned char>(text[at + k])] == static_cast<unsigned char>(needle_[k])) {
+        ++k;
+      }
+      if (k + 1 == count) return true;
+    }
+    at += shift_[last];
+  }
+  return false;
+}
+
+bool ContainsUpCased(std::string_view text, std::string_view upperNeedle) {
+  if (upperNeedle.empty()) return !text.empty();
+  text = text.substr(0, std::min(text.size(), kMaxTextLength));
+  const std::size_t count = upperNeedle.size();
+  if (text.size() < count) return false;
+  const std::array<unsigned char, 256>& table = UpCaseTable();
+  auto up = [&table](char c) { return table[static_cast<unsigned char>(c)]; };
   const auto first = static_cast<unsigned char>(upperNeedle[0]);
   for (std::size_t at = 0; at + count <= text.size(); ++at) {
     if (up(text[at]) != first) continue;

@@ -5,6 +5,7 @@
 // (its working copy) and never cuts its own result to a width.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,6 +41,18 @@ std::string UpCaseText(std::string_view text);
 // Whether upperNeedle occurs in UpCaseText(text), found without a copy. An
 // empty needle occurs in every text but the empty one.
 bool ContainsUpCased(std::string_view text, std::string_view upperNeedle);
+
+// ContainsUpCased for one needle over many texts: a table made once lets
+// the search skip ahead by up to the needle's length.
+class UpCasedFinder {
+ public:
+  explicit UpCasedFinder(std::string_view upperNeedle);
+  bool FoundIn(std::string_view text) const;
+
+ private:
+  std::string needle_;
+  std::array<std::size_t, 256> shift_{};
+};
 
 // On success value is the low 16 bits of the number; on failure it is the
 // 1-based position where parsing stopped (callers may use it as the number).

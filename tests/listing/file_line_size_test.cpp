@@ -35,8 +35,8 @@ TEST(FileLineSizeTest, EveryDigitCountMatchesFixedToText) {
   ASSERT_EQ(out.Open(dir / "LISTING.TXT"), 0);
   std::unique_ptr<ListingRenderer> renderer = MakeTextRenderer(out, ListingOptions{});
   for (const std::int32_t size : sizes) {
-    fixtures::FileSpec spec{.fileName = "F", .description = "d", .fileSize = size};
-    const std::vector<std::uint8_t> bytes = fixtures::FileRecordBytes(spec, 0, 0, 0);
+    fixtures::FileSpec want{.fileName = "F", .description = "d", .fileSize = size};
+    const std::vector<std::uint8_t> bytes = fixtures::FileRecordBytes(want, 0, 0, 0);
     searchlight::FileRecord record;
     std::copy(bytes.begin(), bytes.end(), record.raw.begin());
     renderer->FileEntry(record, static_cast<double>(size) / 8.0);

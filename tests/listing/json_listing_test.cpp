@@ -184,14 +184,14 @@ ListingData FromText(const std::string& listing) {
 
 FileSpec File(std::string name, std::string description, std::int32_t size, std::uint8_t year,
               std::uint8_t month, std::uint8_t day) {
-  FileSpec spec;
-  spec.fileName = std::move(name);
-  spec.description = std::move(description);
-  spec.fileSize = size;
-  spec.year = year;
-  spec.month = month;
-  spec.day = day;
-  return spec;
+  FileSpec want;
+  want.fileName = std::move(name);
+  want.description = std::move(description);
+  want.fileSize = size;
+  want.year = year;
+  want.month = month;
+  want.day = day;
+  return want;
 }
 
 std::vector<Area> SampleAreas() {

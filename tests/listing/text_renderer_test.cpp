@@ -32,16 +32,16 @@ std::string Render(const ListingOptions& options,
   return fixtures::ReadFileBytes(dir / "LISTING.TXT");
 }
 
-searchlight::FileRecord Record(const fixtures::FileSpec& spec) {
+searchlight::FileRecord Record(const fixtures::FileSpec& want) {
   searchlight::FileRecord record;
-  const std::vector<std::uint8_t> bytes = fixtures::FileRecordBytes(spec, 0, 0, 0);
+  const std::vector<std::uint8_t> bytes = fixtures::FileRecordBytes(want, 0, 0, 0);
   std::copy(bytes.begin(), bytes.end(), record.raw.begin());
   return record;
 }
 
-std::string RenderFile(const fixtures::FileSpec& spec, const ListingOptions& options = {}) {
+std::string RenderFile(const fixtures::FileSpec& want, const ListingOptions& options = {}) {
   return Render(options, [&](ListingRenderer& r) {
-    r.FileEntry(Record(spec), static_cast<double>(spec.fileSize) / 8.0);
+    r.FileEntry(Record(want), static_cast<double>(want.fileSize) / 8.0);
   });
 }
 
@@ -49,7 +49,7 @@ std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 
 TEST(FileLineTest, PiecesStandInTheirColumns) {
   struct Case {
-    fixtures::FileSpec spec;
+    fixtures::FileSpec want;
     std::string line;
   };
   // Name padded to 12, mark, size right-aligned in 9, "K", the date right-
@@ -94,8 +94,8 @@ TEST(FileLineTest, PiecesStandInTheirColumns) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec.fileName + "/" + std::to_string(c.spec.fileSize));
-    EXPECT_EQ(RenderFile(c.spec), c.line + "\r\n");
+    SCOPED_TRACE(c.want.fileName + "/" + std::to_string(c.want.fileSize));
+    EXPECT_EQ(RenderFile(c.want), c.line + "\r\n");
   }
 }
 

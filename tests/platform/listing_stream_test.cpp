@@ -98,14 +98,14 @@ TEST(ListingStreamTest, RunToAFullDiskEndsWithRuntimeError101) {
   for (int files : {1, 3000}) {
     SCOPED_TRACE(files);
     fixtures::TempDir dir;
-    std::vector<fixtures::FileSpec> specs;
+    std::vector<fixtures::FileSpec> wanted;
     for (int i = 0; i < files; ++i) {
-      specs.push_back({.fileName = "F" + std::to_string(i) + ".ZIP",
+      wanted.push_back({.fileName = "F" + std::to_string(i) + ".ZIP",
                        .description = "A description long enough to fill lines",
                        .fileSize = 8});
     }
-    testing::WriteBoard(dir, {{{.name = "GAMES", .description = "Games"}, specs},
-                              {{.name = "MORE", .description = "More"}, specs}});
+    testing::WriteBoard(dir, {{{.name = "GAMES", .description = "Games"}, wanted},
+                              {{.name = "MORE", .description = "More"}, wanted}});
     const testing::InProcessRun run = testing::RunInProcess(dir, {"*/dev/full"});
     EXPECT_EQ(run.exitCode, kDiskWriteError);
     EXPECT_EQ(run.report.rfind("Runtime error 101 ", 0), 0u) << run.report;

@@ -102,11 +102,11 @@ TEST_F(DirectoryCatalogueTest, ListFollowsTheTreeInOrder) {
 }
 
 TEST_F(DirectoryCatalogueTest, WriterShapesLoadInTheGivenOrder) {
-  std::vector<fixtures::DirectorySpec> specs;
+  std::vector<fixtures::DirectorySpec> wanted;
   std::vector<std::string> names;
   for (int i = 0; i < 37; ++i) {
     names.push_back("DIR" + std::to_string(i));
-    specs.push_back({.name = names.back(),
+    wanted.push_back({.name = names.back(),
                      .path = "P" + std::to_string(i) + "/",
                      .description = "Area " + std::to_string(i),
                      .accessLevel = static_cast<std::int16_t>(i * 10 - 100)});
@@ -115,7 +115,7 @@ TEST_F(DirectoryCatalogueTest, WriterShapesLoadInTheGivenOrder) {
                      fixtures::TreeShape::RightChain}) {
     SCOPED_TRACE(static_cast<int>(shape));
     list_.FreeDirectoryList();
-    Load(fixtures::MakeDirectoryCatalogue(specs, shape).Bytes());
+    Load(fixtures::MakeDirectoryCatalogue(wanted, shape).Bytes());
     EXPECT_EQ(Names(list_), names);
     const DirectoryEntry* e = list_.FindDirectory(list_.head, "DIR36");
     ASSERT_NE(e, nullptr);

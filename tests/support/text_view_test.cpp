@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,13 +55,36 @@ TEST(ContainsUpCasedTest, MatchesTheUpperCasedCopy) {
       {"NEEDLE", "needle", false},     // the needle is taken as given
       {std::string(255, 'a') + "needle", "NEEDLE", false},  // past the counted text
       {std::string(249, 'a') + "needle", "NEEDLE", true},
+      {"abababc", "ABABC", true},      // a skip must not pass a match
+      {"ababac", "ABABC", false},
+      {"xbc abc", "ABC", true},
+      {"cab", "C", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.text + "\" / \"" + c.needle + "\"");
     EXPECT_EQ(ContainsUpCased(c.text, c.needle), c.found);
+    EXPECT_EQ(UpCasedFinder(c.needle).FoundIn(c.text), c.found);
     const bool copied =
         c.needle.empty() ? !c.text.empty() : UpCaseText(c.text).find(c.needle) != std::string::npos;
     EXPECT_EQ(copied, c.found);
+  }
+}
+
+TEST(ContainsUpCasedTest, FinderAgreesWithTheCopyOnGeneratedTexts) {
+  // Few letters, so that false starts and repeats are common.
+  const std::string alphabet = std::string("aAbB ") + '\x81' + '\x9A';
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(next() % 20, ' ');
+    for (char& c : text) c = alphabet[next() % alphabet.size()];
+    std::string needle(1 + next() % 4, ' ');
+    for (char& c : needle) c = alphabet[next() % alphabet.size()];
+    needle = UpCaseText(needle);
+    SCOPED_TRACE("\"" + text + "\" / \"" + needle + "\"");
+    const bool copied = UpCaseText(text).find(needle) != std::string::npos;
+    ASSERT_EQ(UpCasedFinder(needle).FoundIn(text), copied);
+    ASSERT_EQ(ContainsUpCased(text, needle), copied);
   }
 }
 
