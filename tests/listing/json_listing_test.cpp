@@ -15,6 +15,7 @@
 #include "listing/mini_json.h"
 #include "listing/renderer.h"
 #include "platform/host.h"
+#include "run/in_process_run.h"
 #include "run/run_context.h"
 #include "support/text.h"
 
@@ -25,71 +26,11 @@ using fixtures::DirectorySpec;
 using fixtures::FileSpec;
 using testjson::Value;
 
-// Whole runs inside the test process, in a board folder, at a fixed moment.
-class Console final : public platform::Console {
- public:
-  void Write(std::string_view text) override { written.append(text); }
-  void Clear() override {}
-  void WriteReport(std::string_view text) override { report.append(text); }
-  std::string written;
-  std::string report;
-};
-
-struct InProcessRun {
-  int exitCode = -1;
-  std::string console;
-  std::string report;
-};
-
-InProcessRun RunInProcess(const fixtures::TempDir& dir, const std::vector<std::string>& args) {
-  ClockReading moment;  // Tuesday, 22 December 2026, 21:05:00
-  moment.year = 2026;
-  moment.month = 12;
-  moment.day = 22;
-  moment.dayOfWeek = 2;
-  moment.hour = 21;
-  moment.minute = 5;
-  platform::FixedClock clock(moment);
-  Console console;
-  char saved[PATH_MAX];
-  if (::getcwd(saved, sizeof saved) == nullptr || ::chdir(dir.path().c_str()) != 0) {
-    throw std::runtime_error("cannot enter the board folder");
-  }
-  InProcessRun result;
-  {
-    auto files = platform::MakePosixFileSystem();
-    result.exitCode = Main(platform::Host{*files, clock, console}, args);
-  }
-  if (::chdir(saved) != 0) std::terminate();
-  result.console = console.written;
-  result.report = console.report;
-  return result;
-}
-
-struct Area {
-  DirectorySpec directory;
-  std::vector<FileSpec> files;
-};
-
-void WriteBoard(const fixtures::TempDir& dir, const std::vector<Area>& areas) {
-  std::vector<DirectorySpec> directories;
-  for (const Area& area : areas) {
-    directories.push_back(area.directory);
-    dir.Write(area.directory.path + area.directory.name + ".SL2",
-              fixtures::MakeFileCatalogue(area.files).Bytes());
-  }
-  dir.Write("FILEDIR.SL2", fixtures::MakeDirectoryCatalogue(directories).Bytes());
-}
-
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  if (start < bytes.size()) lines.push_back(bytes.substr(start));
-  return lines;
-}
+using testing::Area;
+using testing::InProcessRun;
+using testing::RunInProcess;
+using testing::SplitLines;
+using testing::WriteBoard;
 
 std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures/memory_host.h"
 #include "fixtures/process.h"
 #include "fixtures/sl2_writer.h"
 #include "platform/host.h"
@@ -20,29 +21,10 @@
 
 namespace vortel::testing {
 
-class CapturingConsole final : public platform::Console {
- public:
-  void Write(std::string_view text) override { written.append(text); }
-  void Clear() override { ++clears; }
-  void WriteReport(std::string_view text) override { report.append(text); }
-
-  std::string written;
-  std::string report;
-  int clears = 0;
-};
+using CapturingConsole = fixtures::CaptureConsole;
 
 // Tuesday, 22 December 2026, 21:05:00.
-inline ClockReading TestClock() {
-  ClockReading r;
-  r.year = 2026;
-  r.month = 12;
-  r.day = 22;
-  r.dayOfWeek = 2;
-  r.hour = 21;
-  r.minute = 5;
-  r.second = 0;
-  return r;
-}
+inline ClockReading TestClock() { return fixtures::FixedTestMoment(); }
 
 // Runs in dir for the guard's life; the board's files are named relative to it.
 class WorkingDirectory {
@@ -82,7 +64,7 @@ inline InProcessRun RunInProcess(const fixtures::TempDir& dir, const std::vector
     auto files = platform::MakePosixFileSystem();
     result.exitCode = Main(platform::Host{*files, fixedClock, console}, args);
   }
-  result.console = console.written;
+  result.console = console.console;
   result.report = console.report;
   result.clears = console.clears;
   return result;
