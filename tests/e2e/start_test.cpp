@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "fixtures/expected_help.h"
 #include "e2e/expected.h"
 
 namespace vortel::e2e {
@@ -25,22 +26,7 @@ std::set<std::string> FolderContents(const TempDir& board) {
 
 std::string HelpScreen() {
   Expected help;
-  help.Line("     VORTEL - Searchlight File Directory Listing Utility.     (Version 3.1)     ")
-      .Lines({"   [access]      Maximum access level (Default is 255)",
-              "   [=string]     Search string (Case-insensitive)",
-              "   [+dir]        Display directory \"dir\" (Default is ALL)",
-              "   [-dir]        Display all directories except \"dir\"",
-              "   [+@file.ext]  Display directories in list (TEXT)",
-              "   [-@file.ext]  Display all directories except in list (TEXT)",
-              "   [!file.ext]   Specify header file (Default is VORTEL.HDR)",
-              "   [*file.ext]   Alternate way of specifying output file.",
-              "   [/E]          Display extended descriptions.", "",
-              "                 E followed by a R will reformat extended",
-              "                 descriptions.", "",
-              "   [/D]          Process by date.", "",
-              "                 D followed by a M means by month.",
-              "                 D followed by a W means by week.", ""})
-      .Line(Centered(settings::kMakersNotice, 80));
+  help.Lines(fixtures::ExpectedHelpLines());
   return help.Text();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/expected_help.h"
 #include "fixtures/process.h"
 #include "platform/command_tail.h"
 #include "run/in_process_run.h"
@@ -84,37 +85,8 @@ TEST(ParseCommandLineTest, EachParameterSetsWhatItsFirstCharacterSays) {
   }
 }
 
-// The line centred in 80 by hand: the odd blank goes to the right.
-std::string Centred80(const std::string& text) {
-  const std::size_t left = (80 - text.size()) / 2;
-  return std::string(left, ' ') + text + std::string(80 - text.size() - left, ' ');
-}
 
-const std::vector<std::string>& ExpectedHelp() {
-  static const std::vector<std::string> lines = {
-      "     VORTEL - Searchlight File Directory Listing Utility.     (Version 3.1)     ",
-      "   [access]      Maximum access level (Default is 255)",
-      "   [=string]     Search string (Case-insensitive)",
-      "   [+dir]        Display directory \"dir\" (Default is ALL)",
-      "   [-dir]        Display all directories except \"dir\"",
-      "   [+@file.ext]  Display directories in list (TEXT)",
-      "   [-@file.ext]  Display all directories except in list (TEXT)",
-      "   [!file.ext]   Specify header file (Default is VORTEL.HDR)",
-      "   [*file.ext]   Alternate way of specifying output file.",
-      "   [/E]          Display extended descriptions.",
-      "",
-      "                 E followed by a R will reformat extended",
-      "                 descriptions.",
-      "",
-      "   [/D]          Process by date.",
-      "",
-      "                 D followed by a M means by month.",
-      "                 D followed by a W means by week.",
-      "",
-      Centred80(settings::kMakersNotice),
-  };
-  return lines;
-}
+const std::vector<std::string>& ExpectedHelp() { return fixtures::ExpectedHelpLines(); }
 
 TEST(HelpScreenTest, HasTheTwentyLines) {
   const std::string notice = settings::kMakersNotice;
