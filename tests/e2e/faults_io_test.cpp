@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/sanitized.h"
 #include "fixtures/process.h"
 #include "fixtures/sl2_writer.h"
 #include "run/settings.h"
@@ -147,13 +148,6 @@ TEST(FaultsIo, ListingThatIsAFolderCannotBeCreated) {
   EXPECT_EQ(r.err, kProgress);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VORTEL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORTEL_SANITIZED 1
-#endif
-#endif
 
 TEST(FaultsIo, ExhaustedHeapIsRuntimeError203) {
 #ifdef VORTEL_SANITIZED

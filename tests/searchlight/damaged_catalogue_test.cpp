@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/sanitized.h"
 #include "fixtures/memory_host.h"
 #include "fixtures/sl2_writer.h"
 #include "run/run_context.h"
@@ -277,13 +278,6 @@ TEST_P(DamagedCatalogue, EndsAsTheRulesSay) {
 INSTANTIATE_TEST_SUITE_P(Boards, DamagedCatalogue, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VORTEL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORTEL_SANITIZED 1
-#endif
-#endif
 // A million records deep; a tenth of that under the sanitizers, which are
 // ten times slower and whose larger frames would overflow a recursive walk
 // sooner still.
