@@ -66,7 +66,7 @@ class TextRenderer final : public ListingRenderer {
     char* const room = out_.Room(sizeof line_ + 2);
     char* const start = room != nullptr ? room : line_;
     char* at = start;
-    const std::uint8_t* raw = file.raw.data();
+    const std::uint8_t* raw = file.data();
     const std::string_view name = file.fileName();
     static_assert(kNameAt + 12 <= searchlight::kFileRecordSize &&
                   kDescriptionAt + 40 <= searchlight::kFileRecordSize);

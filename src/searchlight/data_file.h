@@ -58,6 +58,20 @@ class DataFile {
     }
     ReadRecordSlowly(n, buffer, bufferSize);
   }
+  // The same for a file record, which is pointed at where the read window
+  // holds it whole rather than copied.
+  void ReadRecord(std::int32_t n, FileRecord& record) {
+    if (header_.recordLength == kFileRecordSize && positionalRead_) {
+      const std::uint64_t position = RecordPosition(n);
+      if (run_.Holds(position, kFileRecordSize)) {
+        CheckListing();
+        record.view = run_.bytes.get() + (position - run_.start);
+        return;
+      }
+    }
+    record.view = nullptr;
+    ReadRecordSlowly(n, record.raw.data(), record.raw.size());
+  }
   // Checked close.
   void Close();
 

@@ -42,7 +42,7 @@ void WalkByName(DataFile& file, std::int32_t root, FileRecord& buffer, Visit&& v
   WalkTreeInOrder(
       file, root,
       [&](std::int32_t n) {
-        file.ReadRecord(n, buffer.raw.data(), buffer.raw.size());
+        file.ReadRecord(n, buffer);
         return TreeLinks{buffer.leftRecord(), buffer.rightRecord()};
       },
       visit);
@@ -56,7 +56,7 @@ void WalkByDate(DataFile& file, std::int32_t start, const DateCutoff& cutoff, Fi
                 Visit&& visit) {
   std::uint64_t reached = 0;
   for (std::int32_t n = start; n > 0; n = buffer.nextByDate()) {
-    file.ReadRecord(n, buffer.raw.data(), buffer.raw.size());
+    file.ReadRecord(n, buffer);
     file.CountReachedRecord(reached,
                             "its date chain reaches more records than the file holds (a loop)");
     if (CompareDates(cutoff, buffer.fileDate()) == 1) return;

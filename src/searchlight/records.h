@@ -67,20 +67,28 @@ struct FileDate {
   std::uint8_t day = 0;
 };
 
+// A file record's bytes are its own (raw), or, while view is set, the
+// kFileRecordSize bytes it points at: a record the data file holds in its
+// read window is used where it lies, valid until the file is read again.
 struct FileRecord {
   std::array<std::uint8_t, kFileRecordSize> raw{};
-  std::uint8_t recordMark() const { return raw[0]; }
-  std::int32_t leftRecord() const { return bytes::I32(raw.data() + 1); }
-  std::int32_t rightRecord() const { return bytes::I32(raw.data() + 5); }
-  std::int32_t nextByDate() const { return bytes::I32(raw.data() + 13); }
-  std::string_view fileName() const { return bytes::Counted(raw.data() + 17, 12); }
-  std::string_view description() const { return bytes::Counted(raw.data() + 30, 40); }
-  std::string_view extendedLine1() const { return bytes::Counted(raw.data() + 71, 60); }
-  std::string_view extendedLine2() const { return bytes::Counted(raw.data() + 132, 61); }
-  std::int32_t fileSize() const { return bytes::I32(raw.data() + 194); }
-  FileDate fileDate() const { return {raw[204], raw[205], raw[206]}; }
-  std::uint8_t plusMarkFlag() const { return raw[211]; }
-  std::uint8_t starMarkFlag() const { return raw[214]; }
+  const std::uint8_t* view = nullptr;
+  const std::uint8_t* data() const { return view != nullptr ? view : raw.data(); }
+  std::uint8_t recordMark() const { return data()[0]; }
+  std::int32_t leftRecord() const { return bytes::I32(data() + 1); }
+  std::int32_t rightRecord() const { return bytes::I32(data() + 5); }
+  std::int32_t nextByDate() const { return bytes::I32(data() + 13); }
+  std::string_view fileName() const { return bytes::Counted(data() + 17, 12); }
+  std::string_view description() const { return bytes::Counted(data() + 30, 40); }
+  std::string_view extendedLine1() const { return bytes::Counted(data() + 71, 60); }
+  std::string_view extendedLine2() const { return bytes::Counted(data() + 132, 61); }
+  std::int32_t fileSize() const { return bytes::I32(data() + 194); }
+  FileDate fileDate() const {
+    const std::uint8_t* p = data();
+    return {p[204], p[205], p[206]};
+  }
+  std::uint8_t plusMarkFlag() const { return data()[211]; }
+  std::uint8_t starMarkFlag() const { return data()[214]; }
 };
 
 }  // namespace vortel::searchlight
