@@ -26,12 +26,13 @@ searchlight::DateCutoff MakeDateCutoff(const RunContext& ctx) {
 
 namespace {
 
-void WriteFoundFileEntry(RunContext& ctx, const UpCasedFinder& search) {
+inline void WriteFoundFileEntry(RunContext& ctx, const UpCasedFinder& search) {
   const searchlight::FileRecord& file = ctx.fileRecordBuffer;
   // Case-insensitive, as the help screen promises: the search text is upper
   // case and so are the texts it is looked for in.
   if (!search.FoundIn(file.fileName()) && !search.FoundIn(file.description())) return;
-  const double sizeKb = static_cast<double>(file.fileSize()) / 8.0;
+  // An eighth exactly, as dividing by 8 gives it.
+  const double sizeKb = static_cast<double>(file.fileSize()) * 0.125;
   ListingTotals& totals = ctx.totals;
   totals.directoryTotal += sizeKb;
   totals.directoryFileCount = Increment(totals.directoryFileCount);

@@ -150,12 +150,15 @@ const std::array<unsigned char, 256>& UpCaseTable() {
 
 }  // namespace
 
-UpCasedFinder::UpCasedFinder(std::string_view upperNeedle) : needle_(upperNeedle) {
+UpCasedFinder::UpCasedFinder(std::string_view upperNeedle)
+    : needle_(upperNeedle), up_(UpCaseTable()) {
   const std::size_t count = needle_.size();
-  shift_.fill(count == 0 ? 1 : count);
+  std::array<std::size_t, 256> byUpper;
+  byUpper.fill(count == 0 ? 1 : count);
   for (std::size_t i = 0; i + 1 < count; ++i) {
-    shift_[static_cast<unsigned char>(needle_[i])] = count - 1 - i;
+    byUpper[static_cast<unsigned char>(needle_[i])] = count - 1 - i;
   }
+  for (std::size_t c = 0; c < shift_.size(); ++c) shift_[c] = byUpper[up_[c]];
 }
 
 bool UpCasedFinder::FoundIn(std::string_view text) const {
@@ -163,15 +166,15 @@ bool UpCasedFinder::FoundIn(std::string_view text) const {
   text = text.substr(0, std::min(text.size(), kMaxTextLength));
   const std::size_t count = needle_.size();
   if (text.size() < count) return false;
-  const std::array<unsigned char, 256>& up = UpCaseTable();
+  const auto needleLast = static_cast<unsigned char>(needle_[count - 1]);
   // The window's last character decides how far it may move: to the next
   // place where that character lines up with the same one in the needle.
   for (std::size_t at = 0; at + count <= text.size();) {
-    const unsigned char last = up[static_cast<unsigned char>(text[at + count - 1])];
-    if (last == static_cast<unsigned char>(needle_[count - 1])) {
+    const auto last = static_cast<unsigned char>(text[at + count - 1]);
+    if (up_[last] == needleLast) {
       std::size_t k = 0;
-      while (k + 1 < count &&
-             up[static_cast<unsigned char>(text[at + k])] == static_cast<unsigned char>(needle_[k])) {
+      while (k + 1 < count && up_[static_cast<unsigned char>(text[at + k])] ==
+                                  static_cast<unsigned char>(needle_[k])) {
         ++k;
       }
       if (k + 1 == count) return true;

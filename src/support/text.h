@@ -51,6 +51,9 @@ class UpCasedFinder {
 
  private:
   std::string needle_;
+  // Both by the text's own code, so a step of the search is two lookups:
+  // the code's upper case, and how far the window may move past it.
+  std::array<unsigned char, 256> up_{};
   std::array<std::size_t, 256> shift_{};
 };
 
