@@ -13,7 +13,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source_dir="$(dirname "$here")"
 build_dir="$source_dir/build-bench"
 boards="${TMPDIR:-/tmp}/vortel-bench"
-runs=5
+runs=7
 scale=full
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -74,17 +74,23 @@ run_case() {  # label board-dir vortel-arguments...
   mm="$(printf '%s' "$m" | sort -g | tail -1)"
   awk -v l="$label" -v a="$vm" -v b="$fm" -v k="$mm" \
     'BEGIN {printf "%-48s %10.3f %10.3f %7.2f %10.1f\n", l, a, b, a / b, k / 1024}'
+  last_median="$vm"
 }
 
 one="$(board one 1 "$big" balanced)"
 run_case "$big files, by name" "$one"
+big_median="$last_median"
 run_case "$big files, /D" "$one" /D
 run_case "$big files, /D, dates scattered (worst case)" "$(board scattered 1 "$big" balanced scattered)" /D
 run_case "$big files, /E" "$one" /E
 run_case "$big files, /ER" "$one" /ER
 run_case "$big files, =NEEDLE (1%)" "$one" =NEEDLE
 run_case "$tenth files, by name (scale)" "$(board tenth 1 "$tenth" balanced)"
+tenth_median="$last_median"
 run_case "$areas areas x $per_area files" "$(board areas "$areas" "$per_area" balanced)"
 run_case "$big files, left chain" "$(board left 1 "$big" left)"
 run_case "$big files, right chain" "$(board right 1 "$big" right)"
 run_case "$many_areas areas x 1 file" "$(board many "$many_areas" 1 balanced)"
+# How cost grows: the same walk over ten times the records.
+awk -v a="$big_median" -v b="$tenth_median" -v n="$big" -v m="$tenth" \
+  'BEGIN {printf "growth: %d files took %.2f times as long as %d (linear: at most 11)\n", n, a / b, m}'

@@ -65,7 +65,15 @@ class DataFile {
       const std::uint64_t position = RecordPosition(n);
       if (run_.Holds(position, kFileRecordSize)) {
         CheckListing();
-        record.view = run_.bytes.get() + (position - run_.start);
+        const std::uint8_t* bytes = run_.bytes.get() + (position - run_.start);
+        record.view = bytes;
+        // Most walks go on to the next record: its bytes are fetched while
+        // this one is listed.
+        if (run_.Holds(position + 2 * kFileRecordSize, kFileRecordSize)) {
+          for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
+            __builtin_prefetch(bytes + kFileRecordSize + line);
+          }
+        }
         return;
       }
     }
