@@ -243,9 +243,7 @@ class TextRenderer final : public ListingRenderer {
     const std::string_view second = Trimmed(file.extendedLine2());
     if (!reformat_) {
       for (const std::string_view text : {first, second}) {
-        if (text.empty()) continue;
-        out_.Write("   ");
-        out_.WriteLine(text);
+        if (!text.empty()) WriteIndented("   ", text);
       }
       return;
     }
@@ -260,9 +258,26 @@ class TextRenderer final : public ListingRenderer {
     std::string_view piece;
     do {
       WrapTextView(working, 40, piece, working);
-      out_.Write(kIndent);
-      out_.WriteLine(piece);
+      WriteIndented(kIndent, piece);
     } while (!working.empty());
+  }
+
+  // indent and text as one line, made in the stream's buffer when it fits.
+  void WriteIndented(std::string_view indent, std::string_view text) {
+    char* const room = out_.Room(indent.size() + text.size() + 2);
+    if (room == nullptr) {
+      out_.Write(indent);
+      out_.WriteLine(text);
+      return;
+    }
+    char* at = room;
+    std::memcpy(at, indent.data(), indent.size());
+    at += indent.size();
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+    *at++ = '\r';
+    *at++ = '\n';
+    out_.Commit(static_cast<std::size_t>(at - room));
   }
 
   platform::ListingStream& out_;
