@@ -151,20 +151,19 @@ class TextRenderer final : public ListingRenderer {
   // number of eighths, whose one decimal is found in a table: .125 gives .1,
   // .25 gives .3, .375 gives .4 and so on, rounding half up.
   static char* PutSize(char* at, std::int32_t fileSize, double sizeKb) {
-    // The common case: the record's size, whole eighths of at most seven
-    // digits before the point, always nine columns wide.
-    if (fileSize >= 0 && fileSize < 80000000 && static_cast<double>(fileSize) * 0.125 == sizeKb) {
-      return PutSmallSize(at, static_cast<std::uint32_t>(fileSize));
-    }
-    const double eighths = sizeKb * 8.0;
-    // In range first, so that the conversion is defined; whole when it
-    // converts back unchanged.
-    if (!(std::fabs(eighths) <= 2147483648.0) ||
-        static_cast<double>(static_cast<std::int64_t>(eighths)) != eighths) {
-      return PutPadded(at, FixedToText(sizeKb, 4, 1), 9);
+    // The common case, the record's own size, is its eighths already.
+    std::int64_t units = fileSize;
+    if (static_cast<double>(fileSize) * 0.125 != sizeKb) {
+      const double eighths = sizeKb * 8.0;
+      // In range first, so that the conversion is defined; whole when it
+      // converts back unchanged.
+      if (!(std::fabs(eighths) <= 2147483648.0) ||
+          static_cast<double>(static_cast<std::int64_t>(eighths)) != eighths) {
+        return PutPadded(at, FixedToText(sizeKb, 4, 1), 9);
+      }
+      units = static_cast<std::int64_t>(eighths);
     }
     static constexpr char kTenths[8] = {'0', '1', '3', '4', '5', '6', '8', '9'};
-    const auto units = static_cast<std::int64_t>(eighths);
     const std::uint64_t magnitude = static_cast<std::uint64_t>(units < 0 ? -units : units);
     std::uint64_t whole = magnitude / 8;
     std::size_t length = (units < 0 ? 1 : 0) + 3;
@@ -190,20 +189,6 @@ class TextRenderer final : public ListingRenderer {
     if (whole != 0 || digit == end - 2) *--digit = static_cast<char>('0' + whole);
     if (units < 0) *--digit = '-';
     return end;
-  }
-
-  static char* PutSmallSize(char* at, std::uint32_t eighths) {
-    static constexpr char kTenths[8] = {'0', '1', '3', '4', '5', '6', '8', '9'};
-    std::memcpy(at, kBlanks, 9);
-    char* digit = at + 9;
-    *--digit = kTenths[eighths % 8];
-    *--digit = '.';
-    std::uint32_t whole = eighths / 8;
-    do {
-      *--digit = static_cast<char>('0' + whole % 10);
-      whole /= 10;
-    } while (whole != 0);
-    return at + 9;
   }
 
   // The date as FormatDate("MM-dd-yy") padded to 12, made once per date: a

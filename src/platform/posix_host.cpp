@@ -49,6 +49,25 @@ int OpenRegularForReading(const std::string& name, FileHandle& handle) {
   return kNoError;
 }
 
+// Up to count bytes through one system call repeated: readPiece(to, want,
+// done) transfers the next piece. got says how many came, fewer only at the
+// end of the file.
+template <class ReadPiece>
+int ReadFully(void* buffer, std::size_t count, std::size_t& got, ReadPiece&& readPiece) {
+  got = 0;
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (got < count) {
+    const ssize_t n = readPiece(out + got, count - got, got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorFromErrno(errno, FileOp::Read);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return kNoError;
+}
+
 std::string CurrentFolder() {
   char folder[PATH_MAX];
   return ::getcwd(folder, sizeof folder) != nullptr ? std::string(folder) : std::string();
@@ -108,35 +127,18 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) override {
-    got = 0;
-    auto* out = static_cast<unsigned char*>(buffer);
-    while (got < count) {
-      ssize_t n = ::read(handle, out + got, count - got);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return DosErrorFromErrno(errno, FileOp::Read);
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    return kNoError;
+    return ReadFully(buffer, count, got, [handle](unsigned char* to, std::size_t want, std::size_t) {
+      return ::read(handle, to, want);
+    });
   }
 
   int ReadAt(FileHandle handle, std::uint32_t position, void* buffer, std::size_t count,
              std::size_t& got) override {
-    got = 0;
-    auto* out = static_cast<unsigned char*>(buffer);
-    while (got < count) {
-      ssize_t n = ::pread(handle, out + got, count - got, static_cast<off_t>(position) +
-                                                              static_cast<off_t>(got));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return DosErrorFromErrno(errno, FileOp::Read);
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    return kNoError;
+    return ReadFully(buffer, count, got,
+                     [handle, position](unsigned char* to, std::size_t want, std::size_t done) {
+                       return ::pread(handle, to, want,
+                                      static_cast<off_t>(position) + static_cast<off_t>(done));
+                     });
   }
 
   int Write(FileHandle handle, const void* data, std::size_t count) override {

@@ -27,49 +27,14 @@ using fixtures::FileSpec;
 using testjson::Value;
 
 using testing::Area;
+using testing::GrandTotalLine;
 using testing::InProcessRun;
+using testing::kGrandTotalStart;
 using testing::RunInProcess;
+using testing::Section;
+using testing::Sections;
 using testing::SplitLines;
 using testing::WriteBoard;
-
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-const std::string kBannerStart = "\xB2\xB2\xB1\xB1\xB0\xB0 ";
-const std::string kRule(79, '\xCD');
-const std::string kGrandTotalStart = "\xCD\xCD\x10 ";
-
-// A section of the text listing: its name, its lines, its totals line.
-struct Section {
-  std::string name;
-  std::vector<std::string> lines;
-  std::string totals;
-};
-
-std::vector<Section> Sections(const std::string& listing) {
-  const std::vector<std::string> lines = SplitLines(listing);
-  std::vector<Section> sections;
-  for (std::size_t i = 0; i + 4 < lines.size(); ++i) {
-    if (lines[i + 1].find(kBannerStart) == std::string::npos || lines[i + 4] != kRule) continue;
-    Section section{Trimmed(lines[i]), {}, ""};
-    std::size_t j = i + 5;
-    for (; j < lines.size() && !lines[j].empty(); ++j) section.lines.push_back(lines[j]);
-    if (j + 1 < lines.size()) section.totals = lines[j + 1];
-    sections.push_back(section);
-    i = j;
-  }
-  return sections;
-}
-
-std::string GrandTotalLine(const std::string& listing) {
-  for (const std::string& line : SplitLines(listing)) {
-    if (line.rfind(kGrandTotalStart, 0) == 0) return line;
-  }
-  return "";
-}
 
 // What both renderings must agree on.
 struct ListingData {
