@@ -43,6 +43,18 @@ class FileSystem {
     got = 0;
     return kNoPositionalRead;
   }
+  // Copies fieldSize bytes at fieldOffset of each of count records of
+  // recordLength bytes from position on into out, one field after another,
+  // without reading the rest of the records: a walk down a long chain needs
+  // only the links. 0 only when every record lies wholly within the file
+  // and every field came; on any other answer out is undefined and the
+  // records are read whole. Hosts without it say kNoGather.
+  static constexpr int kNoGather = -2;
+  virtual int GatherAt(FileHandle /*handle*/, std::uint64_t /*position*/,
+                       std::size_t /*recordLength*/, std::size_t /*count*/,
+                       std::size_t /*fieldOffset*/, std::size_t /*fieldSize*/, void* /*out*/) {
+    return kNoGather;
+  }
   // Writes all of data or fails.
   virtual int Write(FileHandle handle, const void* data, std::size_t count) = 0;
   virtual int Close(FileHandle handle) = 0;

@@ -12,6 +12,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_names.h"
 #include "platform/host.h"
+#include "platform/mapped_gather.h"
 
 namespace vortel::platform {
 namespace {
@@ -141,6 +142,12 @@ class PosixFileSystem final : public FileSystem {
                      });
   }
 
+  int GatherAt(FileHandle handle, std::uint64_t position, std::size_t recordLength,
+               std::size_t count, std::size_t fieldOffset, std::size_t fieldSize,
+               void* out) override {
+    return gather_.Gather(handle, position, recordLength, count, fieldOffset, fieldSize, out);
+  }
+
   int Write(FileHandle handle, const void* data, std::size_t count) override {
     const auto* in = static_cast<const unsigned char*>(data);
     std::size_t done = 0;
@@ -159,6 +166,7 @@ class PosixFileSystem final : public FileSystem {
   int Close(FileHandle handle) override {
     // The standard streams stay open for the report that may follow.
     if (handle <= STDERR_FILENO) return kNoError;
+    gather_.Forget(handle);
     if (::close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno, FileOp::Close);
     return kNoError;
   }
@@ -204,6 +212,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   DosNames names_;
+  MappedGather gather_;
   bool utf8Locale_;
   char unmappedDrive_ = 0;  // the first drive a name needed and had no folder
   bool noteTaken_ = false;

@@ -26,6 +26,7 @@ int DataFile::Open(const std::string& name) {
 void DataFile::ForgetWindows() {
   run_.start = run_.length = 0;
   jump_.start = jump_.length = 0;
+  links_.first = links_.count = 0;
 }
 
 namespace {
@@ -61,15 +62,18 @@ bool DataFile::WindowedCopy(std::uint32_t position, std::uint8_t* buffer, std::s
     Window* into = &jump_;
     std::uint64_t start = p - p % kPageSize;
     std::uint64_t size = PageUp(p + needed, kPageSize) - start;
+    bool backwards = false;
     if (afterRun || afterJump) {
       into = &run_;
       const std::uint64_t from = afterRun ? run_.start : jump_.start;
       if (p < from) {
         const std::uint64_t end = PageUp(p + needed, kPageSize);
         start = end > kRunSize ? end - kRunSize : 0;
+        backwards = true;
       }
       size = kRunSize;
     }
+    into->backwards = backwards;
     if (into->bytes == nullptr) {
       into->capacity = into == &run_ ? kRunSize : kJumpSize;
       into->bytes = std::make_unique<std::uint8_t[]>(into->capacity);
@@ -89,6 +93,35 @@ bool DataFile::WindowedCopy(std::uint32_t position, std::uint8_t* buffer, std::s
     held = into;
   }
   std::memcpy(buffer, held->bytes.get() + (p - held->start), count);
+  return true;
+}
+
+bool DataFile::GatherLinksBefore(std::int32_t n) {
+  if (n <= 0) return false;
+  const std::uint64_t length = header_.recordLength;
+  const std::uint64_t position = header_.firstRecordOffset + (static_cast<std::uint64_t>(n) - 1) * length;
+  // Past 4 GiB record positions wrap as they always did; that is left to
+  // the whole read.
+  if (position + length > (std::uint64_t{1} << 32)) return false;
+  if (run_.Holds(position, length) || jump_.Holds(position, length)) return false;
+  const bool goesOn = links_.count > 0 && n == links_.first - 1;
+  const bool runsBack = run_.backwards && run_.length > 0 && position < run_.start &&
+                        position + length >= run_.start;
+  if (!goesOn && !runsBack) return false;
+  const std::int32_t batch = goesOn ? std::min(2 * links_.count, kLinksBatch) : kFirstLinksBatch;
+  const std::int32_t first = n > batch ? n - batch + 1 : 1;
+  if (links_.bytes == nullptr) {
+    links_.bytes = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(kLinksBatch) * kLinksSize);
+  }
+  links_.first = links_.count = 0;
+  const std::int32_t count = n - first + 1;
+  const int err = files_.GatherAt(handle_, RecordPosition(first), length,
+                                  static_cast<std::size_t>(count), kLinksOffset, kLinksSize,
+                                  links_.bytes.get());
+  if (err == platform::FileSystem::kNoGather) gather_ = false;
+  if (err != 0) return false;
+  links_.first = first;
+  links_.count = count;
   return true;
 }
 

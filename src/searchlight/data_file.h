@@ -80,6 +80,25 @@ class DataFile {
     record.view = nullptr;
     ReadRecordSlowly(n, record.raw.data(), record.raw.size());
   }
+  // Record n's links for a walk on its way down, which reads the record
+  // again after its left subtree: true when the record was read too (as by
+  // ReadRecord). On a run backwards through the file, where every record is
+  // met twice, only the links of the records before it are taken from the
+  // file, and false says that record is not in the buffer.
+  bool ReadRecordLinks(std::int32_t n, FileRecord& record, TreeLinks& links) {
+    if (header_.recordLength == kFileRecordSize && positionalRead_ && gather_) {
+      if (links_.Holds(n) || GatherLinksBefore(n)) {
+        CheckListing();
+        const std::uint8_t* at =
+            links_.bytes.get() + static_cast<std::size_t>(n - links_.first) * kLinksSize;
+        links = {bytes::I32(at), bytes::I32(at + 4)};
+        return false;
+      }
+    }
+    ReadRecord(n, record);
+    links = {record.leftRecord(), record.rightRecord()};
+    return true;
+  }
   // Checked close.
   void Close();
 
@@ -101,6 +120,7 @@ class DataFile {
     std::uint64_t start = 0;
     std::size_t length = 0;  // bytes held; fewer than read for at the end of the file
     std::size_t capacity = 0;
+    bool backwards = false;  // read for a walk towards the start of the file
     std::unique_ptr<std::uint8_t[]> bytes;
     bool Holds(std::uint64_t position, std::size_t count) const {
       return position >= start && position + count <= start + length;
@@ -122,6 +142,10 @@ class DataFile {
     return header_.firstRecordOffset + (static_cast<std::uint32_t>(n) - 1u) * header_.recordLength;
   }
   void ReadRecordSlowly(std::int32_t n, std::uint8_t* buffer, std::size_t bufferSize);
+  // When record n is not held and continues a run backwards, takes the
+  // links of the records up to it from the host; false when it does not or
+  // the host could not (the record is then read whole).
+  bool GatherLinksBefore(std::int32_t n);
   void CheckReachedRecords(std::uint64_t reached, const char* fault);
   void Transfer(std::uint32_t position, std::uint8_t* buffer, std::size_t count,
                 const std::string& place);
@@ -145,6 +169,19 @@ class DataFile {
   bool positionalRead_ = true;  // until the host says it has none
   Window run_;
   Window jump_;
+  // Links of the records first .. first + count - 1, kLinksSize bytes each.
+  struct LinksWindow {
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+    std::unique_ptr<std::uint8_t[]> bytes;
+    bool Holds(std::int32_t n) const { return n >= first && n - first < count; }
+  };
+  // A backward run starts with a few records' links and takes more as it
+  // goes on, so a walk that only seems to run backwards gathers little.
+  static constexpr std::int32_t kFirstLinksBatch = 32;
+  static constexpr std::int32_t kLinksBatch = 1024;
+  LinksWindow links_;
+  bool gather_ = true;  // until the host says it has none
 };
 
 }  // namespace vortel::searchlight

@@ -41,6 +41,7 @@ template <class Visit>
 void WalkByName(DataFile& file, std::int32_t root, FileRecord& buffer, Visit&& visit) {
   WalkTreeInOrder(
       file, root,
+      [&](std::int32_t n, TreeLinks& links) { return file.ReadRecordLinks(n, buffer, links); },
       [&](std::int32_t n) {
         file.ReadRecord(n, buffer);
         return TreeLinks{buffer.leftRecord(), buffer.rightRecord()};

@@ -36,6 +36,16 @@ inline std::string_view Counted(const std::uint8_t* p, std::size_t capacity) {
 }
 }  // namespace bytes
 
+// A record's links in its data file's tree: the record numbers of its left
+// and right children, 0 for none. Every kind of record keeps them at the
+// same place.
+struct TreeLinks {
+  std::int32_t left;
+  std::int32_t right;
+};
+inline constexpr std::size_t kLinksOffset = 1;
+inline constexpr std::size_t kLinksSize = 8;
+
 struct DataFileHeader {
   std::uint16_t recordLength = 0;
   std::uint32_t firstRecordOffset = 0;

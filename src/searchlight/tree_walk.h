@@ -11,16 +11,14 @@
 
 namespace vortel::searchlight {
 
-struct TreeLinks {
-  std::int32_t left;
-  std::int32_t right;
-};
-
-// read(n) reads record n into the walk's buffer and returns its links;
-// visit() takes the record in the buffer. A record with a left subtree is
-// read again after that subtree, whose reads have overwritten the buffer.
-template <class Read, class Visit>
-void WalkTreeInOrder(DataFile& file, std::int32_t root, Read&& read, Visit&& visit) {
+// readLinks(n, links) reads record n's links on the walk's way down and
+// says whether it read the record into the walk's buffer too; read(n) reads
+// record n into the buffer and returns its links; visit() takes the record
+// in the buffer. A record with a left subtree is read again after that
+// subtree, whose reads have overwritten the buffer.
+template <class ReadLinks, class Read, class Visit>
+void WalkTreeInOrder(DataFile& file, std::int32_t root, ReadLinks&& readLinks, Read&& read,
+                     Visit&& visit) {
   std::vector<std::int32_t> pending;
   std::uint64_t reached = 0;
   std::int32_t n = root;
@@ -32,7 +30,8 @@ void WalkTreeInOrder(DataFile& file, std::int32_t root, Read&& read, Visit&& vis
                                    : "record " + std::to_string(from) + " links to record " +
                                          std::to_string(n));
       }
-      TreeLinks links = read(n);
+      TreeLinks links;
+      const bool whole = readLinks(n, links);
       file.CountReachedRecord(
           reached, "its tree reaches more records than the file holds (a loop or a shared subtree)");
       if (links.left != 0) {
@@ -41,6 +40,7 @@ void WalkTreeInOrder(DataFile& file, std::int32_t root, Read&& read, Visit&& vis
         n = links.left;
         continue;
       }
+      if (!whole) links.right = read(n).right;
       visit();
       from = n;
       n = links.right;
@@ -54,6 +54,18 @@ void WalkTreeInOrder(DataFile& file, std::int32_t root, Read&& read, Visit&& vis
     from = n;
     n = links.right;
   }
+}
+
+// The same where every read takes the whole record.
+template <class Read, class Visit>
+void WalkTreeInOrder(DataFile& file, std::int32_t root, Read&& read, Visit&& visit) {
+  WalkTreeInOrder(
+      file, root,
+      [&](std::int32_t n, TreeLinks& links) {
+        links = read(n);
+        return true;
+      },
+      read, visit);
 }
 
 }  // namespace vortel::searchlight
