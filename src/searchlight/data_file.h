@@ -86,7 +86,10 @@ class DataFile {
   // met twice, only the links of the records before it are taken from the
   // file, and false says that record is not in the buffer.
   bool ReadRecordLinks(std::int32_t n, FileRecord& record, TreeLinks& links) {
-    if (header_.recordLength == kFileRecordSize && positionalRead_ && gather_) {
+    // Only a record the run window does not hold, met on a run backwards.
+    if (header_.recordLength == kFileRecordSize && positionalRead_ && gather_ &&
+        (links_.count > 0 || run_.backwards) &&
+        !run_.Holds(RecordPosition(n), kFileRecordSize)) {
       if (links_.Holds(n) || GatherLinksBefore(n)) {
         CheckListing();
         const std::uint8_t* at =
