@@ -92,6 +92,9 @@ int MappedGather::Gather(int fd, std::uint64_t position, std::size_t recordLengt
   // last page, reads as zeros, which a walk takes for a record to read whole.
   if (fd != fd_ || first < start_ || end > start_ + length_ ||
       position + count * recordLength > mappedFileSize_) {
+    const bool wasMapped = fd == fd_;
+    const std::uint64_t wasStart = start_;
+    const std::uint64_t wasStop = start_ + length_;
     Unmap();
     struct stat st;
     if (::fstat(fd, &st) != 0) return kDiskReadError;
@@ -103,8 +106,12 @@ int MappedGather::Gather(int fd, std::uint64_t position, std::size_t recordLengt
     const std::uint64_t start = Down(first, kMappedSpan);
     const std::uint64_t stop =
         std::min(std::max(start + kMappedSpan, Up(end, unit)), Up(size, unit));
-    void* base = ::mmap(nullptr, static_cast<std::size_t>(stop - start), PROT_READ, MAP_SHARED, fd,
-                        static_cast<off_t>(start));
+    // A span that meets the last one continues a run through the file: its
+    // pages are all wanted, and are mapped at once rather than fault by
+    // fault.
+    const bool adjoins = wasMapped && start <= wasStop && stop >= wasStart;
+    void* base = ::mmap(nullptr, static_cast<std::size_t>(stop - start), PROT_READ,
+                        MAP_SHARED | (adjoins ? MAP_POPULATE : 0), fd, static_cast<off_t>(start));
     if (base == MAP_FAILED) return kDiskReadError;
     fd_ = fd;
     mappedFileSize_ = size;
