@@ -59,6 +59,7 @@ class WatchedFileSystem final : public platform::FileSystem {
                std::size_t count, std::size_t fieldOffset, std::size_t fieldSize,
                void* out) override {
     if (beforeGather) beforeGather(position, recordLength, count);
+    if (failGathers) return platform::kDiskReadError;
     const int err =
         inner_.GatherAt(handle, position, recordLength, count, fieldOffset, fieldSize, out);
     if (err == 0) ++gathered;
@@ -74,6 +75,7 @@ class WatchedFileSystem final : public platform::FileSystem {
   bool IsTerminal(platform::FileHandle handle) override { return inner_.IsTerminal(handle); }
 
   std::function<void(std::uint64_t, std::size_t, std::size_t)> beforeGather;
+  bool failGathers = false;
   int gathered = 0;
 
  private:
@@ -132,12 +134,16 @@ TEST(LinksGatherTest, EveryHostWalksALeftChainAlike) {
       const char* what;
       platform::FileSystem& files;
       bool gathers;
+      bool failGathers = false;
     };
+    // A gather that fails is no error: the records are read whole instead.
     for (Host host : {Host{"posix", *posix, true}, Host{"memory", gathering, true},
                       Host{"memory, whole records", reading, false},
-                      Host{"memory, seek and read", seeking, false}}) {
+                      Host{"memory, seek and read", seeking, false},
+                      Host{"memory, every gather failing", gathering, false, true}}) {
       SCOPED_TRACE(host.what);
       WatchedFileSystem watched(host.files);
+      watched.failGathers = host.failGathers;
       const Walked walked = WalkCatalogue(watched, dir / "CAT.SL2");
       EXPECT_EQ(walked.names, c.expected.names);
       EXPECT_EQ(walked.exitCode, c.expected.exitCode);
