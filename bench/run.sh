@@ -13,7 +13,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source_dir="$(dirname "$here")"
 build_dir="$source_dir/build-bench"
 boards="${TMPDIR:-/tmp}/vortel-bench"
-runs=7
+runs=11
 scale=full
 while [ $# -gt 0 ]; do
   case "$1" in
