@@ -11,6 +11,38 @@
 
 namespace vortel::searchlight {
 
+// The records a walk will come back to, last in first out. A run of
+// records each one below the last (a chain down a tree laid out backwards
+// in the file) is kept as one entry, so a long left chain costs nothing.
+class PendingRecords {
+ public:
+  bool empty() const { return runs_.empty(); }
+  void push(std::int32_t n) {
+    if (!runs_.empty() && std::int64_t{n} + 1 == runs_.back().top) {
+      runs_.back().top = n;
+      return;
+    }
+    runs_.push_back({n, n});
+  }
+  std::int32_t pop() {
+    Run& run = runs_.back();
+    const std::int32_t n = run.top;
+    if (run.top == run.first) {
+      runs_.pop_back();
+    } else {
+      ++run.top;
+    }
+    return n;
+  }
+
+ private:
+  struct Run {
+    std::int32_t first;  // pushed first
+    std::int32_t top;    // pushed last: first, first - 1, ... top
+  };
+  std::vector<Run> runs_;
+};
+
 // readLinks(n, links) reads record n's links on the walk's way down and
 // says whether it read the record into the walk's buffer too; read(n) reads
 // record n into the buffer and returns its links; visit() takes the record
@@ -19,7 +51,7 @@ namespace vortel::searchlight {
 template <class ReadLinks, class Read, class Visit>
 void WalkTreeInOrder(DataFile& file, std::int32_t root, ReadLinks&& readLinks, Read&& read,
                      Visit&& visit) {
-  std::vector<std::int32_t> pending;
+  PendingRecords pending;
   std::uint64_t reached = 0;
   std::int32_t n = root;
   std::int32_t from = 0;  // the record whose link led to n, 0 for the root
@@ -35,7 +67,7 @@ void WalkTreeInOrder(DataFile& file, std::int32_t root, ReadLinks&& readLinks, R
       file.CountReachedRecord(
           reached, "its tree reaches more records than the file holds (a loop or a shared subtree)");
       if (links.left != 0) {
-        pending.push_back(n);
+        pending.push(n);
         from = n;
         n = links.left;
         continue;
@@ -47,8 +79,7 @@ void WalkTreeInOrder(DataFile& file, std::int32_t root, ReadLinks&& readLinks, R
       continue;
     }
     if (pending.empty()) return;
-    n = pending.back();
-    pending.pop_back();
+    n = pending.pop();
     TreeLinks links = read(n);
     visit();
     from = n;

@@ -183,6 +183,25 @@ TEST_F(FileCatalogueTest, WalkByNameHandsOverEveryRecordInNameOrder) {
   }
 }
 
+TEST_F(FileCatalogueTest, WalkByNameComesBackAlongBrokenAndResumedChains) {
+  // Records 8, 7, 6 go down in a chain, 6 jumps to 3, 3 and 2 chain again,
+  // and 5, reached from 3, continues the first chain from below.
+  const std::vector<std::pair<std::int32_t, std::int32_t>> links = {
+      {0, 0}, {1, 0}, {2, 5}, {0, 0}, {4, 0}, {3, 0}, {6, 0}, {7, 0}};
+  fixtures::DataFileImage image;
+  image.recordLength = 256;
+  image.treeRoot = 8;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    image.records.push_back(fixtures::FileRecordBytes({.fileName = "F" + std::to_string(i + 1)},
+                                                      links[i].first, links[i].second, 0));
+  }
+  DataFile& file = Open(image.Bytes());
+  std::vector<std::string> listed;
+  FileRecord buffer;
+  WalkByName(file, root_.treeRoot(), buffer, [&] { listed.emplace_back(buffer.fileName()); });
+  EXPECT_EQ(listed, (std::vector<std::string>{"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"}));
+}
+
 TEST(CompareDatesTest, ComparesFullYearsThenMonthThenDay) {
   struct Case {
     DateCutoff cutoff;
