@@ -71,14 +71,15 @@ TEST(ContainsUpCasedTest, MatchesTheUpperCasedCopy) {
 }
 
 TEST(ContainsUpCasedTest, FinderAgreesWithTheCopyOnGeneratedTexts) {
-  // Few letters, so that false starts and repeats are common.
-  const std::string alphabet = std::string("aAbB ") + '\x81' + '\x9A';
+  // Few letters, so that false starts and repeats are common; among them
+  // several codes of one capital, and texts past 16 and 48 characters.
+  const std::string alphabet = std::string("aAbBeE ") + '\x81' + '\x9A' + '\x88' + '\x89';
   std::uint32_t seed = 12345;
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-  for (int round = 0; round < 3000; ++round) {
-    std::string text(next() % 20, ' ');
+  for (int round = 0; round < 6000; ++round) {
+    std::string text(next() % (round % 2 == 0 ? 20 : 70), ' ');
     for (char& c : text) c = alphabet[next() % alphabet.size()];
-    std::string needle(1 + next() % 4, ' ');
+    std::string needle(1 + next() % (round % 3 == 0 ? 20 : 4), ' ');
     for (char& c : needle) c = alphabet[next() % alphabet.size()];
     needle = UpCaseText(needle);
     SCOPED_TRACE("\"" + text + "\" / \"" + needle + "\"");
