@@ -233,10 +233,13 @@ class TextRenderer final : public ListingRenderer {
       return;
     }
     // Joined in a buffer kept by the renderer, and wrapped over views of it.
-    joined_.assign(first);
-    joined_ += ' ';
-    joined_.append(second);
-    std::string_view working(joined_.data(), std::min(joined_.size(), kMaxTextLength));
+    char* joined = joined_;
+    std::memcpy(joined, first.data(), first.size());
+    joined += first.size();
+    *joined++ = ' ';
+    std::memcpy(joined, second.data(), second.size());
+    joined += second.size();
+    std::string_view working(joined_, std::min(static_cast<std::size_t>(joined - joined_), kMaxTextLength));
     if (working == " ") return;
     static constexpr std::string_view kIndent = "                                      ";
     static_assert(kIndent.size() == 38);
@@ -271,7 +274,8 @@ class TextRenderer final : public ListingRenderer {
   // The longest line the fields can make, with room for the copies at full
   // capacity: 12 + 1 + 255 + 1 + 255 + 3 + 40 + 40.
   char line_[640];
-  std::string joined_;
+  // Two trimmed texts and the blank between them.
+  char joined_[2 * kMaxTextLength + 1];
   struct DateText {
     std::uint8_t length = 0;  // 0: not made yet
     char text[15] = {};

@@ -76,36 +76,33 @@ std::string TrimText(std::string_view text) {
 
 void WrapTextView(std::string_view text, std::uint8_t width, std::string_view& line,
                   std::string_view& rest) {
-  const std::string_view source = text.substr(0, std::min(text.size(), kMaxTextLength));
-  const std::size_t length = source.size();
-  // 1-based positions; position 0 (before the text) is never a blank.
-  auto isBlank = [&source](std::size_t position) {
-    return position >= 1 && position <= source.size() && source[position - 1] == ' ';
-  };
-
+  const std::size_t length = std::min(text.size(), kMaxTextLength);
+  const char* const s = text.data();
   if (length <= width) {
-    line = source;
+    line = std::string_view(s, length);
     rest = std::string_view();
     return;
   }
-  std::size_t end = width;
-  while (end <= length && !isBlank(end)) ++end;
+  // 1-based positions: position p is s[p - 1], and every loop keeps p within
+  // 1..length. Position 0 (before the text) is never a blank.
+  std::size_t end = width == 0 ? 1 : width;
+  while (end <= length && s[end - 1] != ' ') ++end;
   if (end > length) end = length;
-  while (end > 0 && isBlank(end)) --end;
+  while (end > 0 && s[end - 1] == ' ') --end;
   if (end > width) {
     // The word that crosses the width moves to the rest, unless nothing
     // but that word is in front of it: then it is cut at the width.
-    while (end > 0 && !isBlank(end)) --end;
+    while (end > 0 && s[end - 1] != ' ') --end;
     if (end == 0) {
       end = width;
     } else {
-      while (end > 0 && isBlank(end)) --end;
+      while (end > 0 && s[end - 1] == ' ') --end;
     }
   }
   std::size_t start = end + 1;
-  while (start <= length && isBlank(start)) ++start;
-  line = source.substr(0, end);
-  rest = start <= length ? source.substr(start - 1) : std::string_view();
+  while (start <= length && s[start - 1] == ' ') ++start;
+  line = std::string_view(s, end);
+  rest = start <= length ? std::string_view(s + start - 1, length - start + 1) : std::string_view();
 }
 
 void WrapText(const std::string& text, std::uint8_t width, bool padToWidth,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +32,58 @@ TEST(WrapTextViewTest, MatchesWrapTextOnEveryPiece) {
         ASSERT_EQ(rest, expected);
         if (expected.empty()) break;
       }
+    }
+  }
+}
+
+// The wrap rule stated one position at a time, each position checked for
+// being a blank within the text: the plain form the fast one must equal.
+void PlainWrap(std::string_view text, std::uint8_t width, std::string_view& line,
+               std::string_view& rest) {
+  const std::string_view source = text.substr(0, std::min<std::size_t>(text.size(), 255));
+  const std::size_t length = source.size();
+  auto isBlank = [&](std::size_t p) { return p >= 1 && p <= length && source[p - 1] == ' '; };
+  if (length <= width) {
+    line = source;
+    rest = {};
+    return;
+  }
+  std::size_t end = width;
+  while (end <= length && !isBlank(end)) ++end;
+  if (end > length) end = length;
+  while (end > 0 && isBlank(end)) --end;
+  if (end > width) {
+    while (end > 0 && !isBlank(end)) --end;
+    if (end == 0) {
+      end = width;
+    } else {
+      while (end > 0 && isBlank(end)) --end;
+    }
+  }
+  std::size_t start = end + 1;
+  while (start <= length && isBlank(start)) ++start;
+  line = source.substr(0, end);
+  rest = start <= length ? source.substr(start - 1) : std::string_view();
+}
+
+TEST(WrapTextViewTest, AgreesWithThePlainRuleOnGeneratedTexts) {
+  std::uint32_t seed = 777;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 4000; ++round) {
+    // Words and runs of blanks of every length, some texts past 255.
+    std::string text;
+    const std::size_t size = next() % (round % 10 == 0 ? 300 : 90);
+    while (text.size() < size) text.append(1 + next() % 12, next() % 3 == 0 ? ' ' : 'a' + next() % 26);
+    const auto width = static_cast<std::uint8_t>(round % 7 == 0 ? next() % 256 : next() % 50);
+    SCOPED_TRACE("\"" + text + "\" width " + std::to_string(width));
+    std::string_view rest = text;
+    std::string_view plainRest = text;
+    for (int piece = 0; piece < 400 && !plainRest.empty(); ++piece) {
+      std::string_view line, plainLine;
+      WrapTextView(rest, width, line, rest);
+      PlainWrap(plainRest, width, plainLine, plainRest);
+      ASSERT_EQ(line, plainLine);
+      ASSERT_EQ(rest, plainRest);
     }
   }
 }
