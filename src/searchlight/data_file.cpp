@@ -103,7 +103,8 @@ bool DataFile::GatherLinksBefore(std::int32_t n) {
   // Past 4 GiB record positions wrap as they always did; that is left to
   // the whole read.
   if (position + length > (std::uint64_t{1} << 32)) return false;
-  if (run_.Holds(position, length) || jump_.Holds(position, length)) return false;
+  // The caller has looked in the run window already.
+  if (jump_.Holds(position, length)) return false;
   const bool goesOn = links_.count > 0 && n == links_.first - 1;
   const bool runsBack = run_.backwards && run_.length > 0 && position < run_.start &&
                         position + length >= run_.start;

@@ -145,7 +145,8 @@ class DataFile {
     return header_.firstRecordOffset + (static_cast<std::uint32_t>(n) - 1u) * header_.recordLength;
   }
   void ReadRecordSlowly(std::int32_t n, std::uint8_t* buffer, std::size_t bufferSize);
-  // When record n is not held and continues a run backwards, takes the
+  // When record n, which the run window does not hold, is not in the jump
+  // window either and continues a run backwards, takes the
   // links of the records up to it from the host; false when it does not or
   // the host could not (the record is then read whole).
   bool GatherLinksBefore(std::int32_t n);

@@ -131,19 +131,15 @@ TEST(ListingStreamOnAScreen, TranslatesOnlyForAUtf8Destination) {
 TEST(ListingStreamOnAScreen, NeverPassesAnEscapeByteToATerminal) {
   // SinkFiles is a terminal exactly when it takes UTF-8; files and pipes
   // keep the bytes as they are.
-  SinkFiles screen(true);
-  ListingStream listing(screen);
-  ASSERT_EQ(listing.Open(""), 0);
-  listing.WriteLine("A\x1b[2JB");
-  ASSERT_EQ(listing.Close(), 0);
-  EXPECT_EQ(screen.written, "A\u2190[2JB\r\n");
-
-  SinkFiles file(false);
-  ListingStream toFile(file);
-  ASSERT_EQ(toFile.Open(""), 0);
-  toFile.WriteLine("A\x1b[2JB");
-  ASSERT_EQ(toFile.Close(), 0);
-  EXPECT_EQ(file.written, "A\x1b[2JB\r\n");
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "terminal" : "file");
+    SinkFiles sink(terminal);
+    ListingStream listing(sink);
+    ASSERT_EQ(listing.Open(""), 0);
+    listing.WriteLine("A\x1b[2JB");
+    ASSERT_EQ(listing.Close(), 0);
+    EXPECT_EQ(sink.written, terminal ? "A\u2190[2JB\r\n" : "A\x1b[2JB\r\n");
+  }
 }
 
 }  // namespace
