@@ -15,7 +15,7 @@
 #include "run/long_options.h"
 #include "run/options.h"
 #include "run/run_context.h"
-#include "run/settings.h"
+#include "support/settings.h"
 #include "support/text.h"
 
 namespace vortel::fuzz {

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "fixtures/reference_text.h"
 #include "fuzz_support.h"
 #include "support/text.h"
 
 namespace {
 
 using namespace vortel;
+using vortel::test::WrapText;
 using fuzz::Broken;
 
 struct Input {

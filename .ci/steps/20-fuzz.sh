@@ -33,7 +33,9 @@ for target in board command_line text; do
   mkdir -p "$corpus" "$artifacts"
   cp -n "$build/seeds/$target"/* "$corpus"/ 2>/dev/null || true
   # New inputs go to the first folder; the kept regressions are read only.
-  "$build/${target}_fuzzer" "$corpus" "fuzz/regressions/$target" \
+  kept=()
+  [ -d "fuzz/regressions/$target" ] && kept=("fuzz/regressions/$target")
+  "$build/${target}_fuzzer" "$corpus" "${kept[@]}" \
     -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" 2>"$build/fuzz-$target.log" || {
       tail -n 60 "$build/fuzz-$target.log"

@@ -6,8 +6,7 @@
 
 #include "listing/document_text.h"
 #include "listing/renderer.h"
-#include "run/options.h"
-#include "run/settings.h"
+#include "support/settings.h"
 #include "support/text.h"
 
 namespace vortel::listing {

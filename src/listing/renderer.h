@@ -5,24 +5,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "listing/listing_options.h"
 #include "platform/host.h"
 #include "platform/listing_stream.h"
-#include "searchlight/directory_catalogue.h"
+#include "searchlight/directory_entry.h"
 #include "searchlight/records.h"
 #include "support/calendar.h"
 #include "support/run_stop.h"
 
-namespace vortel {
-struct ListingOptions;
-}
-
 namespace vortel::listing {
-
-// Text is the board's listing; Json and Html render the same listing in
-// UTF-8 for programs and for the web.
-enum class ListingFormat { Text, Json, Html };
 
 class ListingRenderer {
  public:

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/pending_error.h"
 
 namespace vortel::platform {
 
-class ListingStream {
+class ListingStream final : public PendingErrorSource {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
@@ -65,7 +66,7 @@ class ListingStream {
   void Commit(std::size_t count) { used_ += count; }
 
   // 0, or the DOS error of the first write that failed.
-  int PendingError() const { return error_; }
+  int PendingError() const override { return error_; }
   // Writes what is buffered; returns the pending error.
   int Flush();
   // Flushes and closes; returns the first error met. Safe to call twice.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_context.h"
+#include "listing/listing_options.h"
 
 namespace vortel {
 

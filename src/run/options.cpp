@@ -1,6 +1,6 @@
 #include "run/options.h"
 
-#include "run/settings.h"
+#include "support/settings.h"
 #include "support/text.h"
 
 namespace vortel {

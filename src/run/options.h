@@ -4,21 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "listing/listing_options.h"
 #include "platform/host.h"
 
 namespace vortel {
-
-struct ListingOptions {
-  std::string maxAccessText = "255";  // as typed; read with TextToInt per directory
-  std::string searchText;             // upper case; empty lists every file
-  std::string headerFileName = "VORTEL.HDR";
-  std::string outputFileName;         // empty: standard output
-  bool showExtended = false;
-  bool reformatExtended = false;
-  bool byDate = false;
-  bool lastMonth = false;
-  bool lastWeek = false;
-};
 
 // Reads the parameters told by their first character (a digit, "/", "*",
 // "!", "="); every other parameter is passed over here.

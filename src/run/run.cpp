@@ -1,12 +1,11 @@
 #include <new>
 #include <string>
 
-#include "listing/listing.h"
 #include "platform/command_tail.h"
 #include "platform/dos_error.h"
 #include "run/long_options.h"
 #include "run/run_context.h"
-#include "run/settings.h"
+#include "support/settings.h"
 #include "run/run_steps.h"
 
 namespace vortel {
@@ -42,7 +41,7 @@ void RunListing(RunContext& ctx) {
                                        {ctx.host.files, ctx.commandTail});
   WritePreamble(ctx);
   SelectDirectories(ctx);
-  listing::WriteGrandTotal(ctx);
+  WriteGrandTotal(ctx);
 }
 
 // Ends a stopped run: the listing as far as it was written is flushed and

@@ -28,8 +28,6 @@ struct ListingTotals {
   double listingTotal = 0.0;
 };
 
-using listing::ListingFormat;
-
 struct RunContext {
   explicit RunContext(const platform::Host& host);
   RunContext(const RunContext&) = delete;

@@ -11,5 +11,9 @@ void WritePreamble(RunContext& ctx);
 // Exclusions, then inclusions in command-line order, or every directory.
 void SelectDirectories(RunContext& ctx);
 void ListAllDirectories(RunContext& ctx);
+// The directory named by the context's current entry.
+void ListDirectory(RunContext& ctx, const std::string& catalogueFileName);
+// The grand total and closing lines; closes the listing.
+void WriteGrandTotal(RunContext& ctx);
 
 }  // namespace vortel

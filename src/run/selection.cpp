@@ -1,6 +1,5 @@
 #include <string>
 
-#include "listing/listing.h"
 #include "platform/text_file.h"
 #include "run/run_context.h"
 #include "run/run_steps.h"
@@ -57,7 +56,7 @@ void Exclude(RunContext& ctx, const std::string& key) {
 void Include(RunContext& ctx, const std::string& key, const std::string& catalogueName) {
   ctx.currentEntry = ctx.directories.FindDirectory(ctx.directories.head, key);
   if (ctx.currentEntry != nullptr) {
-    listing::ListDirectory(ctx, ctx.currentEntry->path + catalogueName + ".SL2");
+    ListDirectory(ctx, ctx.currentEntry->path + catalogueName + ".SL2");
   }
 }
 
@@ -89,7 +88,7 @@ void SelectDirectories(RunContext& ctx) {
 void ListAllDirectories(RunContext& ctx) {
   for (ctx.currentEntry = ctx.directories.head; ctx.currentEntry != nullptr;
        ctx.currentEntry = ctx.currentEntry->next) {
-    listing::ListDirectory(ctx, ctx.currentEntry->path + ctx.currentEntry->name + ".SL2");
+    ListDirectory(ctx, ctx.currentEntry->path + ctx.currentEntry->name + ".SL2");
   }
 }
 

@@ -126,13 +126,13 @@ bool DataFile::GatherLinksBefore(std::int32_t n) {
   return true;
 }
 
-void DataFile::StopForListingError() const {
-  StopWithRuntimeError(listing_->PendingError(), "writing the listing");
+void DataFile::StopForPendingError() const {
+  StopWithRuntimeError(pending_->PendingError(), "writing the listing");
 }
 
 void DataFile::Transfer(std::uint32_t position, std::uint8_t* buffer, std::size_t count,
                         const std::string& place) {
-  CheckListing();
+  CheckPending();
   int err = files_.Seek(handle_, position);
   if (err != 0) StopWithRuntimeError(err, "seeking to " + place);
   std::size_t got = 0;
@@ -144,7 +144,7 @@ void DataFile::Transfer(std::uint32_t position, std::uint8_t* buffer, std::size_
 void DataFile::ReadDataFileHeader() {
   std::uint8_t raw[kHeaderSize];
   auto place = [&] { return "the header of " + name_; };
-  CheckListing();
+  CheckPending();
   if (!WindowedCopy(kHeaderOffset, raw, kHeaderSize, kHeaderSize, place)) {
     Transfer(kHeaderOffset, raw, kHeaderSize, place());
   }
@@ -153,7 +153,7 @@ void DataFile::ReadDataFileHeader() {
 
 void DataFile::ReadRootBlock(RootBlock& root) {
   auto place = [&] { return "the root block of " + name_; };
-  CheckListing();
+  CheckPending();
   if (!WindowedCopy(kRootBlockOffset, root.raw.data(), kRootBlockSize, kRootBlockSize, place)) {
     Transfer(kRootBlockOffset, root.raw.data(), kRootBlockSize, place());
   }
@@ -167,7 +167,7 @@ void DataFile::ReadRecordSlowly(std::int32_t n, std::uint8_t* buffer, std::size_
   std::memset(buffer + kept, 0, bufferSize - kept);
   auto place = [&] { return "record " + std::to_string(n) + " of " + name_; };
   if (length > 0 && length <= kWindowedLimit) {
-    CheckListing();
+    CheckPending();
     if (WindowedCopy(position, buffer, kept, length, place)) return;
   }
   if (length <= bufferSize) {
@@ -181,7 +181,7 @@ void DataFile::ReadRecordSlowly(std::int32_t n, std::uint8_t* buffer, std::size_
   std::size_t left = length - kept;
   while (left > 0) {
     std::size_t chunk = std::min(left, sizeof spill);
-    CheckListing();
+    CheckPending();
     std::size_t got = 0;
     int err = files_.Read(handle_, spill, chunk, got);
     if (err != 0) StopWithRuntimeError(err, "reading " + place());

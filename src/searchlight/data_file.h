@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/listing_stream.h"
+#include "platform/pending_error.h"
 #include "searchlight/records.h"
 #include "support/run_stop.h"
 
@@ -18,13 +18,14 @@ namespace vortel::searchlight {
 
 class DataFile {
  public:
-  // listing, when bound, is consulted before every transfer: a write error
-  // left pending there is reported first, and no more reads are made.
+  // pending, when bound (the listing), is asked before every transfer: a
+  // write error left pending there is reported first, and no more reads are
+  // made.
   // Damage to FILEDIR.SL2 is told on the console; damage to a file catalogue,
   // once the listing exists, in the listing.
-  DataFile(platform::FileSystem& files, const platform::ListingStream* listing,
+  DataFile(platform::FileSystem& files, const platform::PendingErrorSource* pending,
            StopKind damageReport)
-      : files_(files), listing_(listing), damageReport_(damageReport) {}
+      : files_(files), pending_(pending), damageReport_(damageReport) {}
   ~DataFile();
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
@@ -46,7 +47,7 @@ class DataFile {
     if (length == bufferSize && length > 0 && length <= kWindowedLimit && positionalRead_) {
       const std::uint64_t position = RecordPosition(n);
       if (run_.Holds(position, length)) {
-        CheckListing();
+        CheckPending();
         const std::uint8_t* from = run_.bytes.get() + (position - run_.start);
         if (length == kFileRecordSize) {
           std::memcpy(buffer, from, kFileRecordSize);
@@ -64,7 +65,7 @@ class DataFile {
     if (header_.recordLength == kFileRecordSize && positionalRead_) {
       const std::uint64_t position = RecordPosition(n);
       if (run_.Holds(position, kFileRecordSize)) {
-        CheckListing();
+        CheckPending();
         const std::uint8_t* bytes = run_.bytes.get() + (position - run_.start);
         record.view = bytes;
         // Most walks go on to the next record: its bytes are fetched while
@@ -91,7 +92,7 @@ class DataFile {
         (links_.count > 0 || run_.backwards) &&
         !run_.Holds(RecordPosition(n), kFileRecordSize)) {
       if (links_.Holds(n) || GatherLinksBefore(n)) {
-        CheckListing();
+        CheckPending();
         const std::uint8_t* at =
             links_.bytes.get() + static_cast<std::size_t>(n - links_.first) * kLinksSize;
         links = {bytes::I32(at), bytes::I32(at + 4)};
@@ -137,10 +138,10 @@ class DataFile {
   static constexpr std::size_t kWindowedLimit = 16 * 1024;  // longer ones are read directly
   static constexpr std::size_t kJumpSize = kWindowedLimit + 2 * kPageSize;
 
-  void CheckListing() const {
-    if (listing_ != nullptr && listing_->PendingError() != 0) StopForListingError();
+  void CheckPending() const {
+    if (pending_ != nullptr && pending_->PendingError() != 0) StopForPendingError();
   }
-  [[noreturn]] void StopForListingError() const;
+  [[noreturn]] void StopForPendingError() const;
   std::uint32_t RecordPosition(std::int32_t n) const {
     return header_.firstRecordOffset + (static_cast<std::uint32_t>(n) - 1u) * header_.recordLength;
   }
@@ -163,7 +164,7 @@ class DataFile {
   std::uint64_t RecordCapacity();
 
   platform::FileSystem& files_;
-  const platform::ListingStream* listing_;
+  const platform::PendingErrorSource* pending_;
   StopKind damageReport_;
   platform::FileHandle handle_ = platform::kNoFile;
   std::string name_;

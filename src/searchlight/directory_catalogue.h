@@ -3,21 +3,13 @@
 
 #include <cstdint>
 #include <deque>
-#include <string>
 #include <string_view>
 
 #include "searchlight/data_file.h"
+#include "searchlight/directory_entry.h"
 #include "searchlight/records.h"
 
 namespace vortel::searchlight {
-
-struct DirectoryEntry {
-  std::string name;         // up to 8
-  std::string path;         // up to 40
-  std::string description;  // up to 40
-  std::int16_t accessLevel = 0;
-  DirectoryEntry* next = nullptr;
-};
 
 class DirectoryList {
  public:

@@ -105,20 +105,6 @@ void WrapTextView(std::string_view text, std::uint8_t width, std::string_view& l
   rest = start <= length ? std::string_view(s + start - 1, length - start + 1) : std::string_view();
 }
 
-void WrapText(const std::string& text, std::uint8_t width, bool padToWidth,
-              std::string& line, std::string& rest) {
-  // Copied first: callers pass the same variable as text and rest.
-  const std::string source = CutText(text);
-  std::string_view lineView;
-  std::string_view restView;
-  WrapTextView(source, width, lineView, restView);
-  std::string newLine(lineView);
-  std::string newRest(restView);
-  if (padToWidth && newLine.size() < width) newLine.append(width - newLine.size(), ' ');
-  line = std::move(newLine);
-  rest = std::move(newRest);
-}
-
 unsigned char UpCaseChar(unsigned char c) {
   if (c >= 0x61 && c <= 0x7A) return static_cast<unsigned char>(c - 0x20);
   if (c >= 0x81 && c <= 0xA7) return kUpperCase437[c - 0x81];
@@ -177,23 +163,6 @@ bool UpCasedFinder::FoundIn(std::string_view text) const {
       if (k + 1 == count) return true;
     }
     at += shift_[last];
-  }
-  return false;
-}
-
-bool ContainsUpCased(std::string_view text, std::string_view upperNeedle) {
-  if (upperNeedle.empty()) return !text.empty();
-  text = text.substr(0, std::min(text.size(), kMaxTextLength));
-  const std::size_t count = upperNeedle.size();
-  if (text.size() < count) return false;
-  const std::array<unsigned char, 256>& table = UpCaseTable();
-  auto up = [&table](char c) { return table[static_cast<unsigned char>(c)]; };
-  const auto first = static_cast<unsigned char>(upperNeedle[0]);
-  for (std::size_t at = 0; at + count <= text.size(); ++at) {
-    if (up(text[at]) != first) continue;
-    std::size_t k = 1;
-    while (k < count && up(text[at + k]) == static_cast<unsigned char>(upperNeedle[k])) ++k;
-    if (k == count) return true;
   }
   return false;
 }

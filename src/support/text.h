@@ -28,22 +28,16 @@ std::string TrimLeading(std::string_view text);
 std::string TrimText(std::string_view text);
 
 // Breaks text at a blank (code 32 only) so that line holds at most width
-// characters. text may alias line or rest: it is copied before either is set.
-void WrapText(const std::string& text, std::uint8_t width, bool padToWidth,
-              std::string& line, std::string& rest);
-// WrapText without padding and without copies: line and rest view the text
-// (cut to 255). text may be one of them.
+// characters; line and rest view the text (cut to 255), which may be one of
+// them.
 void WrapTextView(std::string_view text, std::uint8_t width, std::string_view& line,
                   std::string_view& rest);
 
 unsigned char UpCaseChar(unsigned char c);
 std::string UpCaseText(std::string_view text);
-// Whether upperNeedle occurs in UpCaseText(text), found without a copy. An
-// empty needle occurs in every text but the empty one.
-bool ContainsUpCased(std::string_view text, std::string_view upperNeedle);
-
-// ContainsUpCased for one needle over many texts: a table made once lets
-// the search skip ahead by up to the needle's length.
+// Whether upperNeedle occurs in UpCaseText(text), found without a copy; an
+// empty needle occurs in every text but the empty one. A table made once
+// lets the search skip ahead by up to the needle's length.
 class UpCasedFinder {
  public:
   explicit UpCasedFinder(std::string_view upperNeedle);

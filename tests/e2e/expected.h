@@ -13,7 +13,7 @@
 
 #include "fixtures/process.h"
 #include "fixtures/sl2_writer.h"
-#include "run/settings.h"
+#include "support/settings.h"
 
 namespace vortel::e2e {
 

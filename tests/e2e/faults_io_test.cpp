@@ -15,7 +15,7 @@
 #include "fixtures/sanitized.h"
 #include "fixtures/process.h"
 #include "fixtures/sl2_writer.h"
-#include "run/settings.h"
+#include "support/settings.h"
 #include "support/text.h"
 
 namespace vortel::fixtures {

@@ -12,7 +12,7 @@
 #include "platform/host.h"
 #include "platform/listing_stream.h"
 #include "run/options.h"
-#include "run/settings.h"
+#include "support/settings.h"
 #include "searchlight/directory_catalogue.h"
 #include "searchlight/records.h"
 

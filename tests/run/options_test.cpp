@@ -9,7 +9,7 @@
 #include "fixtures/process.h"
 #include "platform/command_tail.h"
 #include "run/in_process_run.h"
-#include "run/settings.h"
+#include "support/settings.h"
 
 namespace vortel {
 namespace {

@@ -12,7 +12,7 @@
 #include "fixtures/memory_host.h"
 #include "fixtures/sl2_writer.h"
 #include "run/run_context.h"
-#include "run/settings.h"
+#include "support/settings.h"
 
 namespace vortel::fixtures {
 namespace {

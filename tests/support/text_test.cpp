@@ -1,3 +1,4 @@
+#include "fixtures/reference_text.h"
 #include "support/text.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 
 namespace vortel {
 namespace {
+
+using test::WrapText;
 
 const std::string kLong300(300, 'x');
 

@@ -6,10 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "fixtures/reference_text.h"
 #include "support/text.h"
 
 namespace vortel {
 namespace {
+
+using test::ContainsUpCased;
+using test::WrapText;
 
 TEST(WrapTextViewTest, MatchesWrapTextOnEveryPiece) {
   const std::vector<std::string> texts = {

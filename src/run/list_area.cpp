@@ -1,9 +1,8 @@
-#include "listing/listing.h"
-
 #include "run/run_context.h"
+#include "run/run_steps.h"
 #include "support/text.h"
 
-namespace vortel::listing {
+namespace vortel {
 namespace {
 
 std::int32_t Increment(std::int32_t count) {
@@ -43,10 +42,6 @@ inline void WriteFoundFileEntry(RunContext& ctx, const UpCasedFinder& search) {
 
 }  // namespace
 
-void WriteFileEntry(RunContext& ctx) {
-  WriteFoundFileEntry(ctx, UpCasedFinder(ctx.options.searchText));
-}
-
 void ListDirectory(RunContext& ctx, const std::string& catalogueFileName) {
   std::int16_t maxAccess = 0;
   // A text that is no number yields the position where it stops being one.
@@ -85,4 +80,4 @@ void WriteGrandTotal(RunContext& ctx) {
   if (err != 0) StopWithRuntimeError(err, "closing the listing");
 }
 
-}  // namespace vortel::listing
+}  // namespace vortel
