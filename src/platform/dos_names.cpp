@@ -67,7 +67,7 @@ bool Holds(const std::string& folder, const std::string& path) {
 
 }  // namespace
 
-std::string DriveVariable(char letter) { return std::string("VORTEL_DRIVE_") + Upper(letter); }
+std::string DriveVariable(char letter) { return std::string(kDriveVariablePrefix) + Upper(letter); }
 
 std::string UnmappedDriveNote(char letter) {
   return "Set " + DriveVariable(letter) + " to the folder that holds drive " + Upper(letter) + ":.";
@@ -168,8 +168,9 @@ HostName DosNames::Resolve(std::string_view dosName) const {
     }
     path = Join(path, chosen);
   }
-  if (path.empty()) path = ".";
-  result.path = path;
+  // Built rather than assigned from a literal: GCC 12 at -O3 misreads the
+  // literal's copy into the string as overlapping (-Wrestrict).
+  result.path = path.empty() ? std::string(1, '.') : std::move(path);
   return result;
 }
 

@@ -16,6 +16,7 @@ namespace vortel::platform {
 
 using Environment = std::map<std::string, std::string>;
 
+inline constexpr const char* kDriveVariablePrefix = "VORTEL_DRIVE_";
 // "VORTEL_DRIVE_C" for 'c' or 'C'.
 std::string DriveVariable(char letter);
 // The line that tells the operator how to map a drive.

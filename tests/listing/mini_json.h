@@ -21,25 +21,30 @@ struct Value {
   std::vector<Value> items;
   std::vector<std::pair<std::string, Value>> members;
 
-  const Value& operator[](std::string_view key) const {
-    for (const auto& [name, value] : members) {
-      if (name == key) return value;
-    }
-    throw std::out_of_range("no member " + std::string(key));
-  }
+  // Defined below: the members' pair type is complete only after the struct.
+  const Value& operator[](std::string_view key) const;
   const Value& operator[](std::size_t i) const { return items.at(i); }
-  bool Has(std::string_view key) const {
-    for (const auto& member : members) {
-      if (member.first == key) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> Keys() const {
-    std::vector<std::string> keys;
-    for (const auto& member : members) keys.push_back(member.first);
-    return keys;
-  }
+  bool Has(std::string_view key) const;
+  std::vector<std::string> Keys() const;
 };
+
+inline const Value& Value::operator[](std::string_view key) const {
+  for (const auto& [name, value] : members) {
+    if (name == key) return value;
+  }
+  throw std::out_of_range("no member " + std::string(key));
+}
+inline bool Value::Has(std::string_view key) const {
+  for (const auto& member : members) {
+    if (member.first == key) return true;
+  }
+  return false;
+}
+inline std::vector<std::string> Value::Keys() const {
+  std::vector<std::string> keys;
+  for (const auto& member : members) keys.push_back(member.first);
+  return keys;
+}
 
 class Parser {
  public:
