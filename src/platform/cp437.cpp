@@ -74,6 +74,56 @@ void AppendCp437AsUtf8(std::string_view cp437, std::string& out) {
   for (char c : cp437) out += Cp437ToUtf8(static_cast<unsigned char>(c));
 }
 
+std::string Cp437NameToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else {
+      out += Cp437ToUtf8(byte);
+    }
+  }
+  return out;
+}
+
+bool Utf8ToCp437(std::string_view utf8, std::string& out) {
+  std::string result;
+  result.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      result += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    // Every character of the high half is two or three bytes long.
+    const std::size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
+    if (length == 0 || i + length > utf8.size()) return false;
+    std::uint32_t cp = lead & (length == 2 ? 0x1F : 0x0F);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    // Overlong forms and surrogates are not valid UTF-8.
+    if ((length == 2 && cp < 0x80) || (length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))) {
+      return false;
+    }
+    int byte = -1;
+    for (int b = 0; b < 128 && byte < 0; ++b) {
+      if (kHighHalf[b] == cp) byte = 0x80 + b;
+    }
+    if (byte < 0) return false;
+    result += static_cast<char>(byte);
+    i += length;
+  }
+  out = std::move(result);
+  return true;
+}
+
 bool LocaleUsesUtf8(std::string_view lcAll, std::string_view lcCtype, std::string_view lang) {
   std::string_view name = !lcAll.empty() ? lcAll : !lcCtype.empty() ? lcCtype : lang;
   // language[_territory][.codeset][@modifier]; only the code set matters.

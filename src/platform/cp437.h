@@ -15,6 +15,16 @@ std::string_view Cp437ToUtf8(unsigned char byte);
 // Appends the UTF-8 form of cp437 to out.
 void AppendCp437AsUtf8(std::string_view cp437, std::string& out);
 
+// A code page 437 name spelled in UTF-8 for the host: bytes from 0x80 up as
+// their letters, every other byte itself (a name's control bytes are not
+// glyphs).
+std::string Cp437NameToUtf8(std::string_view cp437);
+
+// The code page 437 form of a UTF-8 text, when the text is valid UTF-8 and
+// every character in it is ASCII or one of the letters and signs of bytes
+// 0x80 to 0xFF; false, with out unset, otherwise.
+bool Utf8ToCp437(std::string_view utf8, std::string& out);
+
 // Whether the locale that these variables choose for character types uses
 // UTF-8, as setlocale(LC_CTYPE, "") and nl_langinfo(CODESET) would tell: the
 // first of LC_ALL, LC_CTYPE and LANG that is set and not empty decides, and

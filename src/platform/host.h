@@ -68,6 +68,11 @@ class FileSystem {
   // Whether an open listing handle wants UTF-8 rather than code page 437:
   // a terminal under a UTF-8 locale.
   virtual bool TakesUtf8(FileHandle /*handle*/) { return false; }
+  // Whether the host's file names and the arguments typed are UTF-8 (a
+  // UTF-8 locale) rather than the board's code page.
+  virtual bool NamesAreUtf8() { return false; }
+  // The folder relative names start from, for messages; empty when unknown.
+  virtual std::string CurrentFolder() { return {}; }
   // A line for the operator about host set-up that an open lacked (a drive
   // without a folder), given once; empty when there is none.
   virtual std::string TakeSetupNote() { return {}; }
@@ -80,7 +85,8 @@ class Clock {
 };
 
 // The console is the operator's screen: standard error here, so that the
-// listing on standard output never mixes with it.
+// listing on standard output never mixes with it. Clear clears it only where
+// that means something: a terminal that is not a dumb one.
 class Console {
  public:
   virtual ~Console() = default;
@@ -104,6 +110,9 @@ std::unique_ptr<FileSystem> MakePosixFileSystem();
 std::unique_ptr<FileSystem> MakePosixFileSystem(const std::map<std::string, std::string>& environment);
 std::unique_ptr<Clock> MakeSystemClock();
 std::unique_ptr<Console> MakePosixConsole();
+// Whether the console is cleared: only a terminal whose TERM is set and is
+// not "dumb" knows what clearing is.
+bool ScreenClears(bool isTerminal, const char* term);
 
 // A clock that always reads the same moment, for tests.
 class FixedClock final : public Clock {

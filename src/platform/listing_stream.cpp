@@ -13,7 +13,8 @@ int ListingStream::Open(const std::string& name) {
   handle_ = handle;
   if (buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kBufferSize);
   used_ = 0;
-  utf8_ = !textIsUtf8_ && files_.TakesUtf8(handle_);
+  utf8_ = !textIsUtf8_ && (encoding_ == ListingEncoding::Utf8 ||
+                           (encoding_ == ListingEncoding::Automatic && files_.TakesUtf8(handle_)));
   terminal_ = !textIsUtf8_ && files_.IsTerminal(handle_);
   error_ = 0;
   return 0;
@@ -25,7 +26,7 @@ int ListingStream::WriteOut(std::string_view bytes) {
   // A board's texts reach the screen: an escape byte among them could drive
   // the terminal, so on a terminal it is shown as its code page glyph.
   for (char c : bytes) {
-    if (c == '') {
+    if (c == '' && terminal_) {
       translated_ += utf8_ ? "←" : "?";
     } else if (utf8_) {
       translated_ += Cp437ToUtf8(static_cast<unsigned char>(c));

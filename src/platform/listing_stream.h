@@ -17,6 +17,11 @@
 
 namespace vortel::platform {
 
+// The code the text listing reaches its destination in: Automatic is UTF-8
+// on a terminal that takes it and code page 437 everywhere else; the other
+// two hold for every destination.
+enum class ListingEncoding { Automatic, Utf8, Cp437 };
+
 class ListingStream final : public PendingErrorSource {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -30,6 +35,8 @@ class ListingStream final : public PendingErrorSource {
   int Open(const std::string& name);
   bool IsOpen() const { return handle_ != kNoFile; }
   bool IsTerminal();
+  // Takes effect at the next Open.
+  void SetEncoding(ListingEncoding encoding) { encoding_ = encoding; }
   // Whether the bytes go out translated to UTF-8.
   bool TranslatesToUtf8() const { return utf8_; }
   // For output that is UTF-8 already (the JSON and HTML renderings): the
@@ -93,6 +100,7 @@ class ListingStream final : public PendingErrorSource {
   bool utf8_ = false;
   bool terminal_ = false;
   bool textIsUtf8_ = false;
+  ListingEncoding encoding_ = ListingEncoding::Automatic;
   int error_ = 0;
 };
 

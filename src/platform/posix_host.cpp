@@ -90,7 +90,9 @@ class PosixFileSystem final : public FileSystem {
   // same way in the current folder.
   int OpenData(const std::string& name, FileHandle& handle) override {
     if (name.empty()) return OpenRegularForReading(name, handle);
-    return OpenDosName(name, handle);
+    return ForEachSpelling(name, handle, [&](const std::string& spelling) {
+      return OpenDosName(spelling, handle);
+    });
   }
 
   // Names the operator typed: the host's own spelling first, then as a DOS
@@ -100,9 +102,11 @@ class PosixFileSystem final : public FileSystem {
       handle = STDIN_FILENO;
       return kNoError;
     }
-    struct stat st;
-    if (::stat(name.c_str(), &st) == 0) return OpenRegularForReading(name, handle);
-    return OpenDosName(name, handle);
+    return ForEachSpelling(name, handle, [&](const std::string& spelling) {
+      struct stat st;
+      if (::stat(spelling.c_str(), &st) == 0) return OpenRegularForReading(spelling, handle);
+      return OpenDosName(spelling, handle);
+    });
   }
 
   int CreateListing(const std::string& name, FileHandle& handle) override {
@@ -111,9 +115,10 @@ class PosixFileSystem final : public FileSystem {
       handle = STDOUT_FILENO;
       return kNoError;
     }
+    const std::string spelling = utf8Locale_ ? Cp437NameToUtf8(name) : name;
     int fd;
     do {
-      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+      fd = ::open(spelling.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return DosErrorFromErrno(errno, FileOp::Create);
     handle = fd;
@@ -189,6 +194,10 @@ class PosixFileSystem final : public FileSystem {
 
   bool TakesUtf8(FileHandle handle) override { return utf8Locale_ && ::isatty(handle) == 1; }
 
+  bool NamesAreUtf8() override { return utf8Locale_; }
+
+  std::string CurrentFolder() override { return platform::CurrentFolder(); }
+
   std::string TakeSetupNote() override {
     if (unmappedDrive_ == 0 || noteTaken_) return {};
     noteTaken_ = true;
@@ -200,6 +209,22 @@ class PosixFileSystem final : public FileSystem {
     HostName host = names_.Resolve(name);
     if (host.unmappedDrive != 0 && unmappedDrive_ == 0) unmappedDrive_ = host.unmappedDrive;
     return host;
+  }
+
+  // Names reach us in the board's code page. On a UTF-8 host a name with
+  // letters from its high half is tried in UTF-8 first and then as the raw
+  // bytes, since boards copied to Linux carry both spellings.
+  template <class Open>
+  int ForEachSpelling(const std::string& name, FileHandle& handle, Open&& open) {
+    if (utf8Locale_) {
+      const std::string utf8 = Cp437NameToUtf8(name);
+      if (utf8 != name) {
+        const int err = open(utf8);
+        if (err != kFileNotFound && err != kPathNotFound) return err;
+        handle = kNoFile;
+      }
+    }
+    return open(name);
   }
 
   int OpenDosName(const std::string& name, FileHandle& handle) {
@@ -261,12 +286,18 @@ class PosixConsole final : public Console {
  public:
   void Write(std::string_view text) override { WriteAll(STDERR_FILENO, text); }
   void Clear() override {
-    if (::isatty(STDERR_FILENO) == 1) WriteAll(STDERR_FILENO, "\x1b[2J\x1b[H");
+    if (ScreenClears(::isatty(STDERR_FILENO) == 1, std::getenv("TERM"))) {
+      WriteAll(STDERR_FILENO, "\x1b[2J\x1b[H");
+    }
   }
   void WriteReport(std::string_view text) override { WriteAll(STDOUT_FILENO, text); }
 };
 
 }  // namespace
+
+bool ScreenClears(bool isTerminal, const char* term) {
+  return isTerminal && term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
 
 std::unique_ptr<FileSystem> MakePosixFileSystem() {
   return std::make_unique<PosixFileSystem>(ProcessEnvironment());

@@ -38,9 +38,13 @@ class CountingFileSystem final : public FileSystem {
   }
   int Close(FileHandle handle) override { return real_->Close(handle); }
   int Size(FileHandle handle, std::uint64_t& size) override { return real_->Size(handle, size); }
-  bool IsTerminal(FileHandle handle) override { return real_->IsTerminal(handle); }
+  bool IsTerminal(FileHandle handle) override { return terminal || real_->IsTerminal(handle); }
+  bool TakesUtf8(FileHandle handle) override { return utf8Terminal || real_->TakesUtf8(handle); }
 
   int writes = 0;
+  // The listing's file stands in for a terminal, one under a UTF-8 locale or not.
+  bool terminal = false;
+  bool utf8Terminal = false;
 
  private:
   std::unique_ptr<FileSystem> real_ = MakePosixFileSystem();
@@ -60,6 +64,46 @@ TEST(ListingStreamTest, BuffersUntilFullOrFlushed) {
   std::string expected;
   for (int i = 0; i < 1000; ++i) expected += "a line of the listing\r\n";
   EXPECT_EQ(fixtures::ReadFileBytes(dir / "OUT.TXT"), expected + big);
+}
+
+// The listing's code: translated to UTF-8 where the destination takes it or
+// where it is asked for, and otherwise the bytes as made. An escape byte is
+// kept from a terminal, whatever the code.
+TEST(ListingStreamTest, EncodingDecidesTheBytesThatGoOut) {
+  const std::string made = "\xB2\xB1\xB0 Caf\x82 \x1B \xCD\x10 x\r\n";
+  const std::string utf8 = "\xE2\x96\x93\xE2\x96\x92\xE2\x96\x91 Caf\xC3\xA9 \x1B \xE2\x95\x90\xE2\x96\xBA x\r\n";
+  const std::string utf8OnTerminal =
+      "\xE2\x96\x93\xE2\x96\x92\xE2\x96\x91 Caf\xC3\xA9 \xE2\x86\x90 \xE2\x95\x90\xE2\x96\xBA x\r\n";
+  const std::string cp437OnTerminal = "\xB2\xB1\xB0 Caf\x82 ? \xCD\x10 x\r\n";
+  struct Case {
+    const char* what;
+    ListingEncoding encoding;
+    bool terminal;
+    bool utf8Terminal;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"automatic to a file", ListingEncoding::Automatic, false, false, made},
+      {"automatic to a UTF-8 terminal", ListingEncoding::Automatic, true, true, utf8OnTerminal},
+      {"automatic to another terminal", ListingEncoding::Automatic, true, false, cp437OnTerminal},
+      {"utf-8 to a file", ListingEncoding::Utf8, false, false, utf8},
+      {"utf-8 to a terminal that is not UTF-8", ListingEncoding::Utf8, true, false, utf8OnTerminal},
+      {"cp437 to a file", ListingEncoding::Cp437, false, false, made},
+      {"cp437 to a UTF-8 terminal", ListingEncoding::Cp437, true, true, cp437OnTerminal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::TempDir dir;
+    CountingFileSystem files;
+    files.terminal = c.terminal;
+    files.utf8Terminal = c.utf8Terminal;
+    ListingStream out(files);
+    out.SetEncoding(c.encoding);
+    ASSERT_EQ(out.Open(dir / "OUT.TXT"), kNoError);
+    out.Write(made);
+    ASSERT_EQ(out.Close(), kNoError);
+    EXPECT_EQ(fixtures::ReadFileBytes(dir / "OUT.TXT"), c.want);
+  }
 }
 
 TEST(ListingStreamTest, FailedWriteIsStickyAndStopsAllOutput) {
