@@ -1,25 +1,48 @@
-// Options of this host's own, in the Unix form "--name". They are taken out
-// of the arguments before the DOS command tail is formed, so they never act
-// as "-" selections and do not count toward its 127 characters.
+// Options of this host's own, in the Unix form "--name" or "--name=VALUE".
+// They are taken out of the arguments before the DOS command tail is
+// formed, so they never act as "-" selections and do not count toward its
+// 127 characters. One table names them all: the parser reads it and the
+// help lists it, so the two cannot drift apart.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "listing/listing_options.h"
+#include "platform/listing_stream.h"
 
 namespace vortel {
 
 struct LongOptions {
   bool help = false;
   bool version = false;
+  bool quiet = false;   // no progress line, no screen clearing
+  bool areas = false;   // list the board's areas instead of the listing
   ListingFormat format = ListingFormat::Text;
-  bool formatConflict = false;  // both --json and --html
-  std::string unknown;  // the first option not known, if any
+  platform::ListingEncoding encoding = platform::ListingEncoding::Automatic;
+  // The first option that could not be taken, as the message to show
+  // (without the "vortel: " in front); empty when all were fine.
+  std::string error;
 };
+
+struct LongOptionRow {
+  const char* name;       // without the two dashes
+  const char* valueName;  // "NAME" for --name=NAME; nullptr for an option without a value
+  const char* help;       // one line for --help
+  // Sets what the option stands for; returns an error text, empty when the
+  // option is fine.
+  std::string (*set)(LongOptions& options, std::string_view value);
+};
+
+// Every long option, in the order --help shows them.
+const std::vector<LongOptionRow>& LongOptionTable();
 
 // Splits the arguments: long options into the result, the rest into dosArguments.
 LongOptions TakeLongOptions(const std::vector<std::string>& arguments,
                             std::vector<std::string>& dosArguments);
+
+// The part of --help after the DOS screen, each line without its line end.
+std::vector<std::string> UnixHelpLines();
 
 }  // namespace vortel

@@ -30,6 +30,7 @@ void ParseCommandLine(const std::vector<std::string>& parameters, ListingOptions
       options.outputFileName = CutText(parameter.substr(1));
     } else if (c1 == '!') {
       options.headerFileName = CutText(parameter.substr(1));
+      options.headerFileNamed = true;
     } else if (c1 == '=') {
       options.searchText = UpCaseText(parameter.substr(1));
     }

@@ -5,7 +5,7 @@
 namespace vortel {
 
 void WritePreamble(RunContext& ctx) {
-  ctx.host.console.Write("VORTEL -  Processing directories.  Please be patient...\r\n");
+  if (!ctx.quiet) ctx.host.console.Write("VORTEL -  Processing directories.  Please be patient...\r\n");
   const std::string& output = ctx.options.outputFileName;
   if (int err = ctx.listing.Open(output); err != 0) {
     StopWithRuntimeError(err, output.empty() ? std::string("opening standard output")
@@ -15,10 +15,14 @@ void WritePreamble(RunContext& ctx) {
   ctx.renderer->Preamble(ctx.clock);
   CheckListing(ctx);
 
-  // The header file is optional: one that cannot be opened is passed over.
+  // The header file is optional: one that cannot be opened is passed over,
+  // with a word when the operator named it.
   platform::TextFile header(ctx.host.files);
   const std::string& name = ctx.options.headerFileName;
-  if (header.Open(name) != 0) return;
+  if (header.Open(name) != 0) {
+    if (ctx.options.headerFileNamed) Warn(ctx, "cannot open the header file " + HostSpelling(ctx, name));
+    return;
+  }
   const std::string place = name.empty() ? std::string("standard input") : "the header file " + name;
   std::string line;
   bool atEnd = false;

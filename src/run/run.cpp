@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/command_tail.h"
+#include "platform/cp437.h"
 #include "platform/dos_error.h"
 #include "run/long_options.h"
 #include "run/run_context.h"
@@ -22,11 +23,26 @@ void CheckListing(RunContext& ctx) {
   }
 }
 
+void Warn(RunContext& ctx, const std::string& text) {
+  ctx.host.console.Write(settings::kHostPrefix + text + "\r\n");
+}
+
+std::string HostSpelling(const RunContext& ctx, const std::string& name) {
+  return ctx.host.files.NamesAreUtf8() ? platform::Cp437NameToUtf8(name) : name;
+}
+
 namespace {
+
+using settings::kHostPrefix;
 
 void LoadDirectoryCatalogue(RunContext& ctx) {
   if (ctx.directoryCatalogue.Open(kDirectoryCatalogueName) != 0) {
-    StopWithConsoleMessage(std::string("File ") + kDirectoryCatalogueName + " not found ...");
+    const std::string folder = ctx.host.files.CurrentFolder();
+    StopWithConsoleMessage(std::string("File ") + kDirectoryCatalogueName + " not found ...\r\n" +
+                           kHostPrefix + "looked for it in " +
+                           (folder.empty() ? std::string("the current folder") : folder) +
+                           "; run vortel in the board's folder, the one that holds " +
+                           kDirectoryCatalogueName);
   }
   ctx.directoryCatalogue.ReadDataFileHeader();
   ctx.directoryCatalogue.ReadRootBlock(ctx.catalogueRoot);
@@ -98,8 +114,24 @@ int WithSetupNote(RunContext& ctx, int exitCode) {
 
 }  // namespace
 
+// --areas: one line per area, tab-separated, for scripts and completion.
+void ListAreas(RunContext& ctx) {
+  if (int err = ctx.listing.Open(""); err != 0) StopWithRuntimeError(err, "opening standard output");
+  for (const searchlight::DirectoryEntry* entry = ctx.directories.head; entry != nullptr;
+       entry = entry->next) {
+    ctx.listing.Write(entry->name);
+    ctx.listing.Write('\t');
+    ctx.listing.Write(std::to_string(entry->accessLevel));
+    ctx.listing.Write('\t');
+    ctx.listing.Write(entry->description);
+    ctx.listing.Write('\n');
+    CheckListing(ctx);
+  }
+  if (int err = ctx.listing.Close(); err != 0) StopWithRuntimeError(err, "writing the areas");
+}
+
 int RunProgram(RunContext& ctx) {
-  ctx.host.console.Clear();
+  if (!ctx.quiet) ctx.host.console.Clear();
   if (ctx.commandTail.find('?') != std::string::npos) {
     ShowHelp(ctx.host.console);
     return 0;
@@ -107,7 +139,11 @@ int RunProgram(RunContext& ctx) {
   try {
     try {
       LoadDirectoryCatalogue(ctx);
-      RunListing(ctx);
+      if (ctx.listAreas) {
+        ListAreas(ctx);
+      } else {
+        RunListing(ctx);
+      }
       ctx.directories.FreeDirectoryList();
       return WithSetupNote(ctx, 0);
     } catch (const std::bad_alloc&) {
@@ -127,12 +163,8 @@ int RunProgram(RunContext& ctx) {
 int Main(const platform::Host& host, const std::vector<std::string>& arguments) {
   std::vector<std::string> dosArguments;
   const LongOptions longOptions = TakeLongOptions(arguments, dosArguments);
-  if (longOptions.formatConflict) {
-    host.console.Write("vortel: --json and --html cannot be used together\r\n");
-    return 1;
-  }
-  if (!longOptions.unknown.empty()) {
-    host.console.Write("vortel: unknown option " + longOptions.unknown + " (vortel --help lists the options)\r\n");
+  if (!longOptions.error.empty()) {
+    host.console.Write(std::string(settings::kHostPrefix) + longOptions.error + "\r\n");
     return 1;
   }
   if (longOptions.version) {
@@ -143,17 +175,29 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
     // Asked for in the Unix way, help goes to standard output, so it pages.
     std::string screen;
     for (const std::string& line : HelpScreenLines()) screen += line + "\n";
+    for (const std::string& line : UnixHelpLines()) screen += line + "\n";
     host.console.WriteReport(screen);
     return 0;
   }
+  // Typed on a UTF-8 host, a text such as "=café" means the board's code
+  // page letter; arguments with anything code page 437 lacks stay bytes.
+  if (host.files.NamesAreUtf8()) {
+    for (std::string& argument : dosArguments) {
+      std::string cp437;
+      if (platform::Utf8ToCp437(argument, cp437)) argument = std::move(cp437);
+    }
+  }
   std::string tail;
   if (!platform::BuildCommandTail(dosArguments, tail)) {
-    host.console.Write("The command line is longer than 127 characters.\r\n");
+    host.console.Write(std::string(settings::kHostPrefix) + "the command line is longer than 127 characters\r\n");
     return 1;
   }
   RunContext ctx(host);
   ctx.commandTail = tail;
   ctx.format = longOptions.format;
+  ctx.quiet = longOptions.quiet;
+  ctx.listAreas = longOptions.areas;
+  ctx.listing.SetEncoding(longOptions.encoding);
   return RunProgram(ctx);
 }
 

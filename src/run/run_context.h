@@ -36,6 +36,8 @@ struct RunContext {
   platform::Host host;
   std::string commandTail;
   ListingFormat format = ListingFormat::Text;
+  bool quiet = false;      // no progress message, no screen clearing
+  bool listAreas = false;  // the board's areas instead of the listing
 
   ListingOptions options;
   searchlight::DirectoryList directories;
@@ -66,5 +68,12 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments);
 
 // Stops the run when the listing has a write error pending.
 void CheckListing(RunContext& ctx);
+
+// One console line that tells the operator what was asked for and not
+// found; the run goes on.
+void Warn(RunContext& ctx, const std::string& text);
+// A name from the command line or a list file, spelled for the console as
+// the operator typed it (code page letters back in UTF-8 on a UTF-8 host).
+std::string HostSpelling(const RunContext& ctx, const std::string& name);
 
 }  // namespace vortel

@@ -31,19 +31,23 @@ bool TakeOption(std::string& working, char sign, SelectionOption& option) {
   return true;
 }
 
-// Calls each(line) for each line of the list file; a list file that cannot
-// be opened does nothing.
+// Calls each(line, number) for each line of the list file; a list file that
+// cannot be opened does nothing but say so.
 template <class Each>
 void ForEachListLine(RunContext& ctx, const std::string& name, Each&& each) {
   platform::TextFile list(ctx.host.files);
-  if (list.Open(name) != 0) return;
+  if (list.Open(name) != 0) {
+    Warn(ctx, "cannot open the list file " + HostSpelling(ctx, name));
+    return;
+  }
   std::string line;
   bool atEnd = false;
+  long number = 0;
   do {
     if (int err = list.ReadLine(line, atEnd); err != 0) {
       StopWithRuntimeError(err, "reading the list file " + name);
     }
-    each(line);
+    each(line, ++number);
   } while (!atEnd);
   if (int err = list.Close(); err != 0) StopWithRuntimeError(err, "closing the list file " + name);
 }
@@ -53,12 +57,15 @@ void Exclude(RunContext& ctx, const std::string& key) {
   if (ctx.currentEntry != nullptr) ctx.directories.RemoveDirectory(ctx.currentEntry);
 }
 
-void Include(RunContext& ctx, const std::string& key, const std::string& catalogueName) {
+// Returns whether an area matched.
+bool Include(RunContext& ctx, const std::string& key, const std::string& catalogueName) {
   ctx.currentEntry = ctx.directories.FindDirectory(ctx.directories.head, key);
-  if (ctx.currentEntry != nullptr) {
-    ListDirectory(ctx, ctx.currentEntry->path + catalogueName + ".SL2");
-  }
+  if (ctx.currentEntry == nullptr) return false;
+  ListDirectory(ctx, ctx.currentEntry->path + catalogueName + ".SL2");
+  return true;
 }
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 }  // namespace
 
@@ -68,17 +75,23 @@ void SelectDirectories(RunContext& ctx) {
   SelectionOption option;
   while (TakeOption(working, '-', option)) {
     if (option.listFile) {
-      ForEachListLine(ctx, option.name, [&](const std::string& line) { Exclude(ctx, UpCaseText(line)); });
+      ForEachListLine(ctx, option.name,
+                      [&](const std::string& line, long) { Exclude(ctx, UpCaseText(line)); });
     } else {
       Exclude(ctx, option.name);
     }
   }
   while (TakeOption(working, '+', option)) {
     if (option.listFile) {
-      ForEachListLine(ctx, option.name,
-                      [&](const std::string& line) { Include(ctx, UpCaseText(line), line); });
-    } else {
-      Include(ctx, option.name, option.name);
+      ForEachListLine(ctx, option.name, [&](const std::string& line, long number) {
+        const std::string key = UpCaseText(line);
+        if (!Include(ctx, key, line) && !IsBlank(line)) {
+          Warn(ctx, "no area named " + HostSpelling(ctx, key) + " (line " + std::to_string(number) +
+                        " of " + HostSpelling(ctx, option.name) + ")");
+        }
+      });
+    } else if (!Include(ctx, option.name, option.name) && !IsBlank(option.name)) {
+      Warn(ctx, "no area named " + HostSpelling(ctx, option.name));
     }
     inclusionProcessed = true;
   }

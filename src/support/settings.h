@@ -5,6 +5,8 @@ namespace vortel::settings {
 
 inline constexpr const char* kProgramName = "vortel";
 inline constexpr const char* kVersion = "3.1";
+// In front of every console line this host adds to the DOS program's own.
+inline constexpr const char* kHostPrefix = "vortel: ";
 // The last line of the help screen.
 inline constexpr const char* kMakersNotice = "Copyright (C) Quobba Software.  Free to copy and share.";
 // The maker's bulletin board, named at the foot of every listing.

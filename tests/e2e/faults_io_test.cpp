@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/expected_console.h"
 #include "fixtures/sanitized.h"
 #include "fixtures/process.h"
 #include "fixtures/sl2_writer.h"
@@ -87,7 +88,7 @@ TEST_P(OddFiles, FiledirIsRefusedAtItsOpen) {
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "File FILEDIR.SL2 not found ...\r\n");
+  EXPECT_EQ(r.err, fixtures::ExpectedFiledirNotFound(board.path()));
 }
 
 TEST_P(OddFiles, CatalogueIsRefusedAtItsOpen) {

@@ -54,18 +54,27 @@ TEST_F(SelectionTest, InclusionsInOrderAfterAllExclusions) {
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> listed;
+    // What was asked for and not found, told on the console after the
+    // progress message; the listing and the exit code stay as they are.
+    std::string warnings = "";
   };
+  const std::string pickWarnings =
+      "vortel: no area named NOSUCH (line 2 of PICK.LST)\r\n"
+      "vortel: no area named  GAMES (line 3 of PICK.LST)\r\n";
   const Case cases[] = {
       {{}, {"GAMES", "UTILS", "TEXTS"}},
       {{"-GAMES", "-@skip.lst"}, {"TEXTS"}},
-      {{"-@MISSING.LST", "-nosuch"}, {"GAMES", "UTILS", "TEXTS"}},
+      // A name to leave out that matches nothing changes nothing: no word.
+      {{"-@MISSING.LST", "-nosuch"}, {"GAMES", "UTILS", "TEXTS"},
+       "vortel: cannot open the list file MISSING.LST\r\n"},
       {{"+utils", "+GAMES"}, {"UTILS", "GAMES"}},
       {{"+GAMES", "+GAMES"}, {"GAMES", "GAMES"}},
-      {{"+@pick.lst"}, {"TEXTS", "GAMES"}},
-      {{"+@pick.lst", "-texts"}, {"GAMES"}},
-      {{"+GAMES", "-GAMES"}, {}},
-      {{"+NOSUCH"}, {}},
-      {{"+@MISSING.LST"}, {}},
+      {{"+@pick.lst"}, {"TEXTS", "GAMES"}, pickWarnings},
+      {{"+@pick.lst", "-texts"}, {"GAMES"},
+       "vortel: no area named TEXTS (line 1 of PICK.LST)\r\n" + pickWarnings},
+      {{"+GAMES", "-GAMES"}, {}, "vortel: no area named GAMES\r\n"},
+      {{"+NOSUCH"}, {}, "vortel: no area named NOSUCH\r\n"},
+      {{"+@MISSING.LST"}, {}, "vortel: cannot open the list file MISSING.LST\r\n"},
       // The exclusion inside the inclusion's parameter goes first.
       {{"+TEXTS-GAMES"}, {"TEXTS"}},
       // Here the whole of GAMES+UTILS is the name to leave out.
@@ -77,7 +86,7 @@ TEST_F(SelectionTest, InclusionsInOrderAfterAllExclusions) {
     SCOPED_TRACE(trace);
     ProcessResult r = RunVortel(c.args, AtTime(board_, kNow));
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, kProgress);
+    EXPECT_EQ(r.err, std::string(kProgress) + c.warnings);
     EXPECT_EQ(r.out, Listing(c.listed).Text());
   }
 }

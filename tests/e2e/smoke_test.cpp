@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fixtures/expected_console.h"
 #include "fixtures/process.h"
 
 namespace vortel::fixtures {
@@ -10,7 +11,7 @@ TEST(Smoke, EmptyFolderSaysFiledirIsMissing) {
   ProcessResult r = RunVortel({}, {.workDir = board.path()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "File FILEDIR.SL2 not found ...\r\n");
+  EXPECT_EQ(r.err, ExpectedFiledirNotFound(board.path()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "fixtures/expected_console.h"
 #include "fixtures/expected_help.h"
 #include "e2e/expected.h"
 
@@ -60,7 +61,7 @@ TEST(Start, MissingCatalogueLeavesTheNamedListingAlone) {
   ProcessResult r = RunVortel({"*LIST.TXT"}, {.workDir = board.path()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "File FILEDIR.SL2 not found ...\r\n");
+  EXPECT_EQ(r.err, fixtures::ExpectedFiledirNotFound(board.path()));
   EXPECT_EQ(fixtures::ReadFileBytes(board / "LIST.TXT"), "an older listing\r\n");
 }
 
@@ -122,7 +123,7 @@ TEST(Start, MillionRecordChainsLoad) {
     ProcessResult r = RunVortel({"+NOTHERE"}, {.workDir = board.path(), .timeoutSeconds = 300});
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, kProgress);
+    EXPECT_EQ(r.err, std::string(kProgress) + "vortel: no area named NOTHERE\r\n");
     ASSERT_GE(r.out.size(), closing.size());
     EXPECT_EQ(r.out.substr(r.out.size() - closing.size()), closing);
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/expected_console.h"
 #include "fixtures/expected_help.h"
 #include "fixtures/process.h"
 #include "platform/command_tail.h"
@@ -129,8 +130,8 @@ TEST(CommandTailTest, LongerThan127StopsBeforeAnythingElse) {
   for (const Case& c : cases) {
     const testing::InProcessRun run = testing::RunInProcess(dir, c.args);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.console, c.refused ? "The command line is longer than 127 characters.\r\n"
-                                     : "File FILEDIR.SL2 not found ...\r\n");
+    EXPECT_EQ(run.console, c.refused ? "vortel: the command line is longer than 127 characters\r\n"
+                                     : fixtures::ExpectedFiledirNotFound(dir.path()));
     EXPECT_EQ(run.report, "");
   }
   EXPECT_FALSE(fixtures::PathExists(dir / std::string(126, 'A')));

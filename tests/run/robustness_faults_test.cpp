@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/expected_console.h"
 #include "fixtures/memory_host.h"
 #include "fixtures/sl2_writer.h"
 #include "run/run_context.h"
@@ -96,7 +97,7 @@ void ExpectFailedOpen(const TracedOperation& open, const Outcome& r, const Outco
   const int error = InjectedError(FileOperation::Open);
   if (open.openKind == OpenKind::Data && open.name == "FILEDIR.SL2") {
     EXPECT_EQ(r.exitCode, 1) << what;
-    EXPECT_EQ(r.console, "File FILEDIR.SL2 not found ...\r\n") << what;
+    EXPECT_EQ(r.console, fixtures::ExpectedFiledirNotFound("")) << what;
     EXPECT_EQ(r.listing, "") << what;
     EXPECT_EQ(r.report, "") << what;
   } else if (open.openKind == OpenKind::Data) {
@@ -153,7 +154,9 @@ void CheckFaultedRunsOneWay(FaultBoard& board) {
           EXPECT_EQ(r.report.rfind("Runtime error " + std::to_string(error) + " ", 0), 0u) << what;
           EXPECT_EQ(r.report.find('\n'), r.report.size() - 1) << what;
           EXPECT_TRUE(IsPrefix(r.listing, clean.listing)) << what;
-          EXPECT_TRUE(r.console.empty() || r.console == kProgress) << what;
+          // The console holds what the clean run had told by then (the
+          // progress message and any warnings), nothing else.
+          EXPECT_TRUE(IsPrefix(r.console, clean.console)) << what;
           continue;
         }
         const TracedOperation& open = *calls[k - 1];

@@ -1,0 +1,95 @@
+#include "run/long_options.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vortel {
+namespace {
+
+using platform::ListingEncoding;
+
+struct TakeCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> dosArguments;
+  LongOptions want;
+};
+
+class TakeLongOptionsTest : public ::testing::TestWithParam<TakeCase> {};
+
+TEST_P(TakeLongOptionsTest, SetsWhatTheTableSays) {
+  const TakeCase& c = GetParam();
+  std::vector<std::string> dos = {"left over"};
+  const LongOptions got = TakeLongOptions(c.arguments, dos);
+  EXPECT_EQ(dos, c.dosArguments);
+  EXPECT_EQ(got.help, c.want.help);
+  EXPECT_EQ(got.version, c.want.version);
+  EXPECT_EQ(got.quiet, c.want.quiet);
+  EXPECT_EQ(got.areas, c.want.areas);
+  EXPECT_EQ(got.format, c.want.format);
+  EXPECT_EQ(got.encoding, c.want.encoding);
+  EXPECT_EQ(got.error, c.want.error);
+}
+
+const TakeCase kTakeCases[] = {
+    {"NoneGiven", {"+GAMES", "/E"}, {"+GAMES", "/E"}, {}},
+    // Two characters or fewer are DOS parameters: "--" is a "-" selection.
+    {"ShortDashesStayDos", {"--", "-", "-x"}, {"--", "-", "-x"}, {}},
+    {"Quiet", {"--quiet", "=X"}, {"=X"}, {.quiet = true}},
+    {"Areas", {"--areas"}, {}, {.areas = true}},
+    {"HelpAndVersion", {"--help", "--version"}, {}, {.help = true, .version = true}},
+    {"Json", {"--json"}, {}, {.format = ListingFormat::Json}},
+    {"JsonTwice", {"--json", "--json"}, {}, {.format = ListingFormat::Json}},
+    {"EncodingUtf8", {"--encoding=utf-8"}, {}, {.encoding = ListingEncoding::Utf8}},
+    {"EncodingUtf8AnyCase", {"--encoding=UTF8"}, {}, {.encoding = ListingEncoding::Utf8}},
+    {"EncodingCp437", {"--encoding=cp437"}, {}, {.encoding = ListingEncoding::Cp437}},
+    {"LastEncodingCounts", {"--encoding=cp437", "--encoding=utf-8"}, {},
+     {.encoding = ListingEncoding::Utf8}},
+    {"UnknownOption", {"--nosuch", "--quiet"}, {},
+     {.quiet = false, .error = "unknown option --nosuch (vortel --help lists the options)"}},
+    {"UnknownEncoding", {"--encoding=latin1"}, {},
+     {.error = "unknown encoding latin1 (utf-8 or cp437)"}},
+    {"EncodingWithoutValue", {"--encoding"}, {},
+     {.error = "--encoding needs a value: --encoding=NAME"}},
+    {"EmptyEncoding", {"--encoding="}, {}, {.error = "unknown encoding  (utf-8 or cp437)"}},
+    {"FlagWithValue", {"--quiet=yes"}, {}, {.error = "--quiet takes no value"}},
+    {"JsonAndHtml", {"--json", "--html"}, {},
+     {.format = ListingFormat::Json, .error = "--json and --html cannot be used together"}},
+    // The first error is the one told; the DOS arguments are still split.
+    {"FirstErrorCounts", {"--x", "+A", "--y"}, {"+A"},
+     {.error = "unknown option --x (vortel --help lists the options)"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TakeLongOptionsTest, ::testing::ValuesIn(kTakeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The help's option lines come from the parser's table: one line per row,
+// in its order, each naming the option as it is typed.
+TEST(UnixHelp, ListsEveryOptionOfTheTableOnceOnOneLine) {
+  const std::vector<std::string> lines = UnixHelpLines();
+  std::size_t from = 0;
+  std::set<std::string> names;
+  for (const LongOptionRow& row : LongOptionTable()) {
+    EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    std::string form = std::string("  --") + row.name;
+    if (row.valueName != nullptr) form += std::string("=") + row.valueName;
+    form += ' ';
+    std::size_t at = from;
+    while (at < lines.size() && lines[at].rfind(form, 0) != 0) ++at;
+    ASSERT_LT(at, lines.size()) << row.name;
+    EXPECT_NE(lines[at].find(row.help), std::string::npos) << row.name;
+    from = at + 1;
+    // Every option without a value that the help names is one the parser takes.
+    if (row.valueName == nullptr) {
+      std::vector<std::string> dos;
+      EXPECT_EQ(TakeLongOptions({std::string("--") + row.name}, dos).error, "") << row.name;
+    }
+  }
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+}
+
+}  // namespace
+}  // namespace vortel
