@@ -120,9 +120,9 @@ constexpr std::string_view kTableHead =
     "<th scope=\"col\" class=\"c-desc\" data-sort=\"text\">Description</th>"
     "<th scope=\"col\" class=\"c-disk\" data-sort=\"text\">On disk</th></tr></thead>\n<tbody>\n";
 
-std::string TotalSentence(std::int64_t fileCount, double totalKb) {
+std::string TotalSentence(std::int32_t fileCount, double totalKb) {
   const TotalText total = MakeTotalText(totalKb);
-  return GroupedNumber(static_cast<std::int32_t>(fileCount)) + " file(s) totaling " +
+  return GroupedNumber(fileCount) + " file(s) totaling " +
          total.number + " " + total.unit;
 }
 
@@ -134,10 +134,6 @@ class HtmlRenderer final : public ListingRenderer {
   }
 
   void Preamble(const ClockReading& clock) override {
-    std::string when = std::string(DayNames[clock.dayOfWeek % 7]) + ", " +
-                       std::string(MonthNames[(clock.month >= 1 && clock.month <= 12) ? clock.month : 0]) +
-                       " " + std::to_string(clock.day) + ", " + std::to_string(clock.year);
-    const std::string time = TrimText(CurrentTimeText("HH:mm te", clock));
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -146,12 +142,12 @@ class HtmlRenderer final : public ListingRenderer {
     page += " ";
     page += settings::kVersion;
     page += "\">\n<title>File listing, ";
-    page += when;
+    page += CompiledDate(clock);
     page += "</title>\n<style>";
     page += kStyle;
-    page += "</style>\n</head>\n<body>\n<header>\n<h1>File listing</h1>\n<p class=\"compiled\">Compiled on ";
-    page += when + " at " + time;
-    page += ".</p>\n</header>\n";
+    page += "</style>\n</head>\n<body>\n<header>\n<h1>File listing</h1>\n<p class=\"compiled\">";
+    page += CompiledOnLine(clock);
+    page += "</p>\n</header>\n";
     out_.Write(page);
   }
 
@@ -169,8 +165,6 @@ class HtmlRenderer final : public ListingRenderer {
     areaName_ = HtmlText(directory.name);
     areaDescription_ = HtmlText(directory.description);
     path_ = directory.path;
-    directoryCount_ = 0;
-    directoryTotal_ = 0.0;
     inDirectory_ = true;
     body_ += "<section class=\"area\" id=\"" + areaId_ + "\">\n<h2><span class=\"area-name\">" +
              areaName_ + "</span> <span class=\"area-desc\">" + areaDescription_ +
@@ -200,14 +194,10 @@ class HtmlRenderer final : public ListingRenderer {
     if (!first) body_ += "</div>";
     body_ += onDisk ? "</td><td class=\"c-disk\">yes</td></tr>\n"
                     : "</td><td class=\"c-disk\">no</td></tr>\n";
-    ++directoryCount_;
-    ++listingCount_;
-    directoryTotal_ += sizeKb;
-    listingTotal_ += sizeKb;
   }
 
   void DirectoryTotals(std::int32_t fileCount, double totalKb) override {
-    CloseArea(TotalSentence(fileCount, totalKb));
+    CloseArea(fileCount, TotalSentence(fileCount, totalKb));
   }
 
   void GrandTotal(std::int32_t fileCount, double totalKb) override {
@@ -217,20 +207,19 @@ class HtmlRenderer final : public ListingRenderer {
   // The same line ends the run, and Incomplete shows it in its notice.
   void MessageLine(std::string_view /*line*/) override {}
 
-  void Incomplete(const RunStop& stop) override {
+  void Incomplete(const RunStop& stop, const ListingTotals& totals) override {
     if (done_) return;
     if (inDirectory_) {
-      CloseArea(TotalSentence(directoryCount_, directoryTotal_) + " before the listing stopped");
+      CloseArea(totals.area.files,
+                TotalSentence(totals.area.files, totals.area.kilobytes) + " before the listing stopped");
     }
-    std::string message = stop.text;
-    if (stop.kind == StopKind::RuntimeError) {
-      message = "Runtime error " + std::to_string(stop.exitCode) + " " + stop.text + ".";
-    }
+    const std::string message = Describe(stop);
     std::string notice =
         "<div class=\"incomplete\" role=\"alert\"><strong>This listing is incomplete.</strong> "
         "It stopped with error " +
         std::to_string(stop.exitCode) + ": " + HtmlText(message) + "</div>\n";
-    Finish(notice, "Listed before the stop: " + TotalSentence(listingCount_, listingTotal_) + ".");
+    Finish(notice, "Listed before the stop: " +
+                       TotalSentence(totals.listing.files, totals.listing.kilobytes) + ".");
   }
 
  private:
@@ -240,12 +229,12 @@ class HtmlRenderer final : public ListingRenderer {
     inHeader_ = false;
   }
 
-  void CloseArea(const std::string& totals) {
+  void CloseArea(std::int32_t fileCount, const std::string& totals) {
     body_ += "</tbody>\n<tfoot><tr><td colspan=\"6\">" + totals +
              "</td></tr></tfoot>\n</table>\n</div>\n</section>\n";
     toc_ += "<li><a href=\"#" + areaId_ + "\">" + areaName_ + "</a> <span class=\"toc-desc\">" +
             areaDescription_ + "</span> <span class=\"toc-count\">(" +
-            GroupedNumber(static_cast<std::int32_t>(directoryCount_)) + ")</span></li>\n";
+            GroupedNumber(fileCount) + ")</span></li>\n";
     inDirectory_ = false;
   }
 
@@ -279,10 +268,6 @@ class HtmlRenderer final : public ListingRenderer {
   std::string areaName_;
   std::string areaDescription_;
   std::string path_;
-  std::int64_t directoryCount_ = 0;
-  std::int64_t listingCount_ = 0;
-  double directoryTotal_ = 0.0;
-  double listingTotal_ = 0.0;
   std::string toc_;
   std::string body_;
 };

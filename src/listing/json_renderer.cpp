@@ -77,8 +77,6 @@ class JsonRenderer final : public ListingRenderer {
     firstItem_ = true;
     inDirectory_ = true;
     path_ = directory.path;
-    directoryCount_ = 0;
-    directoryTotal_ = 0.0;
   }
 
   void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
@@ -104,10 +102,6 @@ class JsonRenderer final : public ListingRenderer {
     text_ += "}";
     out_.Write(text_);
     firstItem_ = false;
-    ++directoryCount_;
-    ++listingCount_;
-    directoryTotal_ += sizeKb;
-    listingTotal_ += sizeKb;
   }
 
   void DirectoryTotals(std::int32_t fileCount, double totalKb) override {
@@ -126,20 +120,17 @@ class JsonRenderer final : public ListingRenderer {
   // The same line ends the run, and Incomplete reports it as the error.
   void MessageLine(std::string_view /*line*/) override {}
 
-  void Incomplete(const RunStop& stop) override {
+  void Incomplete(const RunStop& stop, const ListingTotals& totals) override {
     if (phase_ == Phase::Done) return;
     if (phase_ == Phase::Start) {
       out_.Write("{\n  \"header\": [");
       phase_ = Phase::Header;
     }
-    if (inDirectory_) CloseDirectory(std::to_string(directoryCount_), directoryTotal_);
+    if (inDirectory_) CloseDirectory(std::to_string(totals.area.files), totals.area.kilobytes);
     CloseDirectories();
-    std::string message = stop.text;
-    if (stop.kind == StopKind::RuntimeError) {
-      message = "Runtime error " + std::to_string(stop.exitCode) + " " + stop.text + ".";
-    }
-    text_ = ",\n  \"count\": " + std::to_string(listingCount_);
-    text_ += ",\n  \"totalKb\": " + KilobyteNumber(listingTotal_);
+    const std::string message = Describe(stop);
+    text_ = ",\n  \"count\": " + std::to_string(totals.listing.files);
+    text_ += ",\n  \"totalKb\": " + KilobyteNumber(totals.listing.kilobytes);
     text_ += ",\n  \"complete\": false,\n  \"error\": {\"number\": " + std::to_string(stop.exitCode);
     text_ += ", \"message\": " + JsonString(message) + "}\n}\n";
     out_.Write(text_);
@@ -178,10 +169,6 @@ class JsonRenderer final : public ListingRenderer {
   bool firstDirectory_ = true;
   bool inDirectory_ = false;
   std::string path_;
-  std::int64_t directoryCount_ = 0;
-  std::int64_t listingCount_ = 0;
-  double directoryTotal_ = 0.0;
-  double listingTotal_ = 0.0;
   std::string text_;
 };
 

@@ -18,6 +18,19 @@
 
 namespace vortel::listing {
 
+// Files listed and their size in kilobytes.
+struct FileTotals {
+  std::int32_t files = 0;
+  double kilobytes = 0.0;
+};
+
+// Counted once, by the walk of each area, and handed to every renderer: the
+// area being listed (or listed last) and the whole listing so far.
+struct ListingTotals {
+  FileTotals area;
+  FileTotals listing;
+};
+
 class ListingRenderer {
  public:
   virtual ~ListingRenderer() = default;
@@ -36,9 +49,9 @@ class ListingRenderer {
   virtual void GrandTotal(std::int32_t fileCount, double totalKb) = 0;
   // A one-line message that ends the listing early ("Error opening ...").
   virtual void MessageLine(std::string_view line) = 0;
-  // The run stopped before the grand total; called before the listing is
-  // closed, for renderings that must say they are incomplete.
-  virtual void Incomplete(const RunStop& /*stop*/) {}
+  // The run stopped before the grand total, with these totals; called before
+  // the listing is closed, for renderings that must say they are incomplete.
+  virtual void Incomplete(const RunStop& /*stop*/, const ListingTotals& /*totals*/) {}
 };
 
 // The code page 437 text listing, 79 columns, lines ended by CR LF.
@@ -70,5 +83,10 @@ struct TotalText {
   std::string unit;
 };
 TotalText MakeTotalText(double totalKb);
+
+// The day the listing was made, "Tuesday, December 22, 2026", and its dated
+// first line, "Compiled on Tuesday, December 22, 2026 at 21:05 pm."
+std::string CompiledDate(const ClockReading& clock);
+std::string CompiledOnLine(const ClockReading& clock);
 
 }  // namespace vortel::listing

@@ -25,18 +25,7 @@ class TextRenderer final : public ListingRenderer {
       : out_(out), showExtended_(options.showExtended), reformat_(options.reformatExtended) {}
 
   void Preamble(const ClockReading& clock) override {
-    std::string line = "Compiled on ";
-    line += DayNames[clock.dayOfWeek % 7];
-    line += ", ";
-    line += MonthNames[(clock.month >= 1 && clock.month <= 12) ? clock.month : 0];
-    line += " ";
-    line += std::to_string(clock.day);
-    line += ", ";
-    line += std::to_string(clock.year);
-    line += " at ";
-    line += TrimText(CurrentTimeText("HH:mm te", clock));
-    line += ".";
-    out_.WriteLine(line);
+    out_.WriteLine(CompiledOnLine(clock));
     out_.WriteLine("");
     out_.WriteLine("");
   }
@@ -287,6 +276,22 @@ TotalText MakeTotalText(double totalKb) {
   if (totalKb > 999.0) return {TrimLeading(FixedToText(totalKb / 1024.0, 4, 1)), "megabyte(s)"};
   if (totalKb < 1.0) return {TrimLeading(FixedToText(totalKb * 1024.0, 4, 0)), "byte(s)"};
   return {TrimLeading(FixedToText(totalKb, 4, 0)), "kilobyte(s)"};
+}
+
+std::string CompiledDate(const ClockReading& clock) {
+  std::string date(DayNames[clock.dayOfWeek % 7]);
+  date += ", ";
+  date += MonthNames[(clock.month >= 1 && clock.month <= 12) ? clock.month : 0];
+  date += " ";
+  date += std::to_string(clock.day);
+  date += ", ";
+  date += std::to_string(clock.year);
+  return date;
+}
+
+std::string CompiledOnLine(const ClockReading& clock) {
+  return "Compiled on " + CompiledDate(clock) + " at " +
+         TrimText(CurrentTimeText("HH:mm te", clock)) + ".";
 }
 
 std::unique_ptr<ListingRenderer> MakeTextRenderer(platform::ListingStream& out,

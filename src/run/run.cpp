@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
 #include "run/long_options.h"
+#include "run/options.h"
 #include "run/run_context.h"
 #include "support/settings.h"
 #include "run/run_steps.h"
@@ -45,9 +46,10 @@ void LoadDirectoryCatalogue(RunContext& ctx) {
                            kDirectoryCatalogueName);
   }
   ctx.directoryCatalogue.ReadDataFileHeader();
-  ctx.directoryCatalogue.ReadRootBlock(ctx.catalogueRoot);
-  searchlight::LoadDirectoryTree(ctx.directoryCatalogue, ctx.catalogueRoot.treeRoot(),
-                                 ctx.directoryRecordBuffer, ctx.directories);
+  searchlight::RootBlock root;
+  ctx.directoryCatalogue.ReadRootBlock(root);
+  searchlight::DirectoryRecord record;
+  searchlight::LoadDirectoryTree(ctx.directoryCatalogue, root.treeRoot(), record, ctx.directories);
   ctx.directoryCatalogue.Close();
 }
 
@@ -78,9 +80,9 @@ int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
     case StopKind::ListingMessage:
       if (ctx.listing.IsOpen() && ctx.renderer) {
         ctx.renderer->MessageLine(stop.text);
-        ctx.renderer->Incomplete(stop);
+        ctx.renderer->Incomplete(stop, ctx.totals);
         if (int err = ctx.listing.Close(); err != 0) {
-          report("Runtime error " + std::to_string(err) + " writing the listing.\r\n");
+          report(Describe(RunStop{StopKind::RuntimeError, err, "writing the listing"}) + "\r\n");
           return err;
         }
       } else {
@@ -88,14 +90,14 @@ int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
       }
       return exitCode;
     case StopKind::ConsoleMessage:
-      if (ctx.renderer && ctx.listing.IsOpen()) ctx.renderer->Incomplete(stop);
+      if (ctx.renderer && ctx.listing.IsOpen()) ctx.renderer->Incomplete(stop, ctx.totals);
       ctx.listing.Close();
       console.Write(stop.text + "\r\n");
       return exitCode;
     case StopKind::RuntimeError:
-      if (ctx.renderer && ctx.listing.IsOpen()) ctx.renderer->Incomplete(stop);
+      if (ctx.renderer && ctx.listing.IsOpen()) ctx.renderer->Incomplete(stop, ctx.totals);
       ctx.listing.Close();
-      report("Runtime error " + std::to_string(stop.exitCode) + " " + stop.text + ".\r\n");
+      report(Describe(stop) + "\r\n");
       return exitCode;
   }
   return exitCode;

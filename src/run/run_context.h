@@ -2,31 +2,21 @@
 // make a fresh run in-process.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "listing/listing_options.h"
 #include "listing/renderer.h"
 #include "platform/host.h"
 #include "platform/listing_stream.h"
-#include "run/options.h"
 #include "searchlight/data_file.h"
 #include "searchlight/directory_catalogue.h"
-#include "searchlight/file_catalogue.h"
-#include "searchlight/records.h"
 #include "support/calendar.h"
 
 namespace vortel {
 
 inline constexpr const char* kDirectoryCatalogueName = "FILEDIR.SL2";
-
-struct ListingTotals {
-  std::int32_t directoryFileCount = 0;
-  std::int32_t listingFileCount = 0;
-  double directoryTotal = 0.0;  // kilobytes
-  double listingTotal = 0.0;
-};
 
 struct RunContext {
   explicit RunContext(const platform::Host& host);
@@ -41,8 +31,9 @@ struct RunContext {
 
   ListingOptions options;
   searchlight::DirectoryList directories;
-  searchlight::DirectoryEntry* currentEntry = nullptr;
-  ListingTotals totals;
+  // Kept by the run rather than by an area's walk: a stop in the middle of
+  // an area reports them after the walk has unwound.
+  listing::ListingTotals totals;
   // The clock is read once: the dated first line and every date window
   // come from the same moment.
   ClockReading clock;
@@ -51,12 +42,8 @@ struct RunContext {
   std::unique_ptr<listing::ListingRenderer> renderer;
 
   searchlight::DataFile directoryCatalogue;
+  // One reader for every area's catalogue, so its read buffers are made once.
   searchlight::DataFile fileCatalogue;
-  searchlight::RootBlock catalogueRoot;
-  searchlight::RootBlock fileCatalogueRoot;
-  searchlight::DirectoryRecord directoryRecordBuffer;
-  searchlight::FileRecord fileRecordBuffer;
-  searchlight::DateCutoff dateCutoff;
 };
 
 // The whole run for a command tail already formed; returns the exit code.

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "searchlight/directory_entry.h"
+
 namespace vortel {
 struct RunContext;
 
@@ -11,8 +13,9 @@ void WritePreamble(RunContext& ctx);
 // Exclusions, then inclusions in command-line order, or every directory.
 void SelectDirectories(RunContext& ctx);
 void ListAllDirectories(RunContext& ctx);
-// The directory named by the context's current entry.
-void ListDirectory(RunContext& ctx, const std::string& catalogueFileName);
+// The directory of entry, whose catalogue is the file of that name.
+void ListDirectory(RunContext& ctx, const searchlight::DirectoryEntry& entry,
+                   const std::string& catalogueFileName);
 // The grand total and closing lines; closes the listing.
 void WriteGrandTotal(RunContext& ctx);
 

@@ -53,15 +53,15 @@ void ForEachListLine(RunContext& ctx, const std::string& name, Each&& each) {
 }
 
 void Exclude(RunContext& ctx, const std::string& key) {
-  ctx.currentEntry = ctx.directories.FindDirectory(ctx.directories.head, key);
-  if (ctx.currentEntry != nullptr) ctx.directories.RemoveDirectory(ctx.currentEntry);
+  searchlight::DirectoryEntry* entry = ctx.directories.FindDirectory(ctx.directories.head, key);
+  if (entry != nullptr) ctx.directories.RemoveDirectory(entry);
 }
 
 // Returns whether an area matched.
 bool Include(RunContext& ctx, const std::string& key, const std::string& catalogueName) {
-  ctx.currentEntry = ctx.directories.FindDirectory(ctx.directories.head, key);
-  if (ctx.currentEntry == nullptr) return false;
-  ListDirectory(ctx, ctx.currentEntry->path + catalogueName + ".SL2");
+  const searchlight::DirectoryEntry* entry = ctx.directories.FindDirectory(ctx.directories.head, key);
+  if (entry == nullptr) return false;
+  ListDirectory(ctx, *entry, entry->path + catalogueName + ".SL2");
   return true;
 }
 
@@ -99,9 +99,9 @@ void SelectDirectories(RunContext& ctx) {
 }
 
 void ListAllDirectories(RunContext& ctx) {
-  for (ctx.currentEntry = ctx.directories.head; ctx.currentEntry != nullptr;
-       ctx.currentEntry = ctx.currentEntry->next) {
-    ListDirectory(ctx, ctx.currentEntry->path + ctx.currentEntry->name + ".SL2");
+  for (const searchlight::DirectoryEntry* entry = ctx.directories.head; entry != nullptr;
+       entry = entry->next) {
+    ListDirectory(ctx, *entry, entry->path + entry->name + ".SL2");
   }
 }
 

@@ -23,6 +23,13 @@ struct RunStop {
   std::string text;  // the place for a run-time error, else the message line
 };
 
+// The stop in words, as every report of it says it: "Runtime error N
+// place." for a run-time error, the message line for the others.
+inline std::string Describe(const RunStop& stop) {
+  if (stop.kind != StopKind::RuntimeError) return stop.text;
+  return "Runtime error " + std::to_string(stop.exitCode) + " " + stop.text + ".";
+}
+
 [[noreturn]] inline void StopWithRuntimeError(int number, std::string place) {
   throw RunStop{StopKind::RuntimeError, number, std::move(place)};
 }
