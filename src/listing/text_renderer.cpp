@@ -203,17 +203,9 @@ class TextRenderer final : public ListingRenderer {
     return PutPadded(at, FormatDate("MM-dd-yy", date.day, date.month, date.year), 12);
   }
 
-  // Blanks (codes up to 32) trimmed from both ends, as TrimText does.
-  static std::string_view Trimmed(std::string_view text) {
-    text = text.substr(0, std::min(text.size(), kMaxTextLength));
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-    return text;
-  }
-
   void WriteExtended(const searchlight::FileRecord& file) {
-    const std::string_view first = Trimmed(file.extendedLine1());
-    const std::string_view second = Trimmed(file.extendedLine2());
+    const std::string_view first = TrimView(file.extendedLine1());
+    const std::string_view second = TrimView(file.extendedLine2());
     if (!reformat_) {
       for (const std::string_view text : {first, second}) {
         if (!text.empty()) WriteIndented("   ", text);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "support/run_stop.h"
 
 namespace vortel::platform {
 
@@ -39,5 +40,23 @@ class TextFile {
   std::size_t pos_ = 0;
   bool physicalEnd_ = false;
 };
+
+// Calls each(line) for every line of the named text file; false, with
+// nothing called, when the file cannot be opened. A failed read or close
+// stops the run with a run-time error "reading <place>" or "closing <place>".
+template <class Each>
+bool ForEachLine(FileSystem& files, const std::string& name, const std::string& place,
+                 Each&& each) {
+  TextFile text(files);
+  if (text.Open(name) != 0) return false;
+  std::string line;
+  bool atEnd = false;
+  do {
+    if (int err = text.ReadLine(line, atEnd); err != 0) StopWithRuntimeError(err, "reading " + place);
+    each(line);
+  } while (!atEnd);
+  if (int err = text.Close(); err != 0) StopWithRuntimeError(err, "closing " + place);
+  return true;
+}
 
 }  // namespace vortel::platform

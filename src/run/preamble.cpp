@@ -17,23 +17,15 @@ void WritePreamble(RunContext& ctx) {
 
   // The header file is optional: one that cannot be opened is passed over,
   // with a word when the operator named it.
-  platform::TextFile header(ctx.host.files);
   const std::string& name = ctx.options.headerFileName;
-  if (header.Open(name) != 0) {
-    if (ctx.options.headerFileNamed) Warn(ctx, "cannot open the header file " + HostSpelling(ctx, name));
-    return;
-  }
   const std::string place = name.empty() ? std::string("standard input") : "the header file " + name;
-  std::string line;
-  bool atEnd = false;
-  do {
-    if (int err = header.ReadLine(line, atEnd); err != 0) {
-      StopWithRuntimeError(err, "reading " + place);
-    }
+  const bool opened = platform::ForEachLine(ctx.host.files, name, place, [&ctx](const std::string& line) {
     ctx.renderer->HeaderLine(line);
     CheckListing(ctx);
-  } while (!atEnd);
-  if (int err = header.Close(); err != 0) StopWithRuntimeError(err, "closing " + place);
+  });
+  if (!opened && ctx.options.headerFileNamed) {
+    Warn(ctx, "cannot open the header file " + HostSpelling(ctx, name));
+  }
 }
 
 }  // namespace vortel

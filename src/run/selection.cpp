@@ -35,21 +35,10 @@ bool TakeOption(std::string& working, char sign, SelectionOption& option) {
 // cannot be opened does nothing but say so.
 template <class Each>
 void ForEachListLine(RunContext& ctx, const std::string& name, Each&& each) {
-  platform::TextFile list(ctx.host.files);
-  if (list.Open(name) != 0) {
-    Warn(ctx, "cannot open the list file " + HostSpelling(ctx, name));
-    return;
-  }
-  std::string line;
-  bool atEnd = false;
   long number = 0;
-  do {
-    if (int err = list.ReadLine(line, atEnd); err != 0) {
-      StopWithRuntimeError(err, "reading the list file " + name);
-    }
-    each(line, ++number);
-  } while (!atEnd);
-  if (int err = list.Close(); err != 0) StopWithRuntimeError(err, "closing the list file " + name);
+  const bool opened = platform::ForEachLine(ctx.host.files, name, "the list file " + name,
+                                            [&](const std::string& line) { each(line, ++number); });
+  if (!opened) Warn(ctx, "cannot open the list file " + HostSpelling(ctx, name));
 }
 
 void Exclude(RunContext& ctx, const std::string& key) {

@@ -68,10 +68,13 @@ std::string TrimLeading(std::string_view text) {
   return result;
 }
 
-std::string TrimText(std::string_view text) {
-  std::string result = CutText(text);
-  while (!result.empty() && IsTrimBlank(result.back())) result.pop_back();
-  return TrimLeading(result);
+std::string TrimText(std::string_view text) { return std::string(TrimView(text)); }
+
+std::string_view TrimView(std::string_view text) {
+  text = text.substr(0, std::min(text.size(), kMaxTextLength));
+  while (!text.empty() && IsTrimBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsTrimBlank(text.front())) text.remove_prefix(1);
+  return text;
 }
 
 void WrapTextView(std::string_view text, std::uint8_t width, std::string_view& line,

@@ -26,6 +26,8 @@ std::string CenterText(std::string_view text, std::uint8_t width, char fill = ' 
 // Blanks here are every code of 32 or less.
 std::string TrimLeading(std::string_view text);
 std::string TrimText(std::string_view text);
+// TrimText without a copy: a view of the text (cut to 255).
+std::string_view TrimView(std::string_view text);
 
 // Breaks text at a blank (code 32 only) so that line holds at most width
 // characters; line and rest view the text (cut to 255), which may be one of

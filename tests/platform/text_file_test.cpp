@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/memory_host.h"
 #include "fixtures/process.h"
 #include "platform/dos_error.h"
 #include "platform/host.h"
@@ -96,6 +97,50 @@ TEST(TextFileTest, MissingFileDoesNotOpen) {
   auto files = MakePosixFileSystem();
   TextFile text(*files);
   EXPECT_EQ(text.Open(dir / "NONE.TXT"), kFileNotFound);
+}
+
+// ForEachLine, the one loop over the lines of a header or list file.
+TEST(ForEachLineTest, HandsEveryLineOverOrStopsWithThePlace) {
+  struct Case {
+    const char* what;
+    fixtures::FileOperation failing;  // Open: nothing fails
+    bool opens;
+    std::vector<std::string> lines;
+    std::string stop;  // Describe() of the stop, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"ReadsEveryLine", fixtures::FileOperation::Open, true, {"one", "two"}, ""},
+      {"FailedReadStops", fixtures::FileOperation::Read, true, {},
+       "Runtime error 100 reading the list file LIST.TXT."},
+      {"FailedCloseStopsAfterTheLines", fixtures::FileOperation::Close, true, {"one", "two"},
+       "Runtime error 100 closing the list file LIST.TXT."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::MemoryFileSystem memory;
+    memory.AddFile("LIST.TXT", "one\r\ntwo\r\n");
+    fixtures::FaultFileSystem files(memory);
+    if (c.failing != fixtures::FileOperation::Open) files.FailAt(c.failing, 1, true, kDiskReadError);
+    std::vector<std::string> lines;
+    std::string stop;
+    try {
+      EXPECT_EQ(ForEachLine(files, "LIST.TXT", "the list file LIST.TXT",
+                            [&lines](const std::string& line) { lines.push_back(line); }),
+                c.opens);
+    } catch (const RunStop& s) {
+      stop = Describe(s);
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(stop, c.stop);
+  }
+}
+
+TEST(ForEachLineTest, FileThatDoesNotOpenCallsNothing) {
+  fixtures::MemoryFileSystem files;
+  int calls = 0;
+  EXPECT_FALSE(ForEachLine(files, "NONE.TXT", "the header file NONE.TXT",
+                           [&calls](const std::string&) { ++calls; }));
+  EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

@@ -69,10 +69,14 @@ TEST(TrimTest, BlanksAreCodes32AndBelow) {
       {"", "", ""},
       {"\xFF" " x \xFF", "\xFF x \xFF", "\xFF x \xFF"},  // code 255 is not blank
       {" \xFF", "\xFF", "\xFF"},
+      // Cut to 255 before the trim, so the blank at 256 stays out.
+      {" " + std::string(299, 'x') + " ", std::string(254, 'x'), std::string(254, 'x')},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TrimLeading(c.text), c.leading);
     EXPECT_EQ(TrimText(c.text), c.both);
+    // The view trims as the copy does, without one.
+    EXPECT_EQ(TrimView(c.text), c.both);
   }
 }
 
