@@ -7,49 +7,11 @@
 #include "searchlight/file_catalogue.h"
 
 namespace vortel::listing {
-namespace {
-
-// Code page 437's pictures for the codes below 32, as the PC screen showed
-// them; code 0 and tab stay themselves. The letters, box and shade
-// characters from 0x80 up are the terminal table's.
-constexpr char16_t kLowGlyphs[32] = {
-    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
-    0x25D8, 0x0009, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
-
-constexpr char16_t kHouse = 0x2302;  // code 127
-
-void AppendUtf8(std::string& out, char16_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-}  // namespace
 
 std::string DecodeCp437(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 2);
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20) {
-      AppendUtf8(out, kLowGlyphs[c]);
-    } else if (c < 0x7F) {
-      out += ch;
-    } else if (c == 0x7F) {
-      AppendUtf8(out, kHouse);
-    } else {
-      out += platform::Cp437ToUtf8(c);
-    }
-  }
+  for (char ch : text) out += platform::Cp437GlyphToUtf8(static_cast<unsigned char>(ch));
   return out;
 }
 

@@ -26,7 +26,15 @@ constexpr std::uint16_t kHighHalf[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-constexpr std::uint16_t kTriangle = 0x25BA;  // byte 0x10
+// The pictures of the codes below 32, as the PC screen showed them; code 0
+// and tab stay themselves. 0x10 is the triangle of the listing's lines.
+constexpr std::uint16_t kLowGlyphs[32] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x0009, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+constexpr std::uint16_t kTriangle = kLowGlyphs[0x10];
+constexpr std::uint16_t kHouse = 0x2302;  // code 127
 
 struct Utf8Char {
   char bytes[4] = {};
@@ -59,7 +67,15 @@ constexpr std::array<Utf8Char, 256> MakeTable() {
   return table;
 }
 
+constexpr std::array<Utf8Char, 256> MakeGlyphTable() {
+  std::array<Utf8Char, 256> table = MakeTable();
+  for (int b = 0; b < 0x20; ++b) table[b] = Encode(kLowGlyphs[b]);
+  table[0x7F] = Encode(kHouse);
+  return table;
+}
+
 constexpr std::array<Utf8Char, 256> kTable = MakeTable();
+constexpr std::array<Utf8Char, 256> kGlyphTable = MakeGlyphTable();
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -67,6 +83,11 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 std::string_view Cp437ToUtf8(unsigned char byte) {
   const Utf8Char& c = kTable[byte];
+  return std::string_view(c.bytes, c.length);
+}
+
+std::string_view Cp437GlyphToUtf8(unsigned char byte) {
+  const Utf8Char& c = kGlyphTable[byte];
   return std::string_view(c.bytes, c.length);
 }
 

@@ -12,6 +12,11 @@ namespace vortel::platform {
 // other control bytes) is itself.
 std::string_view Cp437ToUtf8(unsigned char byte);
 
+// The same with the pictures the PC screen showed for the control codes
+// (0x01 is "☺") and for 0x7F ("⌂"); NUL and tab stay themselves. For text
+// shown rather than sent to a terminal.
+std::string_view Cp437GlyphToUtf8(unsigned char byte);
+
 // Appends the UTF-8 form of cp437 to out.
 void AppendCp437AsUtf8(std::string_view cp437, std::string& out);
 

@@ -7,6 +7,7 @@
 #include "searchlight/data_file.h"
 #include "searchlight/records.h"
 #include "searchlight/tree_walk.h"
+#include "support/calendar.h"
 
 namespace vortel::searchlight {
 
@@ -20,11 +21,12 @@ struct DateCutoff {
 };
 
 // The full year of a stored year byte: 100 and above count from 1900 (the
-// board's later versions), below 80 is 20xx (no DOS file date precedes 1980).
+// board's later versions), below that two digits from 1980 on (no DOS file
+// date precedes 1980), so below 80 is 20xx.
+inline constexpr std::int32_t kFirstDosYear = 1980;
 inline int FullYear(std::uint8_t stored) {
   if (stored >= 100) return 1900 + stored;
-  if (stored < 80) return 2000 + stored;
-  return 1900 + stored;
+  return vortel::FullYear(stored, kFirstDosYear);
 }
 
 // -1 when the file's date is later than the cutoff, 0 on the same day, +1

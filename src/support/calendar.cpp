@@ -22,11 +22,9 @@ constexpr std::size_t kPictureCapacity = 20;
 constexpr std::int32_t kFirstYear = 1600;
 constexpr std::int32_t kLastYear = 3999;
 
-// Years 0 to 99 are two-digit years.
-std::int32_t FullYear(std::int32_t year) {
-  if (year < 0 || year > 99) return year;
-  const std::int32_t full = 1900 + year;
-  return full < CalendarSettings::TwoDigitYearThreshold ? 2000 + year : full;
+// The calendar's own full year for a year as given.
+std::int32_t CalendarYear(std::int32_t year) {
+  return FullYear(year, CalendarSettings::TwoDigitYearThreshold);
 }
 
 // Pictures match letters without regard to case, ASCII letters only.
@@ -69,6 +67,12 @@ void SplitDayNumber(DayNumber n, std::int64_t& day, std::int64_t& month, std::in
 
 }  // namespace
 
+std::int32_t FullYear(std::int32_t year, std::int32_t threshold) {
+  if (year < 0 || year > 99) return year;
+  const std::int32_t full = 1900 + year;
+  return full < threshold ? 2000 + year : full;
+}
+
 bool IsLeapYear(std::int16_t year) {
   if (year % 4 != 0) return false;
   if (year % 4000 == 0) return false;
@@ -83,21 +87,21 @@ std::int16_t DaysInMonth(std::int16_t month, std::int16_t year) {
     case 4: case 6: case 9: case 11:
       return 30;
     case 2:
-      return IsLeapYear(static_cast<std::int16_t>(FullYear(year))) ? 29 : 28;
+      return IsLeapYear(static_cast<std::int16_t>(CalendarYear(year))) ? 29 : 28;
     default:
       return 0;
   }
 }
 
 bool IsValidDate(std::int16_t day, std::int16_t month, std::int16_t year) {
-  const std::int32_t full = FullYear(year);
+  const std::int32_t full = CalendarYear(year);
   return day >= 1 && full >= kFirstYear && full <= kLastYear && month >= 1 && month <= 12 &&
          day <= DaysInMonth(month, year);
 }
 
 DayNumber DmyToDayNumber(std::int16_t day, std::int16_t month, std::int16_t year) {
   if (!IsValidDate(day, month, year)) return kNoDate;
-  std::int32_t y = FullYear(year);
+  std::int32_t y = CalendarYear(year);
   std::int32_t m = month;
   if (y == kFirstYear && m == 1) return day - 1;
   if (y == kFirstYear && m == 2) return day + 30;
@@ -220,7 +224,7 @@ std::string FormatDate(std::string_view picture, std::int16_t day, std::int16_t 
   std::string result = CutText(picture, kPictureCapacity);
   FillPictureRun(result, 'm', month);
   FillPictureRun(result, 'd', day);
-  FillPictureRun(result, 'y', static_cast<std::int16_t>(FullYear(year)));
+  FillPictureRun(result, 'y', static_cast<std::int16_t>(CalendarYear(year)));
   ReplacePictureLetter(result, '/', CalendarSettings::DateSeparator);
   return result;
 }

@@ -42,6 +42,12 @@ extern const std::array<std::string_view, 13> MonthNames;
 // Indexed 0 (Sunday) to 6 (Saturday).
 extern const std::array<std::string_view, 7> DayNames;
 
+// The full year of a year of 0 to 99 taken as two digits: 1900 + year, or
+// 2000 + year when that would fall before threshold. Other years are full
+// already. The pictures and the date arithmetic here use
+// CalendarSettings::TwoDigitYearThreshold.
+std::int32_t FullYear(std::int32_t year, std::int32_t threshold);
+
 bool IsLeapYear(std::int16_t year);
 std::int16_t DaysInMonth(std::int16_t month, std::int16_t year);
 bool IsValidDate(std::int16_t day, std::int16_t month, std::int16_t year);

@@ -42,6 +42,26 @@ TEST(Cp437, EveryHighByteIsItsOwnNonAsciiCharacter) {
   }
 }
 
+// The shown form: the pictures of the control codes and of 0x7F, and the
+// terminal's characters for every other byte.
+TEST(Cp437, GlyphsPictureTheControlCodesAndAgreeOnTheRest) {
+  const struct {
+    unsigned char byte;
+    std::string_view utf8;
+  } pictures[] = {
+      {0x00, std::string_view("\0", 1)}, {0x01, "☺"}, {0x09, "\t"}, {0x0A, "◙"}, {0x0D, "♪"},
+      {0x10, "►"}, {0x1B, "←"}, {0x1F, "▼"}, {0x7F, "⌂"},
+  };
+  for (const auto& c : pictures) {
+    EXPECT_EQ(Cp437GlyphToUtf8(c.byte), c.utf8) << "byte " << int(c.byte);
+  }
+  for (int b = 0x20; b < 0x100; ++b) {
+    if (b == 0x7F) continue;
+    const auto byte = static_cast<unsigned char>(b);
+    EXPECT_EQ(Cp437GlyphToUtf8(byte), Cp437ToUtf8(byte)) << "byte " << b;
+  }
+}
+
 TEST(Cp437, AppendTranslatesALine) {
   std::string out = "x";
   AppendCp437AsUtf8(std::string_view("\x10 A\xCD\xCD\r\n", 7), out);

@@ -202,6 +202,15 @@ TEST_F(FileCatalogueTest, WalkByNameComesBackAlongBrokenAndResumedChains) {
   EXPECT_EQ(listed, (std::vector<std::string>{"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"}));
 }
 
+TEST(FullYearTest, StoredYearBytes) {
+  const struct {
+    std::uint8_t stored;
+    int year;
+  } cases[] = {{0, 2000}, {5, 2005}, {79, 2079}, {80, 1980}, {99, 1999},
+               {100, 2000}, {126, 2026}, {255, 2155}};
+  for (const auto& c : cases) EXPECT_EQ(FullYear(c.stored), c.year) << int(c.stored);
+}
+
 TEST(CompareDatesTest, ComparesFullYearsThenMonthThenDay) {
   struct Case {
     DateCutoff cutoff;

@@ -30,6 +30,18 @@ TEST(CalendarTest, NameTables) {
   for (const auto name : DayNames) EXPECT_LE(name.size(), 9u);
 }
 
+TEST(CalendarTest, TwoDigitYearsAgainstAThreshold) {
+  const struct {
+    std::int32_t year, threshold, full;
+  } cases[] = {
+      {0, 1900, 1900}, {99, 1900, 1999}, {79, 1980, 2079}, {80, 1980, 1980},
+      {0, 1980, 2000}, {100, 1980, 100},  {2026, 1980, 2026}, {-1, 1980, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FullYear(c.year, c.threshold), c.full) << c.year << " from " << c.threshold;
+  }
+}
+
 TEST(CalendarTest, LeapYearsAndMonthLengths) {
   EXPECT_TRUE(IsLeapYear(2000));
   EXPECT_TRUE(IsLeapYear(1992));
