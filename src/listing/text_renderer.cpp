@@ -56,18 +56,19 @@ class TextRenderer final : public ListingRenderer {
     char* at = start;
     const std::uint8_t* raw = file.data();
     const std::string_view name = file.fileName();
-    static_assert(kNameAt + 12 <= searchlight::kFileRecordSize &&
-                  kDescriptionAt + 40 <= searchlight::kFileRecordSize);
-    std::memcpy(at, raw + kNameAt, 12);
-    std::memcpy(at + name.size(), kBlanks, 12);
-    at += 12;
+    namespace field = searchlight::file_field;
+    static_assert(kNameAt + field::kNameCapacity <= searchlight::kFileRecordSize &&
+                  kDescriptionAt + field::kDescriptionCapacity <= searchlight::kFileRecordSize);
+    std::memcpy(at, raw + kNameAt, field::kNameCapacity);
+    std::memcpy(at + name.size(), kBlanks, field::kNameCapacity);
+    at += field::kNameCapacity;
     *at++ = file.plusMarkFlag() != 0 ? '+' : (file.starMarkFlag() != 0 ? '*' : ' ');
     at = PutSize(at, file.fileSize(), sizeKb);
     *at++ = 'K';
     at = PutDate(at, file.fileDate());
     std::memcpy(at, kBlanks, 3);
     at += 3;
-    std::memcpy(at, raw + kDescriptionAt, 40);
+    std::memcpy(at, raw + kDescriptionAt, field::kDescriptionCapacity);
     at += file.description().size();
     if (room != nullptr) {
       *at++ = '\r';
@@ -120,9 +121,10 @@ class TextRenderer final : public ListingRenderer {
   void MessageLine(std::string_view line) override { out_.WriteLine(line); }
 
  private:
-  // Where the counted texts of a file record start, after their length byte.
-  static constexpr std::size_t kNameAt = 18;
-  static constexpr std::size_t kDescriptionAt = 31;
+  // Where the characters of the record's name and description start, after
+  // their length byte.
+  static constexpr std::size_t kNameAt = searchlight::file_field::kName + 1;
+  static constexpr std::size_t kDescriptionAt = searchlight::file_field::kDescription + 1;
   static constexpr char kBlanks[] = "                ";
 
   // A text of at most 255 characters, padded on the left to width.

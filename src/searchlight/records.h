@@ -43,7 +43,7 @@ struct TreeLinks {
   std::int32_t left;
   std::int32_t right;
 };
-inline constexpr std::size_t kLinksOffset = 1;
+inline constexpr std::size_t kLinksOffset = 1;  // the left link; the right one follows
 inline constexpr std::size_t kLinksSize = 8;
 
 struct DataFileHeader {
@@ -61,14 +61,43 @@ struct RootBlock {
   std::int32_t dateChainHead() const { return bytes::I32(raw.data() + 4); }
 };
 
+// Where each field of a record starts, and a text field's capacity (its
+// length byte comes first, its characters after it).
+namespace directory_field {
+inline constexpr std::size_t kLeft = kLinksOffset, kRight = kLinksOffset + 4;
+inline constexpr std::size_t kName = 17, kNameCapacity = 8;
+inline constexpr std::size_t kPath = 26, kPathCapacity = 40;
+inline constexpr std::size_t kDescription = 67, kDescriptionCapacity = 40;
+inline constexpr std::size_t kAccessLevel = 108;
+}  // namespace directory_field
+
+namespace file_field {
+inline constexpr std::size_t kMark = 0, kLeft = kLinksOffset, kRight = kLinksOffset + 4;
+inline constexpr std::size_t kNextByDate = 13;
+inline constexpr std::size_t kName = 17, kNameCapacity = 12;
+inline constexpr std::size_t kDescription = 30, kDescriptionCapacity = 40;
+inline constexpr std::size_t kExtended1 = 71, kExtended1Capacity = 60;
+inline constexpr std::size_t kExtended2 = 132, kExtended2Capacity = 61;
+inline constexpr std::size_t kSize = 194;
+inline constexpr std::size_t kDate = 204;  // year, month, day bytes
+inline constexpr std::size_t kPlusMark = 211, kStarMark = 214;
+}  // namespace file_field
+
 struct DirectoryRecord {
   std::array<std::uint8_t, kDirectoryRecordSize> raw{};
-  std::int32_t leftRecord() const { return bytes::I32(raw.data() + 1); }
-  std::int32_t rightRecord() const { return bytes::I32(raw.data() + 5); }
-  std::string_view name() const { return bytes::Counted(raw.data() + 17, 8); }
-  std::string_view path() const { return bytes::Counted(raw.data() + 26, 40); }
-  std::string_view description() const { return bytes::Counted(raw.data() + 67, 40); }
-  std::int16_t accessLevel() const { return bytes::I16(raw.data() + 108); }
+  std::int32_t leftRecord() const { return bytes::I32(raw.data() + directory_field::kLeft); }
+  std::int32_t rightRecord() const { return bytes::I32(raw.data() + directory_field::kRight); }
+  std::string_view name() const {
+    return bytes::Counted(raw.data() + directory_field::kName, directory_field::kNameCapacity);
+  }
+  std::string_view path() const {
+    return bytes::Counted(raw.data() + directory_field::kPath, directory_field::kPathCapacity);
+  }
+  std::string_view description() const {
+    return bytes::Counted(raw.data() + directory_field::kDescription,
+                          directory_field::kDescriptionCapacity);
+  }
+  std::int16_t accessLevel() const { return bytes::I16(raw.data() + directory_field::kAccessLevel); }
 };
 
 struct FileDate {
@@ -84,21 +113,29 @@ struct FileRecord {
   std::array<std::uint8_t, kFileRecordSize> raw{};
   const std::uint8_t* view = nullptr;
   const std::uint8_t* data() const { return view != nullptr ? view : raw.data(); }
-  std::uint8_t recordMark() const { return data()[0]; }
-  std::int32_t leftRecord() const { return bytes::I32(data() + 1); }
-  std::int32_t rightRecord() const { return bytes::I32(data() + 5); }
-  std::int32_t nextByDate() const { return bytes::I32(data() + 13); }
-  std::string_view fileName() const { return bytes::Counted(data() + 17, 12); }
-  std::string_view description() const { return bytes::Counted(data() + 30, 40); }
-  std::string_view extendedLine1() const { return bytes::Counted(data() + 71, 60); }
-  std::string_view extendedLine2() const { return bytes::Counted(data() + 132, 61); }
-  std::int32_t fileSize() const { return bytes::I32(data() + 194); }
-  FileDate fileDate() const {
-    const std::uint8_t* p = data();
-    return {p[204], p[205], p[206]};
+  std::uint8_t recordMark() const { return data()[file_field::kMark]; }
+  std::int32_t leftRecord() const { return bytes::I32(data() + file_field::kLeft); }
+  std::int32_t rightRecord() const { return bytes::I32(data() + file_field::kRight); }
+  std::int32_t nextByDate() const { return bytes::I32(data() + file_field::kNextByDate); }
+  std::string_view fileName() const {
+    return bytes::Counted(data() + file_field::kName, file_field::kNameCapacity);
   }
-  std::uint8_t plusMarkFlag() const { return data()[211]; }
-  std::uint8_t starMarkFlag() const { return data()[214]; }
+  std::string_view description() const {
+    return bytes::Counted(data() + file_field::kDescription, file_field::kDescriptionCapacity);
+  }
+  std::string_view extendedLine1() const {
+    return bytes::Counted(data() + file_field::kExtended1, file_field::kExtended1Capacity);
+  }
+  std::string_view extendedLine2() const {
+    return bytes::Counted(data() + file_field::kExtended2, file_field::kExtended2Capacity);
+  }
+  std::int32_t fileSize() const { return bytes::I32(data() + file_field::kSize); }
+  FileDate fileDate() const {
+    const std::uint8_t* p = data() + file_field::kDate;
+    return {p[0], p[1], p[2]};
+  }
+  std::uint8_t plusMarkFlag() const { return data()[file_field::kPlusMark]; }
+  std::uint8_t starMarkFlag() const { return data()[file_field::kStarMark]; }
 };
 
 }  // namespace vortel::searchlight
