@@ -15,6 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // DOS hands over at most 127 characters, after the blank behind the name.
   const std::string tail = CutText(" " + parts[0], 127);
-  fuzz::RunBoard(files, nullptr, tail);
+  // Catalogues read block by block and mapped whole give the same run.
+  fixtures::MemoryFileSystem mapped = files;
+  mapped.mappings = true;
+  const fuzz::RunOutcome read = fuzz::RunBoard(files, nullptr, tail);
+  const fuzz::RunOutcome viaMapping = fuzz::RunBoard(mapped, nullptr, tail);
+  if (read.exitCode != viaMapping.exitCode || read.listing != viaMapping.listing ||
+      read.console != viaMapping.console || read.report != viaMapping.report) {
+    fuzz::Broken("a mapped catalogue lists as a read one",
+                 read.report + " / " + viaMapping.report + "\n" + read.listing.substr(0, 1000) +
+                     "\n---\n" + viaMapping.listing.substr(0, 1000));
+  }
   return 0;
 }

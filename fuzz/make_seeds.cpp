@@ -47,6 +47,22 @@ void BoardSeeds(const std::filesystem::path& folder) {
   DataFileImage loop = filesA;
   SetLinks(loop.records[0], 0, 1);
   Put(folder, "loop", Board("", two, loop, filesB, "", ""));
+  // A catalogue much larger than its records, as a sparse file reads, whose
+  // one record links to itself; and a link 4 GiB past a record.
+  DataFileImage selfLoop;
+  selfLoop.recordLength = 9;
+  selfLoop.treeRoot = 1;
+  selfLoop.records.push_back(std::vector<std::uint8_t>(9, 0));
+  SetLinks(selfLoop.records[0], 0, 1);
+  std::string sparse = selfLoop.Bytes();
+  sparse.resize(4096, '\0');
+  Put(folder, "sparse-self-loop",
+      fuzz::JoinFrames({"", two.Bytes(), sparse, filesB.Bytes(), "", ""}));
+  DataFileImage wrapping = filesA;
+  SetLinks(wrapping.records[1], 0, 16777218);
+  SetNextByDate(wrapping.records[0], 16777218);
+  Put(folder, "wrapping-link", Board("", two, wrapping, filesB, "", ""));
+  Put(folder, "wrapping-date-link", Board("/D", two, wrapping, filesB, "", ""));
   DataFileImage empty = MakeDirectoryCatalogue({});
   Put(folder, "empty", Board("", empty, empty, empty, "", ""));
 }

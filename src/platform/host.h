@@ -30,7 +30,7 @@ class FileSystem {
   // The listing, created or emptied; an empty name is standard output.
   virtual int CreateListing(const std::string& name, FileHandle& handle) = 0;
 
-  virtual int Seek(FileHandle handle, std::uint32_t position) = 0;
+  virtual int Seek(FileHandle handle, std::uint64_t position) = 0;
   // Reads up to count bytes; got says how many came (fewer only at the end).
   virtual int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) = 0;
   // Reads up to count bytes from position on in one call; got as for Read.
@@ -38,7 +38,7 @@ class FileSystem {
   // where it has not (the default says kNoPositionalRead), record by record,
   // one seek and one read each, as a host that counts or fails calls expects.
   static constexpr int kNoPositionalRead = -1;
-  virtual int ReadAt(FileHandle /*handle*/, std::uint32_t /*position*/, void* /*buffer*/,
+  virtual int ReadAt(FileHandle /*handle*/, std::uint64_t /*position*/, void* /*buffer*/,
                      std::size_t /*count*/, std::size_t& got) {
     got = 0;
     return kNoPositionalRead;
@@ -55,6 +55,25 @@ class FileSystem {
                        std::size_t /*fieldOffset*/, std::size_t /*fieldSize*/, void* /*out*/) {
     return kNoGather;
   }
+  // All of an open data file's bytes, read-only, as long as the handle is
+  // open: a walk then uses a record's bytes where they lie. The bytes are
+  // read through the guard of platform/mapped_gather.h, since the file may
+  // be cut short under the view. Hosts without it, and files that are
+  // cheaper to read than to map, say kNoMapping; on any other error the
+  // file is read as without.
+  static constexpr int kNoMapping = -3;
+  struct DataView {
+    const std::uint8_t* bytes = nullptr;
+    std::uint64_t size = 0;  // the file's size when it was mapped
+  };
+  virtual int MapData(FileHandle /*handle*/, DataView& view) {
+    view = {};
+    return kNoMapping;
+  }
+  // How a walk is about to go through a mapped file: forwards through it,
+  // from record to record at random, or through every page of it.
+  enum class Access { Forward, Scattered, Whole };
+  virtual void AdviseData(FileHandle /*handle*/, Access /*access*/) {}
   // Writes all of data or fails.
   virtual int Write(FileHandle handle, const void* data, std::size_t count) = 0;
   virtual int Close(FileHandle handle) = 0;

@@ -10,9 +10,32 @@
 
 namespace vortel::platform {
 
+// The handler for bus errors, which a read from a mapping of a file cut
+// short raises: installed once, at start, for the whole run. A bus error
+// that is not ours goes where it went before, and the handler stays.
+bool InstallBusGuard();
+// Copies count bytes from a mapping into to; false, with to undefined, when
+// a page of them is gone (the file was cut short under the mapping).
+bool CopyFromMapping(const void* from, std::size_t count, void* to);
+// Reads a byte of every page of count bytes at from; false when a page of
+// them is gone. What it finds there stays usable until the file is cut.
+bool TouchMapping(const void* from, std::size_t count);
+// Copies fieldSize bytes every stride bytes, count times, from a mapping
+// into out, one after another; false when a page of them is gone.
+bool GatherFromMapping(const void* from, std::size_t stride, std::size_t count,
+                       std::size_t fieldSize, void* out);
+std::size_t PageSize();
+// A whole-file mapping whose bytes are used where they lie: should the file
+// be cut short between TouchMapping and their use, the page that went reads
+// as zeros instead of ending the program, and MappingCuts() counts it, so
+// the next read tells the loss. False when no more can be registered.
+bool RegisterMapping(const void* base, std::size_t length);
+void UnregisterMapping(const void* base);
+std::uint32_t MappingCuts();
+
 class MappedGather {
  public:
-  MappedGather() = default;
+  MappedGather() { InstallBusGuard(); }
   ~MappedGather() { Unmap(); }
   MappedGather(const MappedGather&) = delete;
   MappedGather& operator=(const MappedGather&) = delete;

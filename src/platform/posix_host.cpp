@@ -1,12 +1,15 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
@@ -84,7 +87,12 @@ class PosixFileSystem final : public FileSystem {
   explicit PosixFileSystem(const Environment& environment)
       : names_(environment, CurrentFolder()),
         utf8Locale_(LocaleUsesUtf8(Value(environment, "LC_ALL"), Value(environment, "LC_CTYPE"),
-                                   Value(environment, "LANG"))) {}
+                                   Value(environment, "LANG"))) {
+    InstallBusGuard();
+  }
+  ~PosixFileSystem() override {
+    for (auto& [fd, mapping] : mappings_) Unmap(mapping);
+  }
 
   // The board's files name each other as DOS does; FILEDIR.SL2 is found the
   // same way in the current folder.
@@ -125,7 +133,7 @@ class PosixFileSystem final : public FileSystem {
     return kNoError;
   }
 
-  int Seek(FileHandle handle, std::uint32_t position) override {
+  int Seek(FileHandle handle, std::uint64_t position) override {
     if (::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0) {
       return DosErrorFromErrno(errno, FileOp::Seek);
     }
@@ -138,7 +146,7 @@ class PosixFileSystem final : public FileSystem {
     });
   }
 
-  int ReadAt(FileHandle handle, std::uint32_t position, void* buffer, std::size_t count,
+  int ReadAt(FileHandle handle, std::uint64_t position, void* buffer, std::size_t count,
              std::size_t& got) override {
     return ReadFully(buffer, count, got,
                      [handle, position](unsigned char* to, std::size_t want, std::size_t done) {
@@ -151,6 +159,36 @@ class PosixFileSystem final : public FileSystem {
                std::size_t count, std::size_t fieldOffset, std::size_t fieldSize,
                void* out) override {
     return gather_.Gather(handle, position, recordLength, count, fieldOffset, fieldSize, out);
+  }
+
+  int MapData(FileHandle handle, DataView& view) override {
+    view = {};
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return DosErrorFromErrno(errno, FileOp::Read);
+    const std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    // A small file comes whole with one read, which costs less than a
+    // mapping's set-up and tear-down.
+    if (size < kSmallestMapped || size > SIZE_MAX) return kNoMapping;
+    void* base = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, handle, 0);
+    if (base == MAP_FAILED) return kNoMapping;
+    if (!RegisterMapping(base, static_cast<std::size_t>(size))) {
+      ::munmap(base, static_cast<std::size_t>(size));
+      return kNoMapping;
+    }
+    Mapping& mapping = mappings_[handle];
+    Unmap(mapping);
+    mapping = {base, static_cast<std::size_t>(size)};
+    view = {static_cast<const std::uint8_t*>(base), size};
+    return kNoError;
+  }
+
+  void AdviseData(FileHandle handle, Access access) override {
+    auto it = mappings_.find(handle);
+    if (it == mappings_.end()) return;
+    const int advice = access == Access::Forward     ? MADV_SEQUENTIAL
+                       : access == Access::Scattered ? MADV_RANDOM
+                                                     : MADV_WILLNEED;
+    ::madvise(it->second.base, it->second.length, advice);
   }
 
   int Write(FileHandle handle, const void* data, std::size_t count) override {
@@ -172,6 +210,10 @@ class PosixFileSystem final : public FileSystem {
     // The standard streams stay open for the report that may follow.
     if (handle <= STDERR_FILENO) return kNoError;
     gather_.Forget(handle);
+    if (auto it = mappings_.find(handle); it != mappings_.end()) {
+      Unmap(it->second);
+      mappings_.erase(it);
+    }
     if (::close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno, FileOp::Close);
     return kNoError;
   }
@@ -236,8 +278,21 @@ class PosixFileSystem final : public FileSystem {
     return OpenRegularForReading(host.path, handle);
   }
 
+  struct Mapping {
+    void* base = nullptr;
+    std::size_t length = 0;
+  };
+  static void Unmap(Mapping& mapping) {
+    if (mapping.base == nullptr) return;
+    UnregisterMapping(mapping.base);
+    ::munmap(mapping.base, mapping.length);
+    mapping = {};
+  }
+  static constexpr std::uint64_t kSmallestMapped = 256 * 1024;
+
   DosNames names_;
   MappedGather gather_;
+  std::map<FileHandle, Mapping> mappings_;
   bool utf8Locale_;
   char unmappedDrive_ = 0;  // the first drive a name needed and had no folder
   bool noteTaken_ = false;

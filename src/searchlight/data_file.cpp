@@ -18,8 +18,14 @@ int DataFile::Open(const std::string& name) {
   handle_ = handle;
   name_ = name;
   header_ = {};
-  capacityKnown_ = false;
   ForgetWindows();
+  // Without a mapping (the host has none, or it failed) the file is read.
+  view_ = {};
+  platform::FileSystem::DataView view;
+  if (files_.MapData(handle_, view) == 0) view_ = view;
+  cutsSeen_ = platform::MappingCuts();
+  touchedFirst_ = 1;
+  touchedLast_ = 0;
   return 0;
 }
 
@@ -48,7 +54,7 @@ bool Continues(std::uint64_t start, std::size_t length, std::uint64_t position,
 }  // namespace
 
 template <class Place>
-bool DataFile::WindowedCopy(std::uint32_t position, std::uint8_t* buffer, std::size_t count,
+bool DataFile::WindowedCopy(std::uint64_t position, std::uint8_t* buffer, std::size_t count,
                             std::size_t needed, Place&& place) {
   if (!positionalRead_) return false;
   const std::uint64_t p = position;
@@ -81,7 +87,7 @@ bool DataFile::WindowedCopy(std::uint32_t position, std::uint8_t* buffer, std::s
     into->start = start;
     into->length = 0;
     std::size_t got = 0;
-    const int err = files_.ReadAt(handle_, static_cast<std::uint32_t>(start), into->bytes.get(),
+    const int err = files_.ReadAt(handle_, start, into->bytes.get(),
                                   static_cast<std::size_t>(size), got);
     if (err == platform::FileSystem::kNoPositionalRead) positionalRead_ = false;
     // A block may fail where the record alone would not: then the record is
@@ -99,10 +105,7 @@ bool DataFile::WindowedCopy(std::uint32_t position, std::uint8_t* buffer, std::s
 bool DataFile::GatherLinksBefore(std::int32_t n) {
   if (n <= 0) return false;
   const std::uint64_t length = header_.recordLength;
-  const std::uint64_t position = header_.firstRecordOffset + (static_cast<std::uint64_t>(n) - 1) * length;
-  // Past 4 GiB record positions wrap as they always did; that is left to
-  // the whole read.
-  if (position + length > (std::uint64_t{1} << 32)) return false;
+  const std::uint64_t position = RecordPosition(n);
   // The caller has looked in the run window already.
   if (jump_.Holds(position, length)) return false;
   const bool goesOn = links_.count > 0 && n == links_.first - 1;
@@ -130,7 +133,41 @@ void DataFile::StopForPendingError() const {
   StopWithRuntimeError(pending_->PendingError(), "writing the listing");
 }
 
-void DataFile::Transfer(std::uint32_t position, std::uint8_t* buffer, std::size_t count,
+template <class Place>
+bool DataFile::MappedCopy(std::uint64_t position, std::uint8_t* buffer, std::size_t count,
+                          std::size_t needed, Place&& place) {
+  if (view_.bytes == nullptr || position > view_.size || needed > view_.size - position) {
+    return false;
+  }
+  CheckPending();
+  if (platform::MappingCuts() != cutsSeen_ ||
+      !platform::CopyFromMapping(view_.bytes + position, count, buffer)) {
+    StopWithRuntimeError(platform::kDiskReadError, "reading " + place());
+  }
+  return true;
+}
+
+void DataFile::StopCut(std::int32_t n) const {
+  StopWithRuntimeError(platform::kDiskReadError,
+                       "reading record " + std::to_string(n) + " of " + name_);
+}
+
+std::vector<std::int32_t> DataFile::DateLinks() {
+  std::vector<std::int32_t> links;
+  const std::uint64_t length = header_.recordLength;
+  if (view_.bytes == nullptr || length < 17 || header_.firstRecordOffset > view_.size) return links;
+  const std::uint64_t count = (view_.size - header_.firstRecordOffset) / length;
+  if (count == 0 || count > kMostDateLinks) return links;
+  links.resize(static_cast<std::size_t>(count));
+  files_.AdviseData(handle_, platform::FileSystem::Access::Whole);
+  if (!platform::GatherFromMapping(view_.bytes + header_.firstRecordOffset + 13, length,
+                                   static_cast<std::size_t>(count), 4, links.data())) {
+    links.clear();
+  }
+  return links;
+}
+
+void DataFile::Transfer(std::uint64_t position, std::uint8_t* buffer, std::size_t count,
                         const std::string& place) {
   CheckPending();
   int err = files_.Seek(handle_, position);
@@ -145,7 +182,8 @@ void DataFile::ReadDataFileHeader() {
   std::uint8_t raw[kHeaderSize];
   auto place = [&] { return "the header of " + name_; };
   CheckPending();
-  if (!WindowedCopy(kHeaderOffset, raw, kHeaderSize, kHeaderSize, place)) {
+  if (!MappedCopy(kHeaderOffset, raw, kHeaderSize, kHeaderSize, place) &&
+      !WindowedCopy(kHeaderOffset, raw, kHeaderSize, kHeaderSize, place)) {
     Transfer(kHeaderOffset, raw, kHeaderSize, place());
   }
   header_ = DataFileHeader::From(raw);
@@ -154,18 +192,20 @@ void DataFile::ReadDataFileHeader() {
 void DataFile::ReadRootBlock(RootBlock& root) {
   auto place = [&] { return "the root block of " + name_; };
   CheckPending();
-  if (!WindowedCopy(kRootBlockOffset, root.raw.data(), kRootBlockSize, kRootBlockSize, place)) {
+  if (!MappedCopy(kRootBlockOffset, root.raw.data(), kRootBlockSize, kRootBlockSize, place) &&
+      !WindowedCopy(kRootBlockOffset, root.raw.data(), kRootBlockSize, kRootBlockSize, place)) {
     Transfer(kRootBlockOffset, root.raw.data(), kRootBlockSize, place());
   }
 }
 
 void DataFile::ReadRecordSlowly(std::int32_t n, std::uint8_t* buffer, std::size_t bufferSize) {
   const std::uint32_t length = header_.recordLength;
-  const std::uint32_t position = RecordPosition(n);
+  const std::uint64_t position = RecordPosition(n);
   const std::size_t kept = std::min<std::size_t>(length, bufferSize);
   // No field may show bytes of an earlier record or of another file.
   std::memset(buffer + kept, 0, bufferSize - kept);
   auto place = [&] { return "record " + std::to_string(n) + " of " + name_; };
+  if (length > 0 && MappedCopy(position, buffer, kept, length, place)) return;
   if (length > 0 && length <= kWindowedLimit) {
     CheckPending();
     if (WindowedCopy(position, buffer, kept, length, place)) return;
@@ -192,30 +232,10 @@ void DataFile::ReadRecordSlowly(std::int32_t n, std::uint8_t* buffer, std::size_
 
 void DataFile::Close() {
   if (handle_ == platform::kNoFile) return;
+  view_ = {};
   int err = files_.Close(handle_);
   handle_ = platform::kNoFile;
   if (err != 0) StopWithRuntimeError(err, "closing " + name_);
-}
-
-std::uint64_t DataFile::RecordCapacity() {
-  std::uint64_t size = 0;
-  int err = files_.Size(handle_, size);
-  if (err != 0) StopWithRuntimeError(err, "reading the size of " + name_);
-  const std::uint64_t length = header_.recordLength;
-  // Records of no length are all alike: a walk meets at most one of them.
-  if (length == 0) return 1;
-  if (size < header_.firstRecordOffset) return 0;
-  return (size - header_.firstRecordOffset) / length;
-}
-
-void DataFile::CheckReachedRecords(std::uint64_t reached, const char* fault) {
-  // Known only when first needed, and asked again when passed, since the
-  // board may have added records while we list.
-  capacity_ = RecordCapacity();
-  capacityKnown_ = true;
-  if (reached > capacity_) {
-    StopDamaged(fault);
-  }
 }
 
 void DataFile::StopDamaged(const std::string& fault) const {

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/pending_error.h"
+#include "platform/mapped_gather.h"
 #include "searchlight/records.h"
 #include "support/run_stop.h"
 
@@ -44,7 +46,8 @@ class DataFile {
     // A record that fills the buffer and is held already: the common case,
     // made without a call.
     const std::uint32_t length = header_.recordLength;
-    if (length == bufferSize && length > 0 && length <= kWindowedLimit && positionalRead_) {
+    if (length == bufferSize && length > 0 && length <= kWindowedLimit && positionalRead_ &&
+        view_.bytes == nullptr) {
       const std::uint64_t position = RecordPosition(n);
       if (run_.Holds(position, length)) {
         CheckPending();
@@ -59,17 +62,26 @@ class DataFile {
     }
     ReadRecordSlowly(n, buffer, bufferSize);
   }
-  // The same for a file record, which is pointed at where the read window
-  // holds it whole rather than copied.
+  // The same for a file record, which is pointed at where the mapping or
+  // the read window holds it whole rather than copied.
   void ReadRecord(std::int32_t n, FileRecord& record) {
-    if (header_.recordLength == kFileRecordSize && positionalRead_) {
+    if (header_.recordLength == kFileRecordSize) {
       const std::uint64_t position = RecordPosition(n);
-      if (run_.Holds(position, kFileRecordSize)) {
+      if (const std::uint8_t* at = Mapped(n, position, kFileRecordSize)) {
+        record.view = at;
+        // Most walks go on to the next record: its bytes are fetched while
+        // this one is listed.
+        if (position + 2 * kFileRecordSize <= view_.size) {
+          for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
+            __builtin_prefetch(at + kFileRecordSize + line);
+          }
+        }
+        return;
+      }
+      if (positionalRead_ && run_.Holds(position, kFileRecordSize)) {
         CheckPending();
         const std::uint8_t* bytes = run_.bytes.get() + (position - run_.start);
         record.view = bytes;
-        // Most walks go on to the next record: its bytes are fetched while
-        // this one is listed.
         if (run_.Holds(position + 2 * kFileRecordSize, kFileRecordSize)) {
           for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
             __builtin_prefetch(bytes + kFileRecordSize + line);
@@ -88,8 +100,8 @@ class DataFile {
   // file, and false says that record is not in the buffer.
   bool ReadRecordLinks(std::int32_t n, FileRecord& record, TreeLinks& links) {
     // Only a record the run window does not hold, met on a run backwards.
-    if (header_.recordLength == kFileRecordSize && positionalRead_ && gather_ &&
-        (links_.count > 0 || run_.backwards) &&
+    if (header_.recordLength == kFileRecordSize && view_.bytes == nullptr && positionalRead_ &&
+        gather_ && (links_.count > 0 || run_.backwards) &&
         !run_.Holds(RecordPosition(n), kFileRecordSize)) {
       if (links_.Holds(n) || GatherLinksBefore(n)) {
         CheckPending();
@@ -103,18 +115,32 @@ class DataFile {
     links = {record.leftRecord(), record.rightRecord()};
     return true;
   }
+  // How the walk that follows goes through the file, for the host's
+  // read-ahead.
+  void Expect(platform::FileSystem::Access access) {
+    if (view_.bytes != nullptr) files_.AdviseData(handle_, access);
+  }
+  // The records' links to the next record by date, record 1 first, taken in
+  // one pass through a mapped file: a walk down a date chain that jumps about
+  // the file then fetches the records ahead of it. Empty when the file is
+  // not mapped, too large for the memory set aside, or the pass failed;
+  // they are only a guide, and the walk reads every record as it comes.
+  std::vector<std::int32_t> DateLinks();
+  // Asks for the bytes of record n (a record of the file's length) to be
+  // fetched, where they lie mapped.
+  void Prefetch(std::int32_t n) const {
+    if (view_.bytes == nullptr || n <= 0) return;
+    const std::uint64_t position = RecordPosition(n);
+    if (position + header_.recordLength > view_.size) return;
+    for (std::size_t line = 0; line < header_.recordLength && line < kFileRecordSize; line += 64) {
+      __builtin_prefetch(view_.bytes + position + line);
+    }
+  }
   // Checked close.
   void Close();
 
   const DataFileHeader& header() const { return header_; }
 
-  // A walk calls this once per distinct record it reaches; it stops the run
-  // with fault when the walk has reached more records than the file can hold.
-  void CountReachedRecord(std::uint64_t& reached, const char* fault) {
-    ++reached;
-    if (capacityKnown_ && reached <= capacity_) return;
-    CheckReachedRecords(reached, fault);
-  }
   [[noreturn]] void StopDamaged(const std::string& fault) const;
 
  private:
@@ -137,31 +163,59 @@ class DataFile {
   static constexpr std::size_t kRunSize = 256 * 1024;
   static constexpr std::size_t kWindowedLimit = 16 * 1024;  // longer ones are read directly
   static constexpr std::size_t kJumpSize = kWindowedLimit + 2 * kPageSize;
+  // The most records whose date links are taken ahead: 32 MiB of them.
+  static constexpr std::uint64_t kMostDateLinks = std::uint64_t{8} << 20;
 
   void CheckPending() const {
     if (pending_ != nullptr && pending_->PendingError() != 0) StopForPendingError();
   }
   [[noreturn]] void StopForPendingError() const;
-  std::uint32_t RecordPosition(std::int32_t n) const {
-    return header_.firstRecordOffset + (static_cast<std::uint32_t>(n) - 1u) * header_.recordLength;
+  // In 64 bits: a record past the end of the file is past it, never a
+  // record nearer the start.
+  std::uint64_t RecordPosition(std::int32_t n) const {
+    return std::uint64_t{header_.firstRecordOffset} +
+           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(n)) - 1u) * header_.recordLength;
   }
+  // Where count bytes at position (those of record n) lie in the mapping,
+  // checked to be still there; null when the file is not mapped or the
+  // bytes lie past what was mapped, for the read to find them or fail.
+  const std::uint8_t* Mapped(std::int32_t n, std::uint64_t position, std::size_t count) {
+    if (view_.bytes == nullptr || position > view_.size || count > view_.size - position) {
+      return nullptr;
+    }
+    CheckPending();
+    const std::uint8_t* at = view_.bytes + position;
+    if (platform::MappingCuts() != cutsSeen_) StopCut(n);
+    const std::uint64_t firstPage = position / kPageSize;
+    const std::uint64_t lastPage = (position + count - 1) / kPageSize;
+    if (firstPage < touchedFirst_ || lastPage > touchedLast_) {
+      if (!platform::TouchMapping(at, count)) StopCut(n);
+      touchedFirst_ = firstPage;
+      touchedLast_ = lastPage;
+    }
+    return at;
+  }
+  [[noreturn]] void StopCut(std::int32_t n) const;
   void ReadRecordSlowly(std::int32_t n, std::uint8_t* buffer, std::size_t bufferSize);
   // When record n, which the run window does not hold, is not in the jump
   // window either and continues a run backwards, takes the
   // links of the records up to it from the host; false when it does not or
   // the host could not (the record is then read whole).
   bool GatherLinksBefore(std::int32_t n);
-  void CheckReachedRecords(std::uint64_t reached, const char* fault);
-  void Transfer(std::uint32_t position, std::uint8_t* buffer, std::size_t count,
+  void Transfer(std::uint64_t position, std::uint8_t* buffer, std::size_t count,
                 const std::string& place);
   // Copies count bytes at position into buffer through the windows, when the
   // host can read at a position; false when it cannot (nothing is read).
   // The bytes must lie within the file as it is when they are not held.
   template <class Place>
-  bool WindowedCopy(std::uint32_t position, std::uint8_t* buffer, std::size_t count,
+  bool WindowedCopy(std::uint64_t position, std::uint8_t* buffer, std::size_t count,
                     std::size_t needed, Place&& place);
   void ForgetWindows();
-  std::uint64_t RecordCapacity();
+  // Copies count bytes at position from the mapping; false when they are
+  // not mapped.
+  template <class Place>
+  bool MappedCopy(std::uint64_t position, std::uint8_t* buffer, std::size_t count,
+                  std::size_t needed, Place&& place);
 
   platform::FileSystem& files_;
   const platform::PendingErrorSource* pending_;
@@ -169,8 +223,11 @@ class DataFile {
   platform::FileHandle handle_ = platform::kNoFile;
   std::string name_;
   DataFileHeader header_;
-  std::uint64_t capacity_ = 0;
-  bool capacityKnown_ = false;
+  platform::FileSystem::DataView view_;
+  std::uint32_t cutsSeen_ = 0;
+  // The pages last checked to be still there.
+  std::uint64_t touchedFirst_ = 1;
+  std::uint64_t touchedLast_ = 0;
   bool positionalRead_ = true;  // until the host says it has none
   Window run_;
   Window jump_;

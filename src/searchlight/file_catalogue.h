@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "searchlight/data_file.h"
 #include "searchlight/records.h"
 #include "searchlight/tree_walk.h"
 #include "support/calendar.h"
+#include "searchlight/visited_records.h"
 
 namespace vortel::searchlight {
 
@@ -41,6 +43,7 @@ void OpenFileCatalogue(DataFile& file, const std::string& name, RootBlock& root)
 // Hands every record of the tree rooted at root to visit(), in name order.
 template <class Visit>
 void WalkByName(DataFile& file, std::int32_t root, FileRecord& buffer, Visit&& visit) {
+  file.Expect(platform::FileSystem::Access::Forward);
   WalkTreeInOrder(
       file, root,
       [&](std::int32_t n, TreeLinks& links) { return file.ReadRecordLinks(n, buffer, links); },
@@ -57,11 +60,33 @@ void WalkByName(DataFile& file, std::int32_t root, FileRecord& buffer, Visit&& v
 template <class Visit>
 void WalkByDate(DataFile& file, std::int32_t start, const DateCutoff& cutoff, FileRecord& buffer,
                 Visit&& visit) {
-  std::uint64_t reached = 0;
+  VisitedRecords visited;
+  // A narrow window reads only the newest records; a chain that goes on
+  // longer takes every record's link in one pass, so the records ahead of
+  // the walk are fetched while it lists, wherever they lie.
+  constexpr std::uint64_t kWalkedBeforeLinks = 4096;
+  constexpr int kAhead = 12;
+  std::uint64_t walked = 0;
+  std::vector<std::int32_t> links;
+  std::int32_t ahead = 0;  // the record kAhead links down the chain
+  file.Expect(platform::FileSystem::Access::Scattered);
   for (std::int32_t n = start; n > 0; n = buffer.nextByDate()) {
+    if (++walked == kWalkedBeforeLinks) {
+      links = file.DateLinks();
+      ahead = n;
+      for (int i = 0; i < kAhead && ahead > 0; ++i) {
+        ahead = static_cast<std::size_t>(ahead) <= links.size() ? links[ahead - 1] : 0;
+      }
+    }
+    if (ahead > 0) {
+      file.Prefetch(ahead);
+      ahead = static_cast<std::size_t>(ahead) <= links.size() ? links[ahead - 1] : 0;
+    }
     file.ReadRecord(n, buffer);
-    file.CountReachedRecord(reached,
-                            "its date chain reaches more records than the file holds (a loop)");
+    if (!visited.Mark(n)) {
+      file.StopDamaged("its date chain reaches record " + std::to_string(n) +
+                       " a second time (a loop)");
+    }
     if (CompareDates(cutoff, buffer.fileDate()) == 1) return;
     if (buffer.recordMark() != kSkippedRecordMark) visit();
   }

@@ -1,6 +1,7 @@
 // The in-order walk over a data file's binary tree, without recursion: an
-// explicit stack of record numbers, bounded by the records the file can
-// hold, so a cycle or a shared subtree ends the run instead of the walk.
+// explicit stack of record numbers, and a mark on every record reached, so
+// a cycle or a shared subtree ends the run at the first record reached a
+// second time.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "searchlight/data_file.h"
+#include "searchlight/visited_records.h"
 
 namespace vortel::searchlight {
 
@@ -52,7 +54,7 @@ template <class ReadLinks, class Read, class Visit>
 void WalkTreeInOrder(DataFile& file, std::int32_t root, ReadLinks&& readLinks, Read&& read,
                      Visit&& visit) {
   PendingRecords pending;
-  std::uint64_t reached = 0;
+  VisitedRecords visited;
   std::int32_t n = root;
   std::int32_t from = 0;  // the record whose link led to n, 0 for the root
   for (;;) {
@@ -64,8 +66,10 @@ void WalkTreeInOrder(DataFile& file, std::int32_t root, ReadLinks&& readLinks, R
       }
       TreeLinks links;
       const bool whole = readLinks(n, links);
-      file.CountReachedRecord(
-          reached, "its tree reaches more records than the file holds (a loop or a shared subtree)");
+      if (!visited.Mark(n)) {
+        file.StopDamaged("its tree reaches record " + std::to_string(n) +
+                         " a second time (a loop or a shared subtree)");
+      }
       if (links.left != 0) {
         pending.push(n);
         from = n;

@@ -343,7 +343,7 @@ class Utf8Terminal final : public platform::FileSystem {
     handle = 1;
     return 0;
   }
-  int Seek(platform::FileHandle, std::uint32_t) override { return 0; }
+  int Seek(platform::FileHandle, std::uint64_t) override { return 0; }
   int Read(platform::FileHandle, void*, std::size_t, std::size_t& got) override {
     got = 0;
     return 0;

@@ -104,7 +104,7 @@ class SinkFiles final : public FileSystem {
     handle = 1;
     return 0;
   }
-  int Seek(FileHandle, std::uint32_t) override { return 0; }
+  int Seek(FileHandle, std::uint64_t) override { return 0; }
   int Read(FileHandle, void*, std::size_t, std::size_t& got) override {
     got = 0;
     return 0;

@@ -26,7 +26,7 @@ class CountingFileSystem final : public FileSystem {
   int CreateListing(const std::string& name, FileHandle& handle) override {
     return real_->CreateListing(name, handle);
   }
-  int Seek(FileHandle handle, std::uint32_t position) override {
+  int Seek(FileHandle handle, std::uint64_t position) override {
     return real_->Seek(handle, position);
   }
   int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) override {

@@ -196,11 +196,18 @@ void CheckFaultedRunsOneWay(FaultBoard& board) {
   }
 }
 
-// With reads at a position, as the real host has them, and without.
+// With catalogues mapped whole and reads at a position, as the real host
+// has them, with reads at a position alone, and with neither.
 void CheckFaultedRuns(FaultBoard& board) {
-  for (bool positional : {true, false}) {
-    SCOPED_TRACE(positional ? "reads at a position" : "a seek and a read per record");
-    board.files.positionalReads = positional;
+  struct Way {
+    const char* name;
+    bool mapped, positional;
+  };
+  for (Way way : {Way{"mapped catalogues", true, true}, Way{"reads at a position", false, true},
+                  Way{"a seek and a read per record", false, false}}) {
+    SCOPED_TRACE(way.name);
+    board.files.mappings = way.mapped;
+    board.files.positionalReads = way.positional;
     CheckFaultedRunsOneWay(board);
   }
 }

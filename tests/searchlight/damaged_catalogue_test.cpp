@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "fixtures/sanitized.h"
@@ -69,6 +71,7 @@ struct Board {
   DataFileImage b = CatalogueB();
   std::string filedirBytes;  // when set, used instead of filedir
   std::string bBytes;        // when set, used instead of b
+  std::uint64_t bSparseSize = 0;  // when set, b's bytes then zeros up to this size
 };
 
 struct Outcome {
@@ -76,11 +79,22 @@ struct Outcome {
   std::string listing, console, report;
 };
 
-Outcome RunBoard(const Board& board, const std::vector<std::string>& args) {
+// How the catalogues are read: through a mapping of the whole file, or
+// block by block.
+enum class ReadPath { Mapped, Read };
+
+Outcome RunBoard(const Board& board, const std::vector<std::string>& args,
+                 ReadPath path = ReadPath::Read) {
   MemoryFileSystem files;
+  files.mappings = path == ReadPath::Mapped;
   files.AddFile("FILEDIR.SL2", board.filedirBytes.empty() ? board.filedir.Bytes() : board.filedirBytes);
   files.AddFile("A.SL2", MakeFileCatalogue({{"ONE.ZIP", "First", 1600, 92, 6, 5}}).Bytes());
-  files.AddFile("B.SL2", board.bBytes.empty() ? board.b.Bytes() : board.bBytes);
+  std::string b = board.bBytes.empty() ? board.b.Bytes() : board.bBytes;
+  if (board.bSparseSize != 0) {
+    files.AddSparseFile("B.SL2", std::move(b), board.bSparseSize);
+  } else {
+    files.AddFile("B.SL2", std::move(b));
+  }
   platform::FixedClock clock(FixedTestMoment());
   CaptureConsole console;
   const int exitCode = Main({files, clock, console}, args);
@@ -89,6 +103,26 @@ Outcome RunBoard(const Board& board, const std::vector<std::string>& args) {
 }
 
 std::string Truncated(const DataFileImage& image, std::size_t size) { return image.Bytes().substr(0, size); }
+
+// 4 KiB written of a catalogue that claims 64 GiB, whose one record (record
+// 1, the root) links to itself.
+void SparseSelfLoop(Board& b, std::uint16_t recordLength, bool leftLink) {
+  DataFileImage image;
+  image.recordLength = recordLength;
+  image.treeRoot = 1;
+  std::vector<std::uint8_t> record =
+      recordLength >= 256 ? FileRecordBytes({"LOOP.ZIP", "Loops", 8, 26, 12, 20}, 0, 0, 0)
+                          : std::vector<std::uint8_t>(recordLength, 0);
+  record.resize(recordLength);
+  SetLinks(record, leftLink ? 1 : 0, leftLink ? 0 : 1);
+  image.records.push_back(record);
+  b.bBytes = image.Bytes();
+  b.bBytes.resize(4096, '\0');
+  b.bSparseSize = std::uint64_t{64} << 30;
+}
+
+// The record whose position is 4 GiB past record 2's with 256-byte records.
+constexpr std::int32_t kRecordAt4GiBPastRecord2 = 16777218;
 
 struct DamageCase {
   const char* name;
@@ -101,8 +135,12 @@ struct DamageCase {
 };
 
 const std::string kBDamaged = "B.SL2 is damaged: ";
-const std::string kTreeTooBig =
-    "its tree reaches more records than the file holds (a loop or a shared subtree).";
+std::string TreeReachesAgain(int n) {
+  return "its tree reaches record " + std::to_string(n) + " a second time (a loop or a shared subtree).";
+}
+std::string ChainReachesAgain(int n) {
+  return "its date chain reaches record " + std::to_string(n) + " a second time (a loop).";
+}
 
 std::vector<DamageCase> Cases() {
   return {
@@ -190,52 +228,66 @@ std::vector<DamageCase> Cases() {
        "", kProgress},
       // Cycles and shared subtrees.
       {"CatalogueRightLinkBackToTheRoot", [](Board& b) { SetLinks(b.b.records[1], 0, 1); }, {}, 1,
-       kPreamble + kSectionA + kSectionBHead + kTwo + kThree + Line(kBDamaged + kTreeTooBig), "",
+       kPreamble + kSectionA + kSectionBHead + kTwo + kThree + Line(kBDamaged + TreeReachesAgain(1)), "",
        kProgress},
       {"CatalogueLeftLinksInACircle",
        [](Board& b) {
          SetLinks(b.b.records[0], 2, 0);
          SetLinks(b.b.records[1], 1, 0);
        },
-       {}, 1, kPreamble + kSectionA + Line(kBDamaged + kTreeTooBig), "", kProgress},
+       {}, 1, kPreamble + kSectionA + Line(kBDamaged + TreeReachesAgain(1)), "", kProgress},
       {"CatalogueSharedSubtreeTooBigForTheFile", [](Board& b) { SetLinks(b.b.records[0], 2, 2); }, {},
-       1, kPreamble + kSectionA + kSectionBHead + kThree + kTwo + Line(kBDamaged + kTreeTooBig), "",
+       1, kPreamble + kSectionA + kSectionBHead + kThree + kTwo + Line(kBDamaged + TreeReachesAgain(2)), "",
        kProgress},
+      // A subtree reached twice is damage even where the file has room for
+      // the repeat.
       {"CatalogueSharedSubtreeWithinTheFile",
        [](Board& b) {
-         // A third record that no link reaches leaves room for the repeat.
          b.b.records.push_back(FileRecordBytes({"SPARE", "Spare", 8}, 0, 0, 0));
          SetLinks(b.b.records[0], 2, 2);
        },
-       {}, 0,
-       kPreamble + kSectionA + kSectionBHead + kThree + kTwo + kThree +
-           Totals("3 file(s) totaling 5 kilobyte(s)") + Grand("4 file(s) totaling 205 kilobyte(s)"),
+       {}, 1, kPreamble + kSectionA + kSectionBHead + kThree + kTwo + Line(kBDamaged + TreeReachesAgain(2)),
        "", kProgress},
       {"FiledirSharedSubtreeTooBigForTheFile", [](Board& b) { SetLinks(b.filedir.records[0], 2, 2); },
-       {}, 1, "", "", "FILEDIR.SL2 is damaged: " + kTreeTooBig + "\r\n"},
+       {}, 1, "", "", "FILEDIR.SL2 is damaged: " + TreeReachesAgain(2) + "\r\n"},
       {"FiledirSharedSubtreeWithinTheFile",
        [](Board& b) {
          b.filedir.records.push_back(DirectoryRecordBytes({"C", "", "Area C", 0}, 0, 0));
          SetLinks(b.filedir.records[0], 2, 2);
        },
-       {}, 0,
-       kPreamble + kSectionBHead + kTwo + kThree + Totals("2 file(s) totaling 3 kilobyte(s)") +
-           kSectionA + kSectionBHead + kTwo + kThree + Totals("2 file(s) totaling 3 kilobyte(s)") +
-           Grand("5 file(s) totaling 206 kilobyte(s)"),
-       "", kProgress},
+       {}, 1, "", "", "FILEDIR.SL2 is damaged: " + TreeReachesAgain(2) + "\r\n"},
       {"FiledirRightLinkBackToTheRoot", [](Board& b) { SetLinks(b.filedir.records[1], 0, 1); }, {}, 1,
-       "", "", "FILEDIR.SL2 is damaged: " + kTreeTooBig + "\r\n"},
+       "", "", "FILEDIR.SL2 is damaged: " + TreeReachesAgain(1) + "\r\n"},
       {"FiledirLeftLinkToItself", [](Board& b) { SetLinks(b.filedir.records[0], 1, 2); }, {}, 1, "",
-       "", "FILEDIR.SL2 is damaged: " + kTreeTooBig + "\r\n"},
+       "", "FILEDIR.SL2 is damaged: " + TreeReachesAgain(1) + "\r\n"},
       // A date chain that loops while every date qualifies.
       {"DateChainLoop", [](Board& b) { SetNextByDate(b.b.records[0], 2); }, {"/D"}, 1,
        kPreamble + kSectionA + kSectionBHead + kThree + kTwo +
-           Line(kBDamaged + "its date chain reaches more records than the file holds (a loop)."),
+           Line(kBDamaged + ChainReachesAgain(2)),
        "", kProgress},
       {"DateChainLinkToItself", [](Board& b) { SetNextByDate(b.b.records[1], 2); }, {"/D"}, 1,
-       kPreamble + kSectionA + kSectionBHead + kThree + kThree +
-           Line(kBDamaged + "its date chain reaches more records than the file holds (a loop)."),
+       kPreamble + kSectionA + kSectionBHead + kThree + Line(kBDamaged + ChainReachesAgain(2)),
        "", kProgress},
+      // A walk over a file that claims far more than it holds costs only
+      // what it reaches.
+      {"SparseHugeCatalogueRightSelfLoop", [](Board& b) { SparseSelfLoop(b, 9, false); }, {}, 1,
+       kPreamble + kSectionA + Line(kBDamaged + TreeReachesAgain(1)), "", kProgress},
+      {"SparseHugeCatalogueLeftSelfLoop", [](Board& b) { SparseSelfLoop(b, 9, true); }, {}, 1,
+       kPreamble + kSectionA + Line(kBDamaged + TreeReachesAgain(1)), "", kProgress},
+      {"SparseHugeCatalogueRightSelfLoopOfFullRecords",
+       [](Board& b) { SparseSelfLoop(b, 256, false); }, {}, 1,
+       kPreamble + kSectionA + kSectionBHead + Line("LOOP.ZIP           1.0K    12-20-26   Loops") +
+           Line(kBDamaged + TreeReachesAgain(1)),
+       "", kProgress},
+      // A record 4 GiB further on is past the end, not record 2 again.
+      {"LinkPastTheEndThatWouldWrapToRecord2",
+       [](Board& b) { SetLinks(b.b.records[1], 0, kRecordAt4GiBPastRecord2); }, {}, 100,
+       kPreamble + kSectionA + kSectionBHead + kTwo + kThree,
+       "Runtime error 100 reading record 16777218 of B.SL2.\r\n", kProgress},
+      {"DateLinkPastTheEndThatWouldWrapToRecord2",
+       [](Board& b) { SetNextByDate(b.b.records[1], kRecordAt4GiBPastRecord2); }, {"/D"}, 100,
+       kPreamble + kSectionA + kSectionBHead + kThree,
+       "Runtime error 100 reading record 16777218 of B.SL2.\r\n", kProgress},
       // Negative links in every link field.
       {"NegativeLeftLink", [](Board& b) { SetLinks(b.b.records[0], -1, 2); }, {}, 1,
        kPreamble + kSectionA + Line(kBDamaged + "record 1 links to record -1."), "", kProgress},
@@ -262,21 +314,26 @@ std::vector<DamageCase> Cases() {
   };
 }
 
-class DamagedCatalogue : public ::testing::TestWithParam<DamageCase> {};
+class DamagedCatalogue : public ::testing::TestWithParam<std::tuple<DamageCase, ReadPath>> {};
 
 TEST_P(DamagedCatalogue, EndsAsTheRulesSay) {
-  const DamageCase& c = GetParam();
+  const auto& [c, path] = GetParam();
   Board board;
   c.damage(board);
-  const Outcome r = RunBoard(board, c.args);
+  const Outcome r = RunBoard(board, c.args, path);
   EXPECT_EQ(r.exitCode, c.exitCode);
   EXPECT_EQ(r.listing, c.listing);
   EXPECT_EQ(r.report, c.report);
   EXPECT_EQ(r.console, c.console);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, DamagedCatalogue, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Boards, DamagedCatalogue,
+    ::testing::Combine(::testing::ValuesIn(Cases()), ::testing::Values(ReadPath::Mapped, ReadPath::Read)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == ReadPath::Mapped ? "Mapped" : "Read");
+    });
 
 // A million records deep; a tenth of that under the sanitizers, which are
 // ten times slower and whose larger frames would overflow a recursive walk
@@ -312,10 +369,11 @@ std::string DeepCatalogue(bool leftChain, std::int32_t count) {
 }
 
 TEST(DamagedCatalogue, TreesAMillionDeepListInFull) {
-  for (bool leftChain : {true, false}) {
+  for (auto [leftChain, path] : {std::pair{true, ReadPath::Read}, std::pair{false, ReadPath::Read},
+                                 std::pair{true, ReadPath::Mapped}, std::pair{false, ReadPath::Mapped}}) {
     Board board;
     board.bBytes = DeepCatalogue(leftChain, kDeep);
-    const Outcome r = RunBoard(board, {});
+    const Outcome r = RunBoard(board, {}, path);
     EXPECT_EQ(r.exitCode, 0);
     const std::string first = Line("FIRST              0.0K     0-00-00   ");
     const std::string last = Line("LAST               0.0K     0-00-00   ");

@@ -33,7 +33,7 @@ class SeekAndReadFileSystem final : public platform::FileSystem {
   int CreateListing(const std::string& name, platform::FileHandle& handle) override {
     return real_->CreateListing(name, handle);
   }
-  int Seek(platform::FileHandle handle, std::uint32_t position) override {
+  int Seek(platform::FileHandle handle, std::uint64_t position) override {
     return real_->Seek(handle, position);
   }
   int Read(platform::FileHandle handle, void* buffer, std::size_t count,

@@ -45,13 +45,13 @@ class WatchedFileSystem final : public platform::FileSystem {
   int CreateListing(const std::string& name, platform::FileHandle& handle) override {
     return inner_.CreateListing(name, handle);
   }
-  int Seek(platform::FileHandle handle, std::uint32_t position) override {
+  int Seek(platform::FileHandle handle, std::uint64_t position) override {
     return inner_.Seek(handle, position);
   }
   int Read(platform::FileHandle handle, void* buffer, std::size_t count, std::size_t& got) override {
     return inner_.Read(handle, buffer, count, got);
   }
-  int ReadAt(platform::FileHandle handle, std::uint32_t position, void* buffer, std::size_t count,
+  int ReadAt(platform::FileHandle handle, std::uint64_t position, void* buffer, std::size_t count,
              std::size_t& got) override {
     return inner_.ReadAt(handle, position, buffer, count, got);
   }

@@ -1,0 +1,130 @@
+// Catalogues read through the real host's mapping of the whole file: a file
+// cut short under the mapping is error 100 at the record that is gone, also
+// after a bus error that was not ours; a sparse file that claims 64 GiB is
+// walked for what it holds.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fixtures/process.h"
+#include "fixtures/sl2_writer.h"
+#include "platform/dos_error.h"
+#include "platform/host.h"
+#include "searchlight/data_file.h"
+#include "searchlight/file_catalogue.h"
+
+namespace vortel::searchlight {
+namespace {
+
+using fixtures::FileSpec;
+
+// Large enough for the host to map rather than read it.
+std::string LargeCatalogue(int count) {
+  std::vector<FileSpec> files;
+  for (int i = 0; i < count; ++i) files.push_back({.fileName = "F" + std::to_string(100000 + i)});
+  return fixtures::MakeFileCatalogue(files, fixtures::TreeShape::RightChain).Bytes();
+}
+
+// The stop a call ends with; exitCode 0 when it returns.
+template <class Call>
+RunStop StopOf(Call&& call) {
+  try {
+    call();
+  } catch (const RunStop& stop) {
+    return stop;
+  }
+  return {StopKind::RuntimeError, 0, ""};
+}
+
+TEST(MappedCatalogue, FileCutShortUnderTheMappingIsError100AtTheRecordThatWent) {
+  fixtures::TempDir dir;
+  const std::string path = dir / "BIG.SL2";
+  dir.Write("BIG.SL2", LargeCatalogue(4000));
+  auto files = platform::MakePosixFileSystem();
+  DataFile file(*files, nullptr, StopKind::ListingMessage);
+  ASSERT_EQ(file.Open(path), 0);
+  file.ReadDataFileHeader();
+  FileRecord record;
+  file.ReadRecord(3000, record);
+  EXPECT_EQ(record.fileName(), "F102999");
+  // Cut to its first two pages: record 2 is still there, record 3000 is not.
+  ASSERT_EQ(::truncate(path.c_str(), 8192), 0);
+  file.ReadRecord(2, record);
+  EXPECT_EQ(record.fileName(), "F100001");
+  const RunStop stop = StopOf([&] { file.ReadRecord(3000, record); });
+  EXPECT_EQ(stop.kind, StopKind::RuntimeError);
+  EXPECT_EQ(stop.exitCode, platform::kDiskReadError);
+  EXPECT_EQ(stop.text, "reading record 3000 of " + path);
+  file.Close();
+}
+
+// A bus error sent from outside used to put the earlier disposition back for
+// good, so that the next file cut short under a mapping ended the program.
+// Run in a fresh process, whose earlier disposition ignores bus errors.
+TEST(MappedCatalogue, StrayBusErrorLeavesTheGuardArmed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::signal(SIGBUS, SIG_IGN);
+        fixtures::TempDir dir;
+        const std::string path = dir / "BIG.SL2";
+        dir.Write("BIG.SL2", LargeCatalogue(4000));
+        auto files = platform::MakePosixFileSystem();
+        DataFile file(*files, nullptr, StopKind::ListingMessage);
+        if (file.Open(path) != 0) ::_exit(2);
+        file.ReadDataFileHeader();
+        ::raise(SIGBUS);
+        ::kill(::getpid(), SIGBUS);
+        if (::truncate(path.c_str(), 0) != 0) ::_exit(3);
+        FileRecord record;
+        const RunStop stop = StopOf([&] { file.ReadRecord(3000, record); });
+        file.Close();
+        ::_exit(stop.exitCode);
+      },
+      ::testing::ExitedWithCode(platform::kDiskReadError), "");
+}
+
+TEST(MappedCatalogue, SparseFileClaiming64GiBEndsAtItsFirstRecordReachedTwice) {
+  struct Case {
+    const char* name;
+    std::uint16_t recordLength;
+    bool leftLink;
+  };
+  for (const Case& c : {Case{"right self-loop", 9, false}, Case{"left self-loop", 9, true},
+                        Case{"right self-loop, full records", 256, false}}) {
+    SCOPED_TRACE(c.name);
+    fixtures::DataFileImage image;
+    image.recordLength = c.recordLength;
+    image.treeRoot = 1;
+    image.records.push_back(std::vector<std::uint8_t>(c.recordLength, 0));
+    fixtures::SetLinks(image.records[0], c.leftLink ? 1 : 0, c.leftLink ? 0 : 1);
+    fixtures::TempDir dir;
+    const std::string path = dir / "HUGE.SL2";
+    dir.Write("HUGE.SL2", image.Bytes());
+    if (::truncate(path.c_str(), std::int64_t{64} << 30) != 0) GTEST_SKIP() << "no sparse files here";
+    auto files = platform::MakePosixFileSystem();
+    DataFile file(*files, nullptr, StopKind::ListingMessage);
+    ASSERT_EQ(file.Open(path), 0);
+    RootBlock root;
+    file.ReadDataFileHeader();
+    file.ReadRootBlock(root);
+    FileRecord buffer;
+    int visited = 0;
+    const RunStop stop =
+        StopOf([&] { WalkByName(file, root.treeRoot(), buffer, [&] { ++visited; }); });
+    EXPECT_EQ(stop.kind, StopKind::ListingMessage);
+    EXPECT_EQ(stop.text,
+              path + " is damaged: its tree reaches record 1 a second time (a loop or a shared subtree).");
+    EXPECT_EQ(visited, c.leftLink ? 0 : 1);
+    file.Close();
+  }
+}
+
+}  // namespace
+}  // namespace vortel::searchlight
