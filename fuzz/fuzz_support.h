@@ -101,7 +101,7 @@ inline RunOutcome RunBoard(fixtures::MemoryFileSystem& files, const std::vector<
     std::vector<std::string> dosArguments;
     const LongOptions longOptions = TakeLongOptions(*arguments, dosArguments);
     textListing = longOptions.format == ListingFormat::Text;
-    noListing = longOptions.help || longOptions.version || !longOptions.unknown.empty() ||
+    noListing = longOptions.help || longOptions.version || longOptions.areas || !longOptions.error.empty() ||
                 !platform::BuildCommandTail(dosArguments, tail);
   } else {
     RunContext ctx(host);
