@@ -99,6 +99,20 @@ class Expected {
   std::vector<std::string> lines_;
 };
 
+// The same pieces as texts of CR LF lines, for expectations put together
+// piece by piece with +.
+inline std::string LineText(std::string_view line) { return Expected().Line(std::string(line)).Text(); }
+inline std::string PreambleText(const std::string& when) { return Expected().Preamble(when).Text(); }
+inline std::string SectionText(std::string_view name, std::string_view description) {
+  return Expected().Section(name, description).Text();
+}
+inline std::string TotalsText(std::string_view count, std::string_view total) {
+  return Expected().DirectoryTotals(count, total).Text();
+}
+inline std::string ClosingText(std::string_view count, std::string_view total) {
+  return Expected().Closing(count, total).Text();
+}
+
 // Extended-description lines as /ER writes them: under the description.
 inline std::string UnderDescription(std::string_view piece) {
   return std::string(38, ' ') + std::string(piece);

@@ -26,15 +26,15 @@ using fixtures::DirectorySpec;
 using fixtures::FileSpec;
 using testjson::Value;
 
-using testing::Area;
-using testing::GrandTotalLine;
-using testing::InProcessRun;
-using testing::kGrandTotalStart;
-using testing::RunInProcess;
-using testing::Section;
-using testing::Sections;
-using testing::SplitLines;
-using testing::WriteBoard;
+using test::Area;
+using test::GrandTotalLine;
+using test::InProcessRun;
+using test::kGrandTotalStart;
+using test::RunInProcess;
+using test::Section;
+using test::Sections;
+using test::SplitLines;
+using test::WriteBoard;
 
 // What both renderings must agree on.
 struct ListingData {
@@ -159,7 +159,27 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"20"}, std::vector<std::string>{"400"},
                       std::vector<std::string>{"/D"}, std::vector<std::string>{"/DW"},
                       std::vector<std::string>{"/DM"}, std::vector<std::string>{"+GAMES", "+COMMS"},
-                      std::vector<std::string>{"-COMMS"}, std::vector<std::string>{"=NOTHING"}));
+                      std::vector<std::string>{"-COMMS"}, std::vector<std::string>{"=NOTHING"}),
+    // The command line in words: "/DW" is SlashDW, "+GAMES +COMMS" IncludeGAMES_IncludeCOMMS.
+    [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+      if (info.param.empty()) return std::string("NoArguments");
+      std::string name;
+      for (const std::string& argument : info.param) {
+        if (!name.empty()) name += '_';
+        for (char c : argument) {
+          switch (c) {
+            case '/': name += "Slash"; break;
+            case '=': name += "Search"; break;
+            case '+': name += "Include"; break;
+            case '-': name += "Exclude"; break;
+            default:
+              if (c >= '0' && c <= '9' && (name.empty() || name.back() == '_')) name += "MaxAccess";
+              name += c;
+          }
+        }
+      }
+      return name;
+    });
 
 TEST(JsonListing, KeysInStableOrderAndFileFields) {
   fixtures::TempDir board;

@@ -12,15 +12,15 @@ namespace vortel {
 namespace {
 
 using fixtures::FileSpec;
-using testing::Area;
+using test::Area;
 
 // The names of the files each listed section shows, in order.
 std::vector<std::vector<std::string>> ListedFiles(const std::string& listing) {
   std::vector<std::vector<std::string>> files;
-  for (const testing::Section& section : testing::Sections(listing)) {
+  for (const test::Section& section : test::Sections(listing)) {
     std::vector<std::string> names;
     for (const std::string& line : section.lines)
-      names.push_back(testing::Trimmed(line.substr(0, 12)));
+      names.push_back(test::Trimmed(line.substr(0, 12)));
     files.push_back(names);
   }
   return files;
@@ -34,7 +34,7 @@ struct Listed {
 
 Listed RunOn(const fixtures::TempDir& dir, std::vector<std::string> args) {
   args.insert(args.begin(), "*VORTEL.LST");
-  const testing::InProcessRun run = testing::RunInProcess(dir, args);
+  const test::InProcessRun run = test::RunInProcess(dir, args);
   return {run.exitCode, fixtures::ReadFileBytes(dir / "VORTEL.LST"), run.report};
 }
 
@@ -49,7 +49,7 @@ TEST(ListDirectoryTest, AccessLimitLeavesOutHigherDirectories) {
            {"L255", 255}, {"L256", 256}, {"NEG", -1}, {"L3", 3}, {"L4", 4}, {"LOW", -30000}}) {
     areas.push_back({{.name = name, .description = name, .accessLevel = level}, {OneFile(name)}});
   }
-  testing::WriteBoard(dir, areas);
+  test::WriteBoard(dir, areas);
   // A directory above the limit opens no file: its catalogue may be missing.
   ASSERT_EQ(std::remove((dir / "L256.SL2").c_str()), 0);
 
@@ -72,16 +72,16 @@ TEST(ListDirectoryTest, AccessLimitLeavesOutHigherDirectories) {
     SCOPED_TRACE(c.args.empty() ? "default" : c.args.front());
     const Listed run = RunOn(dir, c.args);
     EXPECT_EQ(run.exitCode, 0) << run.listing;
-    EXPECT_EQ(testing::SectionNames(run.listing), c.sections);
-    EXPECT_EQ(testing::GrandTotalLine(run.listing),
-              testing::GrandTotal(std::to_string(c.sections.size()) + " file(s) totaling " +
+    EXPECT_EQ(test::SectionNames(run.listing), c.sections);
+    EXPECT_EQ(test::GrandTotalLine(run.listing),
+              test::GrandTotal(std::to_string(c.sections.size()) + " file(s) totaling " +
                                   std::to_string(c.sections.size()) + " kilobyte(s)"));
   }
 }
 
 TEST(ListDirectoryTest, SearchIsCaseInsensitiveInNameOrDescription) {
   fixtures::TempDir dir;
-  testing::WriteBoard(
+  test::WriteBoard(
       dir, {{{.name = "GAMES", .description = "Games"},
              {{.fileName = "DOOM.ZIP", .description = "Doom shareware", .fileSize = 8},
               {.fileName = "QUAKE.ZIP", .description = "Not doom at all", .fileSize = 8},
@@ -125,8 +125,8 @@ TEST(ListDirectoryTest, SearchIsCaseInsensitiveInNameOrDescription) {
       EXPECT_EQ(ListedFiles(run.listing), (std::vector<std::vector<std::string>>{c.files}));
     }
     EXPECT_EQ(
-        testing::GrandTotalLine(run.listing),
-        testing::GrandTotal(
+        test::GrandTotalLine(run.listing),
+        test::GrandTotal(
             std::to_string(c.files.size()) + " file(s) totaling " +
             (c.files.empty() ? "0 byte(s)" : std::to_string(c.files.size()) + " kilobyte(s)")));
   }
@@ -134,7 +134,7 @@ TEST(ListDirectoryTest, SearchIsCaseInsensitiveInNameOrDescription) {
 
 TEST(ListDirectoryTest, DirectoryWithoutListedFilesLeavesNoTrace) {
   fixtures::TempDir dir;
-  testing::WriteBoard(dir,
+  test::WriteBoard(dir,
                       {{{.name = "EMPTY", .description = "Nothing"}, {}},
                        {{.name = "NOMATCH", .description = "Other"},
                         {{.fileName = "OTHER.ZIP", .description = "other", .fileSize = 8000}}},
@@ -142,10 +142,10 @@ TEST(ListDirectoryTest, DirectoryWithoutListedFilesLeavesNoTrace) {
                         {{.fileName = "KEEP.ZIP", .description = "keep me", .fileSize = 16}}}});
   const Listed run = RunOn(dir, {"=KEEP"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(testing::SectionNames(run.listing), (std::vector<std::string>{"MATCH"}));
+  EXPECT_EQ(test::SectionNames(run.listing), (std::vector<std::string>{"MATCH"}));
   EXPECT_EQ(run.listing.find("Directory contains"), run.listing.rfind("Directory contains"));
-  EXPECT_EQ(testing::GrandTotalLine(run.listing),
-            testing::GrandTotal("1 file(s) totaling 2 kilobyte(s)"));
+  EXPECT_EQ(test::GrandTotalLine(run.listing),
+            test::GrandTotal("1 file(s) totaling 2 kilobyte(s)"));
 }
 
 TEST(ListDirectoryTest, SectionsTotalsAndGrandTotalByteForByte) {
@@ -153,7 +153,7 @@ TEST(ListDirectoryTest, SectionsTotalsAndGrandTotalByteForByte) {
   std::vector<FileSpec> many;
   for (int i = 0; i < 1000; ++i)
     many.push_back({.fileName = "F" + std::to_string(i), .fileSize = 0});
-  testing::WriteBoard(dir, {{{.name = "FIRST", .description = "First area"},
+  test::WriteBoard(dir, {{{.name = "FIRST", .description = "First area"},
                              {{.fileName = "A.ZIP",
                                .description = "Half",
                                .fileSize = 2400,
@@ -207,19 +207,19 @@ TEST(ListDirectoryTest, SectionsTotalsAndGrandTotalByteForByte) {
   ASSERT_NE(start, std::string::npos);
   EXPECT_EQ(run.listing.substr(start, expected.size()), expected);
 
-  const std::vector<testing::Section> sections = testing::Sections(run.listing);
+  const std::vector<test::Section> sections = test::Sections(run.listing);
   ASSERT_EQ(sections.size(), 3u);
   EXPECT_EQ(sections[2].lines.size(), 1000u);
   EXPECT_EQ(sections[2].totals, "\x10 Directory contains 1,000 file(s) totaling 0 byte(s)");
   // A directory shown in megabytes or bytes still adds its kilobytes.
-  EXPECT_EQ(testing::GrandTotalLine(run.listing),
-            testing::GrandTotal("1,003 file(s) totaling 1.2 megabyte(s)"));
+  EXPECT_EQ(test::GrandTotalLine(run.listing),
+            test::GrandTotal("1,003 file(s) totaling 1.2 megabyte(s)"));
 }
 
 TEST(ListDirectoryTest, DateWindowsComeFromTheRunsOneClockReading) {
   // The run's clock reads Tuesday, 22 December 2026.
   fixtures::TempDir dir;
-  testing::WriteBoard(
+  test::WriteBoard(
       dir, {{{.name = "NEW", .description = "New files"},
              {{.fileName = "TODAY", .description = "d", .year = 126, .month = 12, .day = 22},
               {.fileName = "OLDKIND", .description = "d", .year = 26, .month = 12, .day = 16},
@@ -270,8 +270,8 @@ TEST(ListDirectoryTest, EachWalkUsesOnlyItsOwnStartingPoint) {
             fixtures::MakeDirectoryCatalogue({{.name = "NOCHAIN"}, {.name = "NOTREE"}}).Bytes());
   dir.Write("NOCHAIN.SL2", noChain.Bytes());
   dir.Write("NOTREE.SL2", noTree.Bytes());
-  EXPECT_EQ(testing::SectionNames(RunOn(dir, {}).listing), (std::vector<std::string>{"NOCHAIN"}));
-  EXPECT_EQ(testing::SectionNames(RunOn(dir, {"/D"}).listing),
+  EXPECT_EQ(test::SectionNames(RunOn(dir, {}).listing), (std::vector<std::string>{"NOCHAIN"}));
+  EXPECT_EQ(test::SectionNames(RunOn(dir, {"/D"}).listing),
             (std::vector<std::string>{"NOTREE"}));
 }
 
@@ -311,7 +311,7 @@ TEST(ListDirectoryTest, CatalogueThatCannotBeReadEndsTheListing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fixtures::TempDir dir;
-    testing::WriteBoard(dir, {{{.name = "FIRST", .description = "One"}, {OneFile("FIRST")}},
+    test::WriteBoard(dir, {{{.name = "FIRST", .description = "One"}, {OneFile("FIRST")}},
                               {{.name = "SECOND", .path = "SUB/", .description = "Two"}, {}},
                               {{.name = "THIRD", .description = "Three"}, {OneFile("THIRD")}}});
     ASSERT_EQ(std::remove((dir / "SUB/SECOND.SL2").c_str()), 0);
@@ -319,9 +319,9 @@ TEST(ListDirectoryTest, CatalogueThatCannotBeReadEndsTheListing) {
     const Listed run = RunOn(dir, {});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.report, "");
-    EXPECT_EQ(testing::SectionNames(run.listing), (std::vector<std::string>{"FIRST"}));
-    EXPECT_EQ(testing::GrandTotalLine(run.listing), "");
-    const std::vector<std::string> lines = testing::SplitLines(run.listing);
+    EXPECT_EQ(test::SectionNames(run.listing), (std::vector<std::string>{"FIRST"}));
+    EXPECT_EQ(test::GrandTotalLine(run.listing), "");
+    const std::vector<std::string> lines = test::SplitLines(run.listing);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind(c.lastLinePrefix, 0), 0u) << lines.back();
     EXPECT_EQ(run.listing.substr(run.listing.size() - 2), "\r\n");

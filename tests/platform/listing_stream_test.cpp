@@ -148,12 +148,12 @@ TEST(ListingStreamTest, RunToAFullDiskEndsWithRuntimeError101) {
                        .description = "A description long enough to fill lines",
                        .fileSize = 8});
     }
-    testing::WriteBoard(dir, {{{.name = "GAMES", .description = "Games"}, wanted},
+    test::WriteBoard(dir, {{{.name = "GAMES", .description = "Games"}, wanted},
                               {{.name = "MORE", .description = "More"}, wanted}});
-    const testing::InProcessRun run = testing::RunInProcess(dir, {"*/dev/full"});
+    const test::InProcessRun run = test::RunInProcess(dir, {"*/dev/full"});
     EXPECT_EQ(run.exitCode, kDiskWriteError);
     EXPECT_EQ(run.report.rfind("Runtime error 101 ", 0), 0u) << run.report;
-    ASSERT_EQ(testing::SplitLines(run.report).size(), 1u);
+    ASSERT_EQ(test::SplitLines(run.report).size(), 1u);
     EXPECT_EQ(run.report.substr(run.report.size() - 3), ".\r\n");
   }
 }

@@ -19,7 +19,7 @@
 #include "platform/host.h"
 #include "run/run_context.h"
 
-namespace vortel::testing {
+namespace vortel::test {
 
 using CapturingConsole = fixtures::CaptureConsole;
 
@@ -154,4 +154,4 @@ inline std::string GrandTotal(const std::string& countAndSize) {
   return kGrandTotalStart + "Listing contains " + countAndSize;
 }
 
-}  // namespace vortel::testing
+}  // namespace vortel::test

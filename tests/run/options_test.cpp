@@ -106,7 +106,7 @@ TEST(HelpScreenTest, QuestionMarkAnywhereShowsItAndTouchesNoFile) {
     SCOPED_TRACE(args.front());
     fixtures::TempDir dir;  // no FILEDIR.SL2 at all
     dir.Write("OUT.TXT", "kept");
-    const testing::InProcessRun run = testing::RunInProcess(dir, args);
+    const test::InProcessRun run = test::RunInProcess(dir, args);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.clears, 1);  // the screen is cleared first
     EXPECT_EQ(run.console, screen);
@@ -128,7 +128,7 @@ TEST(CommandTailTest, LongerThan127StopsBeforeAnythingElse) {
       {{"?", std::string(130, 'x')}, true},  // before the help test too
   };
   for (const Case& c : cases) {
-    const testing::InProcessRun run = testing::RunInProcess(dir, c.args);
+    const test::InProcessRun run = test::RunInProcess(dir, c.args);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.console, c.refused ? "vortel: the command line is longer than 127 characters\r\n"
                                      : fixtures::ExpectedFiledirNotFound(dir.path()));

@@ -10,7 +10,7 @@
 namespace vortel {
 namespace {
 
-using testing::Area;
+using test::Area;
 
 // Every area holds one file whose size tells it apart in the totals:
 // A 1K, B 2K, C 4K, 1.TXT 8K, LONGNAME 16K, Mixed 32K.
@@ -22,7 +22,7 @@ void WriteSelectionBoard(const fixtures::TempDir& dir) {
                   .description = description,
                   .fileSize = kilobytes * 8}}};
   };
-  testing::WriteBoard(dir, {area("A", "", "First area file", 1), area("B", "", "Both A+B", 2),
+  test::WriteBoard(dir, {area("A", "", "First area file", 1), area("B", "", "Both A+B", 2),
                             area("C", "", "Third", 4), area("1.TXT", "", "Odd name", 8),
                             area("LONGNAME", "SUB/", "In a sub-folder", 16),
                             area("Mixed", "", "Lower-case name", 32)});
@@ -87,11 +87,11 @@ TEST(SelectDirectoriesTest, ChoosesAndOrdersTheListedDirectories) {
     WriteSelectionBoard(dir);
     std::vector<std::string> args = {"*VORTEL.LST"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const testing::InProcessRun run = testing::RunInProcess(dir, args);
+    const test::InProcessRun run = test::RunInProcess(dir, args);
     EXPECT_EQ(run.exitCode, 0) << run.report << run.console;
     const std::string listing = fixtures::ReadFileBytes(dir / c.listingFile);
-    EXPECT_EQ(testing::SectionNames(listing), c.sections);
-    EXPECT_EQ(testing::GrandTotalLine(listing), testing::GrandTotal(c.total));
+    EXPECT_EQ(test::SectionNames(listing), c.sections);
+    EXPECT_EQ(test::GrandTotalLine(listing), test::GrandTotal(c.total));
   }
 }
 

@@ -10,53 +10,31 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/expected.h"
 #include "fixtures/sanitized.h"
 #include "fixtures/memory_host.h"
 #include "fixtures/sl2_writer.h"
 #include "run/run_context.h"
-#include "support/settings.h"
 
 namespace vortel::fixtures {
 namespace {
 
+using e2e::ClosingText;
+using e2e::LineText;
+using e2e::SectionText;
+using e2e::TotalsText;
+
 // Listing pieces, laid out by hand from the listing's rules.
-std::string Centre(const std::string& text) {
-  if (text.size() >= 79) return text;
-  const std::size_t left = (79 - text.size()) / 2;
-  return std::string(left, ' ') + text + std::string(79 - text.size() - left, ' ');
-}
-std::string Line(const std::string& text) { return text + "\r\n"; }
-
-const std::string kPreamble = "Compiled on Tuesday, December 22, 2026 at 9:05 pm.\r\n\r\n\r\n";
-
-std::string Section(const std::string& name, const std::string& description) {
-  return Line(Centre(name)) +
-         Line(Centre("\xB2\xB2\xB1\xB1\xB0\xB0 " + description + " \xB0\xB0\xB1\xB1\xB2\xB2")) +
-         Line("") + Line(" Filename   St   Size      Date       Description") +
-         Line(std::string(79, '\xCD'));
-}
-
-std::string Totals(const std::string& what) {
-  return "\r\n\x10 Directory contains " + what + "\r\n\r\n\r\n";
-}
-
-std::string Grand(const std::string& what) {
-  return Line("\xCD\xCD\x10 Listing contains " + what) + Line("") + Line("") +
-         Line(Centre(">\xB2\xB2> Quobba Software <\xB2\xB2<")) +
-         Line(Centre(std::string("Home of Quobba Software - ") + settings::kMakerBbsNumber)) +
-         Line(Centre("1200 - 38,400 Baud")) + Line("") +
-         Line(Centre("This listing was created using VORTEL 3.1")) +
-         Line(Centre(settings::kClosingNotice));
-}
+const std::string kPreamble = e2e::PreambleText("Tuesday, December 22, 2026 at 9:05 pm");
 
 // Directory A lists one file; B is the one that gets damaged.
-const std::string kSectionA = Section("A", "Area A") +
-                              Line("ONE.ZIP          200.0K     6-05-92   First") +
-                              Totals("1 file(s) totaling 200 kilobyte(s)");
-const std::string kTwo = Line("TWO.TXT            1.0K    12-20-26   Second");
-const std::string kThree = Line("THREE.TXT          2.0K    12-21-26   Third");
-const std::string kSectionBHead = Section("B", "Area B");
-const std::string kProgress = "VORTEL -  Processing directories.  Please be patient...\r\n";
+const std::string kSectionA = SectionText("A", "Area A") +
+                              LineText("ONE.ZIP          200.0K     6-05-92   First") +
+                              TotalsText("1", "200 kilobyte(s)");
+const std::string kTwo = LineText("TWO.TXT            1.0K    12-20-26   Second");
+const std::string kThree = LineText("THREE.TXT          2.0K    12-21-26   Third");
+const std::string kSectionBHead = SectionText("B", "Area B");
+const std::string kProgress(e2e::kProgress);
 
 std::vector<DirectorySpec> Directories() { return {{"A", "", "Area A", 0}, {"B", "", "Area B", 0}}; }
 // In name order TWO (record 1) then THREE (record 2, the root's right);
@@ -181,21 +159,21 @@ std::vector<DamageCase> Cases() {
        {}, 100, "", "Runtime error 100 reading record 1 of FILEDIR.SL2.\r\n", ""},
       // Record lengths: none, too short for the fields, longer than the buffers.
       {"CatalogueRecordLengthZero", [](Board& b) { b.b.recordLength = 0; }, {}, 0,
-       kPreamble + kSectionA + Grand("1 file(s) totaling 200 kilobyte(s)"), "", kProgress},
+       kPreamble + kSectionA + ClosingText("1", "200 kilobyte(s)"), "", kProgress},
       {"FiledirRecordLengthZero", [](Board& b) { b.filedir.recordLength = 0; }, {}, 1,
        kPreamble + "Error opening .SL2.....\r\n", "", kProgress},
       {"CatalogueRecordsEndBeforeSizeAndDate", [](Board& b) { b.b = CatalogueB(71); }, {}, 0,
        kPreamble + kSectionA + kSectionBHead +
-           Line("TWO.TXT            0.0K     0-00-00   Second") +
-           Line("THREE.TXT          0.0K     0-00-00   Third") +
-           Totals("2 file(s) totaling 0 byte(s)") + Grand("3 file(s) totaling 200 kilobyte(s)"),
+           LineText("TWO.TXT            0.0K     0-00-00   Second") +
+           LineText("THREE.TXT          0.0K     0-00-00   Third") +
+           TotalsText("2", "0 byte(s)") + ClosingText("3", "200 kilobyte(s)"),
        "", kProgress},
       {"DirectoryRecordsEndAfterTheName",
        [](Board& b) { b.filedir = MakeDirectoryCatalogue(Directories(), TreeShape::Balanced, 26); },
        {}, 0,
-       kPreamble + Section("A", "") + Line("ONE.ZIP          200.0K     6-05-92   First") +
-           Totals("1 file(s) totaling 200 kilobyte(s)") + Section("B", "") + kTwo + kThree +
-           Totals("2 file(s) totaling 3 kilobyte(s)") + Grand("3 file(s) totaling 203 kilobyte(s)"),
+       kPreamble + SectionText("A", "") + LineText("ONE.ZIP          200.0K     6-05-92   First") +
+           TotalsText("1", "200 kilobyte(s)") + SectionText("B", "") + kTwo + kThree +
+           TotalsText("2", "3 kilobyte(s)") + ClosingText("3", "203 kilobyte(s)"),
        "", kProgress},
       {"RecordsLongerThanTheBuffers",
        [](Board& b) {
@@ -204,7 +182,7 @@ std::vector<DamageCase> Cases() {
        },
        {}, 0,
        kPreamble + kSectionA + kSectionBHead + kTwo + kThree +
-           Totals("2 file(s) totaling 3 kilobyte(s)") + Grand("3 file(s) totaling 203 kilobyte(s)"),
+           TotalsText("2", "3 kilobyte(s)") + ClosingText("3", "203 kilobyte(s)"),
        "", kProgress},
       {"LongRecordPastTheEnd",
        [](Board& b) {
@@ -222,22 +200,22 @@ std::vector<DamageCase> Cases() {
          b.b.records[0][17] = 255;  // the name's length byte
        },
        {}, 0,
-       kPreamble + kSectionA + Section("B", std::string(40, 'd')) +
-           Line("ABCDEFGHIJKL       1.0K    12-20-26   " + std::string(40, 'x')) +
-           Totals("1 file(s) totaling 1 kilobyte(s)") + Grand("2 file(s) totaling 201 kilobyte(s)"),
+       kPreamble + kSectionA + SectionText("B", std::string(40, 'd')) +
+           LineText("ABCDEFGHIJKL       1.0K    12-20-26   " + std::string(40, 'x')) +
+           TotalsText("1", "1 kilobyte(s)") + ClosingText("2", "201 kilobyte(s)"),
        "", kProgress},
       // Cycles and shared subtrees.
       {"CatalogueRightLinkBackToTheRoot", [](Board& b) { SetLinks(b.b.records[1], 0, 1); }, {}, 1,
-       kPreamble + kSectionA + kSectionBHead + kTwo + kThree + Line(kBDamaged + TreeReachesAgain(1)), "",
+       kPreamble + kSectionA + kSectionBHead + kTwo + kThree + LineText(kBDamaged + TreeReachesAgain(1)), "",
        kProgress},
       {"CatalogueLeftLinksInACircle",
        [](Board& b) {
          SetLinks(b.b.records[0], 2, 0);
          SetLinks(b.b.records[1], 1, 0);
        },
-       {}, 1, kPreamble + kSectionA + Line(kBDamaged + TreeReachesAgain(1)), "", kProgress},
+       {}, 1, kPreamble + kSectionA + LineText(kBDamaged + TreeReachesAgain(1)), "", kProgress},
       {"CatalogueSharedSubtreeTooBigForTheFile", [](Board& b) { SetLinks(b.b.records[0], 2, 2); }, {},
-       1, kPreamble + kSectionA + kSectionBHead + kThree + kTwo + Line(kBDamaged + TreeReachesAgain(2)), "",
+       1, kPreamble + kSectionA + kSectionBHead + kThree + kTwo + LineText(kBDamaged + TreeReachesAgain(2)), "",
        kProgress},
       // A subtree reached twice is damage even where the file has room for
       // the repeat.
@@ -246,7 +224,7 @@ std::vector<DamageCase> Cases() {
          b.b.records.push_back(FileRecordBytes({"SPARE", "Spare", 8}, 0, 0, 0));
          SetLinks(b.b.records[0], 2, 2);
        },
-       {}, 1, kPreamble + kSectionA + kSectionBHead + kThree + kTwo + Line(kBDamaged + TreeReachesAgain(2)),
+       {}, 1, kPreamble + kSectionA + kSectionBHead + kThree + kTwo + LineText(kBDamaged + TreeReachesAgain(2)),
        "", kProgress},
       {"FiledirSharedSubtreeTooBigForTheFile", [](Board& b) { SetLinks(b.filedir.records[0], 2, 2); },
        {}, 1, "", "", "FILEDIR.SL2 is damaged: " + TreeReachesAgain(2) + "\r\n"},
@@ -263,21 +241,21 @@ std::vector<DamageCase> Cases() {
       // A date chain that loops while every date qualifies.
       {"DateChainLoop", [](Board& b) { SetNextByDate(b.b.records[0], 2); }, {"/D"}, 1,
        kPreamble + kSectionA + kSectionBHead + kThree + kTwo +
-           Line(kBDamaged + ChainReachesAgain(2)),
+           LineText(kBDamaged + ChainReachesAgain(2)),
        "", kProgress},
       {"DateChainLinkToItself", [](Board& b) { SetNextByDate(b.b.records[1], 2); }, {"/D"}, 1,
-       kPreamble + kSectionA + kSectionBHead + kThree + Line(kBDamaged + ChainReachesAgain(2)),
+       kPreamble + kSectionA + kSectionBHead + kThree + LineText(kBDamaged + ChainReachesAgain(2)),
        "", kProgress},
       // A walk over a file that claims far more than it holds costs only
       // what it reaches.
       {"SparseHugeCatalogueRightSelfLoop", [](Board& b) { SparseSelfLoop(b, 9, false); }, {}, 1,
-       kPreamble + kSectionA + Line(kBDamaged + TreeReachesAgain(1)), "", kProgress},
+       kPreamble + kSectionA + LineText(kBDamaged + TreeReachesAgain(1)), "", kProgress},
       {"SparseHugeCatalogueLeftSelfLoop", [](Board& b) { SparseSelfLoop(b, 9, true); }, {}, 1,
-       kPreamble + kSectionA + Line(kBDamaged + TreeReachesAgain(1)), "", kProgress},
+       kPreamble + kSectionA + LineText(kBDamaged + TreeReachesAgain(1)), "", kProgress},
       {"SparseHugeCatalogueRightSelfLoopOfFullRecords",
        [](Board& b) { SparseSelfLoop(b, 256, false); }, {}, 1,
-       kPreamble + kSectionA + kSectionBHead + Line("LOOP.ZIP           1.0K    12-20-26   Loops") +
-           Line(kBDamaged + TreeReachesAgain(1)),
+       kPreamble + kSectionA + kSectionBHead + LineText("LOOP.ZIP           1.0K    12-20-26   Loops") +
+           LineText(kBDamaged + TreeReachesAgain(1)),
        "", kProgress},
       // A record 4 GiB further on is past the end, not record 2 again.
       {"LinkPastTheEndThatWouldWrapToRecord2",
@@ -290,21 +268,21 @@ std::vector<DamageCase> Cases() {
        "Runtime error 100 reading record 16777218 of B.SL2.\r\n", kProgress},
       // Negative links in every link field.
       {"NegativeLeftLink", [](Board& b) { SetLinks(b.b.records[0], -1, 2); }, {}, 1,
-       kPreamble + kSectionA + Line(kBDamaged + "record 1 links to record -1."), "", kProgress},
+       kPreamble + kSectionA + LineText(kBDamaged + "record 1 links to record -1."), "", kProgress},
       {"NegativeRightLink", [](Board& b) { SetLinks(b.b.records[1], 0, -7); }, {}, 1,
        kPreamble + kSectionA + kSectionBHead + kTwo + kThree +
-           Line(kBDamaged + "record 2 links to record -7."),
+           LineText(kBDamaged + "record 2 links to record -7."),
        "", kProgress},
       {"NegativeTreeRoot", [](Board& b) { b.b.treeRoot = INT32_MIN; }, {}, 1,
-       kPreamble + kSectionA + Line(kBDamaged + "its tree root is record -2147483648."), "",
+       kPreamble + kSectionA + LineText(kBDamaged + "its tree root is record -2147483648."), "",
        kProgress},
       {"NegativeNextByDateEndsTheChain", [](Board& b) { SetNextByDate(b.b.records[1], -1); }, {"/D"},
        0,
-       kPreamble + kSectionA + kSectionBHead + kThree + Totals("1 file(s) totaling 2 kilobyte(s)") +
-           Grand("2 file(s) totaling 202 kilobyte(s)"),
+       kPreamble + kSectionA + kSectionBHead + kThree + TotalsText("1", "2 kilobyte(s)") +
+           ClosingText("2", "202 kilobyte(s)"),
        "", kProgress},
       {"NegativeDateChainHeadListsNothing", [](Board& b) { b.b.dateChainHead = -5; }, {"/D"}, 0,
-       kPreamble + kSectionA + Grand("1 file(s) totaling 200 kilobyte(s)"), "", kProgress},
+       kPreamble + kSectionA + ClosingText("1", "200 kilobyte(s)"), "", kProgress},
       {"NegativeDirectoryLeftLink", [](Board& b) { SetLinks(b.filedir.records[0], -1, 2); }, {}, 1, "",
        "", "FILEDIR.SL2 is damaged: record 1 links to record -1.\r\n"},
       {"NegativeDirectoryRightLink", [](Board& b) { SetLinks(b.filedir.records[0], 0, -2); }, {}, 1,
@@ -375,13 +353,13 @@ TEST(DamagedCatalogue, TreesAMillionDeepListInFull) {
     board.bBytes = DeepCatalogue(leftChain, kDeep);
     const Outcome r = RunBoard(board, {}, path);
     EXPECT_EQ(r.exitCode, 0);
-    const std::string first = Line("FIRST              0.0K     0-00-00   ");
-    const std::string last = Line("LAST               0.0K     0-00-00   ");
+    const std::string first = LineText("FIRST              0.0K     0-00-00   ");
+    const std::string last = LineText("LAST               0.0K     0-00-00   ");
     // The left chain is listed from its deepest record up to the root, the
     // right chain from the root down.
     EXPECT_EQ(r.listing, kPreamble + kSectionA + kSectionBHead + first + last +
-                             Totals("2 file(s) totaling 0 byte(s)") +
-                             Grand("3 file(s) totaling 200 kilobyte(s)"));
+                             TotalsText("2", "0 byte(s)") +
+                             ClosingText("3", "200 kilobyte(s)"));
   }
 }
 
@@ -404,7 +382,7 @@ TEST(DamagedCatalogue, DirectoryTreeAMillionDeepLoadsInFull) {
   platform::FixedClock clock(FixedTestMoment());
   CaptureConsole console;
   EXPECT_EQ(Main({files, clock, console}, {}), 0);
-  EXPECT_EQ(files.standardOutput, kPreamble + Grand("0 file(s) totaling 0 byte(s)"));
+  EXPECT_EQ(files.standardOutput, kPreamble + ClosingText("0", "0 byte(s)"));
 }
 
 }  // namespace

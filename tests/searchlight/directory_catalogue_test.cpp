@@ -175,9 +175,9 @@ TEST_F(DirectoryCatalogueTest, DamagedTreeStopsWithAConsoleMessageNamingTheFile)
 TEST(DirectoryCatalogueRunTest, DamagedFiledirEndsTheRunWithExitCode1) {
   fixtures::TempDir dir;
   dir.Write("FILEDIR.SL2", TreeImage({{"A", 2, 0}, {"B", 1, 0}}, 1));
-  const testing::InProcessRun run = testing::RunInProcess(dir, {"*OUT.TXT"});
+  const test::InProcessRun run = test::RunInProcess(dir, {"*OUT.TXT"});
   EXPECT_EQ(run.exitCode, 1);
-  const std::vector<std::string> lines = testing::SplitLines(run.console);
+  const std::vector<std::string> lines = test::SplitLines(run.console);
   ASSERT_EQ(lines.size(), 1u) << run.console;
   EXPECT_EQ(lines[0].rfind("FILEDIR.SL2", 0), 0u) << lines[0];
   EXPECT_EQ(run.report, "");
