@@ -159,7 +159,7 @@ class TextRenderer final : public ListingRenderer {
     std::size_t length = (units < 0 ? 1 : 0) + 3;
     for (std::uint64_t rest = whole; rest >= 10; rest /= 10) ++length;
     // Written straight into the line, from the right, over blanks.
-    std::memcpy(at, kBlanks, 16);
+    std::memcpy(at, kBlanks, 16);  // NOLINT(bugprone-not-null-terminated-result): line bytes, no C string
     char* end = at + (length < 9 ? 9 : length);
     char* digit = end;
     *--digit = kTenths[magnitude % 8];
@@ -186,7 +186,7 @@ class TextRenderer final : public ListingRenderer {
   // stored year is small.
   char* PutDate(char* at, const searchlight::FileDate& date) {
     if (date.month > 12 || date.day > 31) return PutPaddedDate(at, date);
-    if (dates_.empty()) dates_.resize(256 * 13 * 32);
+    if (dates_.empty()) dates_.resize(std::size_t{256} * 13 * 32);
     DateText& slot = dates_[(std::size_t{date.year} * 13 + date.month) * 32 + date.day];
     if (slot.length == 0) {
       char* end = PutPaddedDate(at, date);

@@ -24,7 +24,7 @@ enum class ListingEncoding { Automatic, Utf8, Cp437 };
 
 class ListingStream final : public PendingErrorSource {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
   explicit ListingStream(FileSystem& files) : files_(files) {}
   ListingStream(const ListingStream&) = delete;

@@ -72,6 +72,7 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
     if (InRegisteredMapping(address)) {
       const long page = ::sysconf(_SC_PAGESIZE);
       const std::uintptr_t unit = page > 0 ? static_cast<std::uintptr_t>(page) : 4096;
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): the page of a faulting address, as mmap wants it
       void* at = reinterpret_cast<void*>(address / unit * unit);
       if (::mmap(at, unit, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
         gMappingCuts.fetch_add(1);
@@ -115,7 +116,7 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
   gCopyGuard.store(&guard);
   const auto first = reinterpret_cast<std::uintptr_t>(from);
   for (std::uintptr_t at = first; at < first + count; at = (at / unit + 1) * unit) {
-    (void)*reinterpret_cast<const volatile unsigned char*>(at);
+    (void)*reinterpret_cast<const volatile unsigned char*>(at);  // NOLINT(performance-no-int-to-ptr): one byte of each page
   }
   gCopyGuard.store(nullptr);
   return true;

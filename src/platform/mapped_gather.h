@@ -52,7 +52,7 @@ class MappedGather {
 
   // The most of the file mapped at once, and so the most that a gather adds
   // to the resident set.
-  static constexpr std::size_t kMappedSpan = 4 * 1024 * 1024;
+  static constexpr std::size_t kMappedSpan = std::size_t{4} * 1024 * 1024;
 
  private:
   void Unmap();

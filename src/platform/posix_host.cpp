@@ -288,7 +288,7 @@ class PosixFileSystem final : public FileSystem {
     ::munmap(mapping.base, mapping.length);
     mapping = {};
   }
-  static constexpr std::uint64_t kSmallestMapped = 256 * 1024;
+  static constexpr std::uint64_t kSmallestMapped = std::uint64_t{256} * 1024;
 
   DosNames names_;
   MappedGather gather_;

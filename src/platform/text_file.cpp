@@ -3,7 +3,7 @@
 namespace vortel::platform {
 namespace {
 constexpr int kCtrlZ = 26;
-constexpr std::size_t kChunk = 16 * 1024;
+constexpr std::size_t kChunk = std::size_t{16} * 1024;
 }  // namespace
 
 TextFile::~TextFile() { Close(); }

@@ -160,8 +160,8 @@ class DataFile {
   // file; the jump window takes a lone record far from either, so a walk
   // down a tree does not throw away the run it will come back to.
   static constexpr std::size_t kPageSize = 4096;
-  static constexpr std::size_t kRunSize = 256 * 1024;
-  static constexpr std::size_t kWindowedLimit = 16 * 1024;  // longer ones are read directly
+  static constexpr std::size_t kRunSize = std::size_t{256} * 1024;
+  static constexpr std::size_t kWindowedLimit = std::size_t{16} * 1024;  // longer ones are read directly
   static constexpr std::size_t kJumpSize = kWindowedLimit + 2 * kPageSize;
   // The most records whose date links are taken ahead: 32 MiB of them.
   static constexpr std::uint64_t kMostDateLinks = std::uint64_t{8} << 20;
