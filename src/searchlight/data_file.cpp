@@ -147,6 +147,29 @@ bool DataFile::MappedCopy(std::uint64_t position, std::uint8_t* buffer, std::siz
   return true;
 }
 
+void DataFile::TouchAround(std::int32_t n, std::uint64_t firstPage, std::uint64_t lastPage) {
+  const std::uint64_t lastMapped = (view_.size - 1) / kPageSize;
+  const std::uint64_t last = forward_ ? std::min(lastPage + kPagesAhead, lastMapped) : lastPage;
+  const std::uint64_t from = firstPage * kPageSize;
+  // The record's own bytes may start within its first page.
+  const std::uint64_t start = std::max(from, RecordPosition(n));
+  const std::uint64_t end = std::min((last + 1) * kPageSize, view_.size);
+  if (!platform::TouchMapping(view_.bytes + start, static_cast<std::size_t>(end - start))) {
+    // Whether the record itself is gone, or only a page ahead of it.
+    touchedFirst_ = 1;
+    touchedLast_ = 0;
+    const std::uint64_t recordEnd = std::min((lastPage + 1) * kPageSize, view_.size);
+    if (!platform::TouchMapping(view_.bytes + start, static_cast<std::size_t>(recordEnd - start))) {
+      StopCut(n);
+    }
+    touchedFirst_ = firstPage;
+    touchedLast_ = lastPage;
+    return;
+  }
+  touchedFirst_ = firstPage;
+  touchedLast_ = last;
+}
+
 void DataFile::StopCut(std::int32_t n) const {
   StopWithRuntimeError(platform::kDiskReadError,
                        "reading record " + std::to_string(n) + " of " + name_);

@@ -69,11 +69,13 @@ class DataFile {
       const std::uint64_t position = RecordPosition(n);
       if (const std::uint8_t* at = Mapped(n, position, kFileRecordSize)) {
         record.view = at;
-        // Most walks go on to the next record: its bytes are fetched while
-        // this one is listed.
-        if (position + 2 * kFileRecordSize <= view_.size) {
+        // Most walks go on to the next record; one that goes forwards through
+        // the file asks for the records far enough ahead that they have come
+        // when it gets there (the pages ahead were touched with this one's).
+        const std::uint64_t ahead = (forward_ ? kRecordsAhead : 1) * kFileRecordSize;
+        if (position + ahead + kFileRecordSize <= view_.size) {
           for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
-            __builtin_prefetch(at + kFileRecordSize + line);
+            __builtin_prefetch(at + ahead + line);
           }
         }
         return;
@@ -118,6 +120,7 @@ class DataFile {
   // How the walk that follows goes through the file, for the host's
   // read-ahead.
   void Expect(platform::FileSystem::Access access) {
+    forward_ = access == platform::FileSystem::Access::Forward;
     if (view_.bytes != nullptr) files_.AdviseData(handle_, access);
   }
   // The records' links to the next record by date, record 1 first, taken in
@@ -188,13 +191,13 @@ class DataFile {
     if (platform::MappingCuts() != cutsSeen_) StopCut(n);
     const std::uint64_t firstPage = position / kPageSize;
     const std::uint64_t lastPage = (position + count - 1) / kPageSize;
-    if (firstPage < touchedFirst_ || lastPage > touchedLast_) {
-      if (!platform::TouchMapping(at, count)) StopCut(n);
-      touchedFirst_ = firstPage;
-      touchedLast_ = lastPage;
-    }
+    if (firstPage < touchedFirst_ || lastPage > touchedLast_) TouchAround(n, firstPage, lastPage);
     return at;
   }
+  // Checks that the pages of record n are still there; a walk forwards
+  // checks the pages ahead of it too, at once, so that their first reads
+  // overlap.
+  void TouchAround(std::int32_t n, std::uint64_t firstPage, std::uint64_t lastPage);
   [[noreturn]] void StopCut(std::int32_t n) const;
   void ReadRecordSlowly(std::int32_t n, std::uint8_t* buffer, std::size_t bufferSize);
   // When record n, which the run window does not hold, is not in the jump
@@ -228,6 +231,9 @@ class DataFile {
   // The pages last checked to be still there.
   std::uint64_t touchedFirst_ = 1;
   std::uint64_t touchedLast_ = 0;
+  bool forward_ = false;
+  static constexpr std::uint64_t kPagesAhead = 16;
+  static constexpr std::uint64_t kRecordsAhead = 64;  // 16 KiB, within the pages touched ahead
   bool positionalRead_ = true;  // until the host says it has none
   Window run_;
   Window jump_;
