@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
 #include "platform/dos_names.h"
+#include "platform/folder_index.h"
 #include "platform/host.h"
 #include "platform/mapped_gather.h"
 
@@ -227,11 +228,16 @@ class PosixFileSystem final : public FileSystem {
 
   bool IsTerminal(FileHandle handle) override { return ::isatty(handle) == 1; }
 
+  // Each folder asked about is read once, into an index that every later
+  // question about it is answered from.
   bool FileExists(const std::string& name) override {
-    if (name.empty()) return false;
-    HostName host = Resolve(name);
-    struct stat st;
-    return host.unmappedDrive == 0 && ::stat(host.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    std::size_t split = name.find_last_of("\\/");
+    if (split == std::string::npos && name.size() >= 2 && name[1] == ':') split = 1;
+    const std::size_t fileAt = split == std::string::npos ? 0 : split + 1;
+    if (fileAt >= name.size()) return false;
+    const FolderIndex* index = IndexFor(name.substr(0, fileAt));
+    return index != nullptr && index->HoldsFile(std::string_view(name).substr(fileAt));
   }
 
   bool TakesUtf8(FileHandle handle) override { return utf8Locale_ && ::isatty(handle) == 1; }
@@ -269,6 +275,24 @@ class PosixFileSystem final : public FileSystem {
     return open(name);
   }
 
+  // The index of the host folder that a DOS folder name (ending in a
+  // separator or a drive's colon, or "" for the current folder) means; null
+  // for a drive without a folder.
+  const FolderIndex* IndexFor(const std::string& dosFolder) {
+    auto it = folders_.find(dosFolder);
+    if (it != folders_.end()) return it->second.get();
+    // The folder as a name in it would find it: its components are looked
+    // up as folders, and "." itself is not looked up.
+    const HostName host = Resolve(dosFolder + ".");
+    std::unique_ptr<FolderIndex> index;
+    if (host.unmappedDrive == 0) {
+      const std::size_t slash = host.path.find_last_of('/');
+      index = std::make_unique<FolderIndex>(
+          slash == std::string::npos ? std::string() : host.path.substr(0, slash == 0 ? 1 : slash));
+    }
+    return folders_.emplace(dosFolder, std::move(index)).first->second.get();
+  }
+
   int OpenDosName(const std::string& name, FileHandle& handle) {
     HostName host = Resolve(name);
     if (host.unmappedDrive != 0) {
@@ -293,6 +317,7 @@ class PosixFileSystem final : public FileSystem {
   DosNames names_;
   MappedGather gather_;
   std::map<FileHandle, Mapping> mappings_;
+  std::map<std::string, std::unique_ptr<FolderIndex>> folders_;
   bool utf8Locale_;
   char unmappedDrive_ = 0;  // the first drive a name needed and had no folder
   bool noteTaken_ = false;

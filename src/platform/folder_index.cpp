@@ -1,0 +1,96 @@
+#include "platform/folder_index.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace vortel::platform {
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// DOS folds only the ASCII letters; other bytes must match exactly.
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+// The name as DOS keeps it: at most 8 characters before the first dot and
+// 3 after it.
+std::string CutTo83(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  std::string cut(name.substr(0, dot).substr(0, 8));
+  if (dot != std::string_view::npos) {
+    cut += '.';
+    cut += name.substr(dot + 1, 3);
+  }
+  return cut;
+}
+
+}  // namespace
+
+std::uint64_t FolderIndex::FoldedHash(std::string_view name) {
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(Upper(c));
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+FolderIndex::FolderIndex(const std::string& folder) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name.size() > UINT16_MAX || names_.size() + name.size() > UINT32_MAX - 1) continue;
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      // What a link leads to, as opening the name would find it; a link
+      // that leads nowhere is not there.
+      struct stat st;
+      if (::fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
+      regular = S_ISREG(st.st_mode);
+    }
+    entries_.push_back({static_cast<std::uint32_t>(names_.size()),
+                        static_cast<std::uint16_t>(name.size()), regular});
+    names_.append(name);
+  }
+  ::closedir(dir);
+  std::size_t capacity = 16;
+  while (capacity < 2 * entries_.size()) capacity *= 2;
+  slots_.assign(capacity, kEmpty);
+  for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+    std::size_t slot = FoldedHash(NameOf(entries_[i])) & (capacity - 1);
+    while (slots_[slot] != kEmpty) slot = (slot + 1) & (capacity - 1);
+    slots_[slot] = i;
+  }
+}
+
+const FolderIndex::Entry* FolderIndex::Find(std::string_view name) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  const Entry* least = nullptr;
+  for (std::size_t slot = FoldedHash(name) & mask; slots_[slot] != kEmpty; slot = (slot + 1) & mask) {
+    const Entry& entry = entries_[slots_[slot]];
+    const std::string_view candidate = NameOf(entry);
+    if (!SameIgnoringCase(candidate, name)) continue;
+    if (candidate == name) return &entry;
+    if (least == nullptr || candidate < NameOf(*least)) least = &entry;
+  }
+  return least;
+}
+
+bool FolderIndex::HoldsFile(std::string_view name) const {
+  if (const Entry* entry = Find(name)) return entry->regular;
+  const std::string cut = CutTo83(name);
+  if (cut == name) return false;
+  const Entry* entry = Find(cut);
+  return entry != nullptr && entry->regular;
+}
+
+}  // namespace vortel::platform

@@ -1,0 +1,49 @@
+// The names in one host folder, read once, for asking many times whether a
+// file of a DOS name is there: a listing that shows which files are on disk
+// asks once per file, and reading the folder for each would cost a pass
+// over the folder per file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vortel::platform {
+
+class FolderIndex {
+ public:
+  // Reads the folder (the current one for ""); a folder that cannot be
+  // read holds nothing.
+  explicit FolderIndex(const std::string& folder);
+
+  // Whether name means a regular file here, as the DOS names are looked up:
+  // the spelling given, else its first case variant in byte order; then
+  // the same for the name cut to 8.3. The first of these that is in the
+  // folder decides, whatever it is.
+  bool HoldsFile(std::string_view name) const;
+
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::uint32_t at;      // in names_
+    std::uint16_t length;
+    bool regular;
+  };
+  // The entry the name means, or null: the exact spelling, else the least
+  // case variant in byte order.
+  const Entry* Find(std::string_view name) const;
+  std::string_view NameOf(const Entry& entry) const { return {names_.data() + entry.at, entry.length}; }
+  static std::uint64_t FoldedHash(std::string_view name);
+
+  std::string names_;
+  std::vector<Entry> entries_;
+  // Open addressing over entries_ by the hash of the upper-cased name;
+  // kEmpty marks a free slot.
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> slots_;
+};
+
+}  // namespace vortel::platform

@@ -1,0 +1,76 @@
+// The on-disk check of the documents: once read every file's folder again,
+// so that a board copied to this host in lower case took time that grew
+// with the square of an area's files. The system calls it makes are counted
+// with strace for a small and a ten times larger area: they do not grow.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/process.h"
+#include "fixtures/sl2_writer.h"
+
+namespace vortel::fixtures {
+namespace {
+
+struct Calls {
+  int folderOpens = 0;  // opens of the area's folder
+  int fileLookups = 0;  // calls on a listed file's own name
+  int onDisk = 0;       // files the document says are there
+};
+
+bool HaveStrace() { return RunProcess("/usr/bin/env", {"strace", "-V"}).exitCode == 0; }
+
+Calls RunOnArea(int count) {
+  TempDir board;
+  std::vector<FileSpec> files;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "LISTED" + std::to_string(100 + i) + ".Z";
+    files.push_back({.fileName = name, .description = "File"});
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    board.Write("area/" + lower, "");
+  }
+  board.Write("area/AREA.SL2", MakeFileCatalogue(files).Bytes());
+  board.Write("FILEDIR.SL2", MakeDirectoryCatalogue({{"AREA", "area/", "The area", 0}}).Bytes());
+  const std::string log = board / "strace.log";
+  const ProcessResult r =
+      RunProcess("/usr/bin/env",
+                 {"strace", "-f", "-qq", "-o", log, "-e",
+                  "trace=open,openat,stat,lstat,newfstatat,statx,access,faccessat,getdents64",
+                  VORTEL_BINARY, "--json"},
+                 {.workDir = board.path(), .stdoutPath = board / "out.json"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  Calls calls;
+  std::istringstream lines(ReadFileBytes(log));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("O_DIRECTORY") != std::string::npos && line.find("/area\"") != std::string::npos) {
+      ++calls.folderOpens;
+    }
+    if (line.find("listed") != std::string::npos || line.find("LISTED") != std::string::npos) {
+      ++calls.fileLookups;
+    }
+  }
+  const std::string doc = ReadFileBytes(board / "out.json");
+  for (std::size_t at = doc.find("\"onDisk\": true"); at != std::string::npos;
+       at = doc.find("\"onDisk\": true", at + 1)) {
+    ++calls.onDisk;
+  }
+  return calls;
+}
+
+TEST(FolderReadForEveryFile, LookupSystemCallsStayConstantPerFolder) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const Calls small = RunOnArea(10);
+  const Calls large = RunOnArea(100);
+  EXPECT_EQ(small.onDisk, 10);
+  EXPECT_EQ(large.onDisk, 100);
+  EXPECT_EQ(small.folderOpens, 1);
+  EXPECT_EQ(large.folderOpens, 1);
+  EXPECT_EQ(small.fileLookups, 0);
+  EXPECT_EQ(large.fileLookups, 0);
+}
+
+}  // namespace
+}  // namespace vortel::fixtures
