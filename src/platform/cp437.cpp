@@ -77,6 +77,19 @@ constexpr std::array<Utf8Char, 256> MakeGlyphTable() {
 constexpr std::array<Utf8Char, 256> kTable = MakeTable();
 constexpr std::array<Utf8Char, 256> kGlyphTable = MakeGlyphTable();
 
+// For a terminal every control code is a picture: tab is the PC's circle,
+// and NUL, which the PC showed blank, the symbol for NUL, so it is seen.
+constexpr std::array<Utf8Char, 33> MakeControlTable() {
+  std::array<Utf8Char, 33> table{};
+  for (int b = 0; b < 32; ++b) table[b] = Encode(kLowGlyphs[b]);
+  table[0x00] = Encode(0x2400);
+  table[0x09] = Encode(0x25CB);
+  table[32] = Encode(kHouse);
+  return table;
+}
+
+constexpr std::array<Utf8Char, 33> kControlTable = MakeControlTable();
+
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -88,6 +101,11 @@ std::string_view Cp437ToUtf8(unsigned char byte) {
 
 std::string_view Cp437GlyphToUtf8(unsigned char byte) {
   const Utf8Char& c = kGlyphTable[byte];
+  return std::string_view(c.bytes, c.length);
+}
+
+std::string_view Cp437ControlGlyph(unsigned char byte) {
+  const Utf8Char& c = kControlTable[byte < 32 ? byte : 32];
   return std::string_view(c.bytes, c.length);
 }
 

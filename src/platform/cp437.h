@@ -16,6 +16,10 @@ std::string_view Cp437ToUtf8(unsigned char byte);
 // (0x01 is "☺") and for 0x7F ("⌂"); NUL and tab stay themselves. For text
 // shown rather than sent to a terminal.
 std::string_view Cp437GlyphToUtf8(unsigned char byte);
+// The UTF-8 picture that shows a control byte (0x00 to 0x1F, or 0x7F) on a
+// terminal, where nothing may pass raw: as above, but tab is "○" and NUL
+// "␀". Any other byte gives the picture of 0x7F.
+std::string_view Cp437ControlGlyph(unsigned char byte);
 
 // Appends the UTF-8 form of cp437 to out.
 void AppendCp437AsUtf8(std::string_view cp437, std::string& out);

@@ -5,12 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/calendar.h"
+#include "support/run_stop.h"
 
 namespace vortel::platform {
 
@@ -27,8 +30,27 @@ class FileSystem {
   virtual int OpenData(const std::string& name, FileHandle& handle) = 0;
   // A text file for reading; an empty name is standard input.
   virtual int OpenText(const std::string& name, FileHandle& handle) = 0;
-  // The listing, created or emptied; an empty name is standard output.
+  // The listing, created or emptied; an empty name is standard output. A
+  // host may write a named file beside it and put it in its place when the
+  // listing is closed, so that readers never see half a listing.
   virtual int CreateListing(const std::string& name, FileHandle& handle) = 0;
+
+  // What an open answers, in place of a DOS error, when the listing would
+  // overwrite a file the run reads: the file being opened is the listing's
+  // target, or the listing's target is a file read already. Nothing is
+  // opened and the target is left as it was; ClashingInput names the input
+  // as the run named it. Hosts that cannot tell files apart never answer it.
+  static constexpr int kOverwritesInput = -3;
+  virtual std::string ClashingInput() { return {}; }
+  // The names of the files the run may still read, for a host that has to
+  // write the listing in place and must first be sure it is none of them:
+  // called at most once, from CreateListing, and only then.
+  struct PossibleInput {
+    std::string name;
+    bool text;  // opened as OpenText opens it, else as OpenData
+  };
+  using PossibleInputs = std::vector<PossibleInput>;
+  virtual void ExpectInputs(std::function<PossibleInputs()> /*names*/) {}
 
   virtual int Seek(FileHandle handle, std::uint64_t position) = 0;
   // Reads up to count bytes; got says how many came (fewer only at the end).
@@ -92,10 +114,22 @@ class FileSystem {
   virtual bool NamesAreUtf8() { return false; }
   // The folder relative names start from, for messages; empty when unknown.
   virtual std::string CurrentFolder() { return {}; }
+  // What a name stands for when it exists and is no regular file ("a
+  // folder", "a FIFO", "a device"), for telling why it was not opened;
+  // empty otherwise.
+  virtual std::string KindOfNonFile(const std::string& /*name*/) { return {}; }
   // A line for the operator about host set-up that an open lacked (a drive
   // without a folder), given once; empty when there is none.
   virtual std::string TakeSetupNote() { return {}; }
 };
+
+// Stops the run when an open answered kOverwritesInput.
+inline void StopOnListingClash(FileSystem& files, int err) {
+  if (err == FileSystem::kOverwritesInput) {
+    StopWithConsoleMessage("vortel: the listing would overwrite " + files.ClashingInput() +
+                           ", which this run reads");
+  }
+}
 
 class Clock {
  public:
@@ -111,8 +145,15 @@ class Console {
   virtual ~Console() = default;
   virtual void Write(std::string_view text) = 0;
   virtual void Clear() = 0;
-  // The run-time error report, which goes to standard output.
+  // The run-time error report, which goes to standard output and, when
+  // that is not a terminal, to the console as well.
   virtual void WriteReport(std::string_view text) = 0;
+  // Text asked for on standard output (the help and version of the Unix
+  // options), there only.
+  virtual void WriteOutput(std::string_view text) { WriteReport(text); }
+  // Whether the console is the very file standard output is, so that a
+  // line told on both would show twice.
+  virtual bool SharesStandardOutput() { return false; }
 };
 
 // What one run is given by its host.
@@ -121,6 +162,12 @@ struct Host {
   Clock& clock;
   Console& console;
 };
+
+// Opens each of descriptors 0, 1 and 2 that is closed on /dev/null, so that
+// no file the run opens becomes standard input or output. Called first.
+void OpenClosedStandardStreams();
+// Whether that descriptor was closed when OpenClosedStandardStreams ran.
+bool StandardStreamWasClosed(int descriptor);
 
 // The real host.
 std::unique_ptr<FileSystem> MakePosixFileSystem();

@@ -9,31 +9,35 @@ namespace vortel::platform {
 int ListingStream::Open(const std::string& name) {
   FileHandle handle = kNoFile;
   int err = files_.CreateListing(name, handle);
+  StopOnListingClash(files_, err);
   if (err != 0) return err;
   handle_ = handle;
   if (buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kBufferSize);
   used_ = 0;
   utf8_ = !textIsUtf8_ && (encoding_ == ListingEncoding::Utf8 ||
                            (encoding_ == ListingEncoding::Automatic && files_.TakesUtf8(handle_)));
-  terminal_ = !textIsUtf8_ && files_.IsTerminal(handle_);
+  terminal_ = files_.IsTerminal(handle_);
+  // Code page 437 text, shown in UTF-8 when the listing is; or a UTF-8
+  // document, whose lines end with a line feed alone.
+  const bool utf8Terminal = files_.TakesUtf8(handle_);
+  shown_.emplace(TerminalForm{.utf8 = textIsUtf8_ ? utf8Terminal : utf8_,
+                              .utf8Terminal = utf8Terminal,
+                              .cp437Letters = !textIsUtf8_,
+                              .utf8Text = textIsUtf8_,
+                              .lineFeedAlone = textIsUtf8_});
   error_ = 0;
   return 0;
 }
 
 int ListingStream::WriteOut(std::string_view bytes) {
-  if (!utf8_ && !terminal_) return files_.Write(handle_, bytes.data(), bytes.size());
-  translated_.clear();
-  // A board's texts reach the screen: an escape byte among them could drive
-  // the terminal, so on a terminal it is shown as its code page glyph.
-  for (char c : bytes) {
-    if (c == '' && terminal_) {
-      translated_ += utf8_ ? "←" : "?";
-    } else if (utf8_) {
-      translated_ += Cp437ToUtf8(static_cast<unsigned char>(c));
-    } else {
-      translated_ += c;
-    }
+  if (terminal_) {
+    return shown_->Show(bytes, [this](const char* shown, std::size_t count) {
+      return files_.Write(handle_, shown, count);
+    });
   }
+  if (!utf8_) return files_.Write(handle_, bytes.data(), bytes.size());
+  translated_.clear();
+  for (char c : bytes) translated_ += Cp437ToUtf8(static_cast<unsigned char>(c));
   return files_.Write(handle_, translated_.data(), translated_.size());
 }
 
@@ -42,7 +46,7 @@ bool ListingStream::IsTerminal() { return IsOpen() && files_.IsTerminal(handle_)
 void ListingStream::WriteSlowly(std::string_view bytes) {
   if (error_ != 0 || handle_ == kNoFile) return;
   if (used_ + bytes.size() > kBufferSize) {
-    if (Flush() != 0) return;
+    if (FlushBuffer() != 0) return;
     if (bytes.size() >= kBufferSize) {
       error_ = WriteOut(bytes);
       return;
@@ -51,11 +55,23 @@ void ListingStream::WriteSlowly(std::string_view bytes) {
   Put(bytes);
 }
 
-int ListingStream::Flush() {
+int ListingStream::FlushBuffer() {
   if (error_ == 0 && handle_ != kNoFile && used_ != 0) {
     error_ = WriteOut(std::string_view(buffer_.get(), used_));
   }
   used_ = 0;
+  return error_;
+}
+
+int ListingStream::Flush() {
+  FlushBuffer();
+  // A carriage return the terminal's form holds back for a line feed that
+  // may follow: nothing follows now.
+  if (error_ == 0 && handle_ != kNoFile && terminal_) {
+    error_ = shown_->Finish([this](const char* shown, std::size_t count) {
+      return files_.Write(handle_, shown, count);
+    });
+  }
   return error_;
 }
 

@@ -1,19 +1,23 @@
 // The listing's output stream: one buffer, few system calls, and a sticky
 // error. After a failed write further output does nothing until the run's
 // next test point reports the error. The listing is code page 437 text; on a
-// terminal that takes UTF-8 it is shown in UTF-8, translated as each buffer
-// goes out, and every other destination gets the bytes unchanged.
+// terminal it is shown in the terminal's form (platform/terminal_text.h:
+// UTF-8 where the terminal takes it, control bytes as glyphs), translated as
+// each buffer goes out, and every other destination gets the bytes
+// unchanged.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/host.h"
 #include "platform/pending_error.h"
+#include "platform/terminal_text.h"
 
 namespace vortel::platform {
 
@@ -31,7 +35,8 @@ class ListingStream final : public PendingErrorSource {
   ListingStream& operator=(const ListingStream&) = delete;
 
   // Binds the stream to the named file (created or emptied) or, for an empty
-  // name, to standard output. Returns 0 or the DOS error of the create.
+  // name, to standard output. Returns 0 or the DOS error of the create;
+  // stops the run when the target is a file the run has read.
   int Open(const std::string& name);
   bool IsOpen() const { return handle_ != kNoFile; }
   bool IsTerminal();
@@ -40,7 +45,8 @@ class ListingStream final : public PendingErrorSource {
   // Whether the bytes go out translated to UTF-8.
   bool TranslatesToUtf8() const { return utf8_; }
   // For output that is UTF-8 already (the JSON and HTML renderings): the
-  // bytes then go out unchanged to every destination.
+  // bytes then go out unchanged to every destination but a terminal, which
+  // is shown their control bytes as glyphs.
   void MarkTextAsUtf8() {
     textIsUtf8_ = true;
     utf8_ = false;
@@ -93,10 +99,13 @@ class ListingStream final : public PendingErrorSource {
     used_ += bytes.size();
   }
   void WriteSlowly(std::string_view bytes);
+  // Writes what is buffered, but not what the terminal's form holds back.
+  int FlushBuffer();
 
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::string translated_;
+  std::optional<TerminalText> shown_;
   bool utf8_ = false;
   bool terminal_ = false;
   bool textIsUtf8_ = false;

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
@@ -17,15 +20,31 @@
 #include "platform/folder_index.h"
 #include "platform/host.h"
 #include "platform/mapped_gather.h"
+#include "platform/replaced_file.h"
+#include "platform/terminal_text.h"
 
 namespace vortel::platform {
 namespace {
 
+// Which file a name reached: device and inode.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+// The host's calls end a name at its first NUL byte: a name that holds one
+// would open some other file, so it is never passed on.
+bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
+
 // Opens name for reading and refuses anything but a regular file, so a
 // board's file that names a FIFO, a device or a folder is never read or
 // waited on. O_NONBLOCK keeps the open itself from waiting on a FIFO.
-int OpenRegularForReading(const std::string& name, FileHandle& handle) {
+int OpenRegularForReading(const std::string& name, FileHandle& handle, Identity& identity) {
   handle = kNoFile;
+  if (HoldsNul(name)) return kFileNotFound;
   int fd;
   do {
     fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -51,6 +70,7 @@ int OpenRegularForReading(const std::string& name, FileHandle& handle) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   handle = fd;
+  identity = IdentityOf(st);
   return kNoError;
 }
 
@@ -98,40 +118,90 @@ class PosixFileSystem final : public FileSystem {
   // The board's files name each other as DOS does; FILEDIR.SL2 is found the
   // same way in the current folder.
   int OpenData(const std::string& name, FileHandle& handle) override {
-    if (name.empty()) return OpenRegularForReading(name, handle);
+    handle = kNoFile;
+    if (HoldsNul(name)) return kFileNotFound;
+    if (name.empty()) return OpenInput(name, name, handle);
     return ForEachSpelling(name, handle, [&](const std::string& spelling) {
-      return OpenDosName(spelling, handle);
+      return OpenDosName(spelling, name, handle);
     });
   }
 
   // Names the operator typed: the host's own spelling first, then as a DOS
   // name (the command line reaches us upper-cased).
   int OpenText(const std::string& name, FileHandle& handle) override {
-    if (name.empty()) {
-      handle = STDIN_FILENO;
-      return kNoError;
-    }
+    handle = kNoFile;
+    if (HoldsNul(name)) return kFileNotFound;
+    if (name.empty()) return OpenStandardInput(handle);
     return ForEachSpelling(name, handle, [&](const std::string& spelling) {
       struct stat st;
-      if (::stat(spelling.c_str(), &st) == 0) return OpenRegularForReading(spelling, handle);
-      return OpenDosName(spelling, handle);
+      if (::stat(spelling.c_str(), &st) == 0) return OpenInput(spelling, name, handle);
+      return OpenDosName(spelling, name, handle);
     });
   }
 
+  // A named listing that is or will be a regular file is written beside
+  // its target and renamed over it at the close; devices and FIFOs, and a
+  // file whose folder takes no new file, are written in place, the last
+  // only once it is known to be none of the files the run reads.
   int CreateListing(const std::string& name, FileHandle& handle) override {
     handle = kNoFile;
-    if (name.empty()) {
-      handle = STDOUT_FILENO;
-      return kNoError;
+    if (name.empty()) return CreateStandardOutputListing(handle);
+    if (HoldsNul(name)) return kPathNotFound;
+    const std::string path = FollowLinks(utf8Locale_ ? Cp437NameToUtf8(name) : name);
+    struct stat st;
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    const bool regular = exists && S_ISREG(st.st_mode);
+    if (regular) {
+      if (int err = TakeTarget(IdentityOf(st)); err != 0) return err;
+      // A listing the operator made read-only stays so, as an open for
+      // writing would keep it.
+      if (::access(path.c_str(), W_OK) != 0) return DosErrorFromErrno(errno, FileOp::Create);
     }
-    const std::string spelling = utf8Locale_ ? Cp437NameToUtf8(name) : name;
+    if (!exists || regular) {
+      const int fd = replacement_.Begin(path, regular, regular ? st.st_mode : 0);
+      if (fd >= 0) {
+        handle = listing_ = fd;
+        return kNoError;
+      }
+    }
+    std::vector<Identity> possible;
+    if (regular) {
+      if (int err = PossibleInputIdentities(possible); err != 0) return err;
+    }
     int fd;
     do {
-      fd = ::open(spelling.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return DosErrorFromErrno(errno, FileOp::Create);
-    handle = fd;
+    struct stat opened;
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+      int err = TakeTarget(IdentityOf(opened), possible);
+      if (err == 0 && ::ftruncate(fd, 0) != 0) err = DosErrorFromErrno(errno, FileOp::Create);
+      if (err != 0) {
+        ::close(fd);
+        return err;
+      }
+    }
+    handle = listing_ = fd;
     return kNoError;
+  }
+
+  std::string ClashingInput() override { return clash_; }
+
+  void ExpectInputs(std::function<PossibleInputs()> names) override {
+    possibleInputs_ = std::move(names);
+  }
+
+  std::string KindOfNonFile(const std::string& name) override {
+    if (name.empty() || HoldsNul(name)) return {};
+    HostName host = names_.Resolve(name);
+    struct stat st;
+    if (host.unmappedDrive != 0 || ::stat(host.path.c_str(), &st) != 0) return {};
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return {};
   }
 
   int Seek(FileHandle handle, std::uint64_t position) override {
@@ -193,6 +263,8 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int Write(FileHandle handle, const void* data, std::size_t count) override {
+    // After a clash nothing more reaches the target.
+    if (clashed_ && handle == listing_) return kNoError;
     const auto* in = static_cast<const unsigned char*>(data);
     std::size_t done = 0;
     while (done < count) {
@@ -208,6 +280,17 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int Close(FileHandle handle) override {
+    if (handle != kNoFile && handle == listing_) {
+      listing_ = kNoFile;
+      if (replacement_.Active() && handle == replacement_.fd()) {
+        if (clashed_) {
+          replacement_.Discard();
+          return kNoError;
+        }
+        const int err = replacement_.Commit();
+        return err != 0 ? DosErrorFromErrno(err, FileOp::Close) : kNoError;
+      }
+    }
     // The standard streams stay open for the report that may follow.
     if (handle <= STDERR_FILENO) return kNoError;
     gather_.Forget(handle);
@@ -293,13 +376,96 @@ class PosixFileSystem final : public FileSystem {
     return folders_.emplace(dosFolder, std::move(index)).first->second.get();
   }
 
-  int OpenDosName(const std::string& name, FileHandle& handle) {
+  // name is the spelling tried, runName the name as the run gave it.
+  int OpenDosName(const std::string& name, const std::string& runName, FileHandle& handle) {
     HostName host = Resolve(name);
     if (host.unmappedDrive != 0) {
       handle = kNoFile;
       return kPathNotFound;
     }
-    return OpenRegularForReading(host.path, handle);
+    return OpenInput(host.path, runName, handle);
+  }
+
+  // Opens path, the input the run calls name, and keeps its identity; an
+  // input that is the listing's target is not opened.
+  int OpenInput(const std::string& path, const std::string& name, FileHandle& handle) {
+    Identity identity;
+    if (int err = OpenRegularForReading(path, handle, identity); err != 0) return err;
+    if (target_ && *target_ == identity) {
+      ::close(handle);
+      handle = kNoFile;
+      return Clash(name);
+    }
+    inputs_.push_back({identity, name});
+    return kNoError;
+  }
+
+  int OpenStandardInput(FileHandle& handle) {
+    struct stat st;
+    if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+      const Identity identity = IdentityOf(st);
+      if (target_ && *target_ == identity) return Clash("standard input");
+      inputs_.push_back({identity, "standard input"});
+    }
+    handle = STDIN_FILENO;
+    return kNoError;
+  }
+
+  int CreateStandardOutputListing(FileHandle& handle) {
+    // Closed when the program started: what would be written is lost, and
+    // the run must not say it listed.
+    if (StandardStreamWasClosed(STDOUT_FILENO)) return kInvalidHandle;
+    struct stat st;
+    if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+      // Written in place, whatever it is.
+      std::vector<Identity> possible;
+      if (int err = TakeTarget(IdentityOf(st)); err != 0) return err;
+      if (int err = PossibleInputIdentities(possible); err != 0) return err;
+      if (int err = TakeTarget(IdentityOf(st), possible); err != 0) return err;
+    }
+    handle = listing_ = STDOUT_FILENO;
+    return kNoError;
+  }
+
+  // Makes identity the listing's target: a clash when an input read
+  // already, or one of possible, is that file.
+  int TakeTarget(const Identity& identity, const std::vector<Identity>& possible = {}) {
+    target_ = identity;
+    for (const auto& [input, name] : inputs_) {
+      if (input == identity) return Clash(name);
+    }
+    for (std::size_t i = 0; i < possible.size(); ++i) {
+      if (possible[i] == identity) return Clash(possibleNames_[i]);
+    }
+    return kNoError;
+  }
+
+  // The identities of the files the run may still read, as far as they
+  // exist; reading a list file that is the target stops the run there.
+  int PossibleInputIdentities(std::vector<Identity>& identities) {
+    if (!possibleInputs_) return kNoError;
+    const PossibleInputs names = std::exchange(possibleInputs_, nullptr)();
+    possibleNames_.clear();
+    for (const PossibleInput& input : names) {
+      if (input.name.empty() || HoldsNul(input.name)) continue;
+      struct stat st;
+      std::string path = input.name;
+      if (!input.text || ::stat(path.c_str(), &st) != 0) {
+        HostName host = names_.Resolve(input.name);
+        if (host.unmappedDrive != 0) continue;
+        path = host.path;
+      }
+      if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      identities.push_back(IdentityOf(st));
+      possibleNames_.push_back(input.name);
+    }
+    return kNoError;
+  }
+
+  int Clash(const std::string& name) {
+    clash_ = name;
+    clashed_ = true;
+    return kOverwritesInput;
   }
 
   struct Mapping {
@@ -321,7 +487,20 @@ class PosixFileSystem final : public FileSystem {
   bool utf8Locale_;
   char unmappedDrive_ = 0;  // the first drive a name needed and had no folder
   bool noteTaken_ = false;
+
+  // Every input opened, with the name the run gave it, and the file the
+  // listing goes to once it is known: the listing never overwrites an input.
+  std::vector<std::pair<Identity, std::string>> inputs_;
+  std::optional<Identity> target_;
+  std::function<PossibleInputs()> possibleInputs_;
+  std::vector<std::string> possibleNames_;
+  std::string clash_;
+  bool clashed_ = false;
+  FileHandle listing_ = kNoFile;
+  ReplacedFile replacement_;
 };
+
+bool gStandardClosed[3] = {};
 
 Environment ProcessEnvironment() {
   Environment environment;
@@ -364,19 +543,68 @@ void WriteAll(int fd, std::string_view text) {
 
 class PosixConsole final : public Console {
  public:
-  void Write(std::string_view text) override { WriteAll(STDERR_FILENO, text); }
+  explicit PosixConsole(bool utf8Locale) : utf8Locale_(utf8Locale) {}
+
+  void Write(std::string_view text) override { Show(STDERR_FILENO, text); }
   void Clear() override {
     if (ScreenClears(::isatty(STDERR_FILENO) == 1, std::getenv("TERM"))) {
       WriteAll(STDERR_FILENO, "\x1b[2J\x1b[H");
     }
   }
-  void WriteReport(std::string_view text) override { WriteAll(STDOUT_FILENO, text); }
+  // Standard output may be a file, a pipe or nothing at all (a full disk,
+  // a reader gone): the operator is told on the console too.
+  void WriteReport(std::string_view text) override {
+    Show(STDOUT_FILENO, text);
+    if (::isatty(STDOUT_FILENO) != 1 && !SharesStandardOutput()) Show(STDERR_FILENO, text);
+  }
+  void WriteOutput(std::string_view text) override { Show(STDOUT_FILENO, text); }
+  bool SharesStandardOutput() override {
+    struct stat out, err;
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
+           IdentityOf(out) == IdentityOf(err);
+  }
+
+ private:
+  // A terminal is shown names and texts with their control bytes made
+  // visible; every other destination gets the bytes.
+  void Show(int fd, std::string_view text) {
+    if (::isatty(fd) != 1) {
+      WriteAll(fd, text);
+      return;
+    }
+    TerminalText shown(TerminalForm{.utf8 = utf8Locale_, .utf8Terminal = utf8Locale_, .lineFeedAlone = true});
+    auto sink = [fd](const char* bytes, std::size_t count) {
+      WriteAll(fd, std::string_view(bytes, count));
+      return 0;
+    };
+    shown.Show(text, sink);
+    shown.Finish(sink);
+  }
+
+  bool utf8Locale_;
 };
 
 }  // namespace
 
 bool ScreenClears(bool isTerminal, const char* term) {
   return isTerminal && term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
+void OpenClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    gStandardClosed[fd] = true;
+    // The lowest free descriptor is this one: those below are open now.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+bool StandardStreamWasClosed(int descriptor) {
+  return descriptor >= 0 && descriptor <= 2 && gStandardClosed[descriptor];
 }
 
 std::unique_ptr<FileSystem> MakePosixFileSystem() {
@@ -386,6 +614,10 @@ std::unique_ptr<FileSystem> MakePosixFileSystem(const Environment& environment) 
   return std::make_unique<PosixFileSystem>(environment);
 }
 std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
-std::unique_ptr<Console> MakePosixConsole() { return std::make_unique<PosixConsole>(); }
+std::unique_ptr<Console> MakePosixConsole() {
+  const Environment environment = ProcessEnvironment();
+  return std::make_unique<PosixConsole>(LocaleUsesUtf8(
+      Value(environment, "LC_ALL"), Value(environment, "LC_CTYPE"), Value(environment, "LANG")));
+}
 
 }  // namespace vortel::platform

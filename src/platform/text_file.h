@@ -22,7 +22,8 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // An empty name is standard input. Returns 0 or a DOS error.
+  // An empty name is standard input. Returns 0 or a DOS error; stops the
+  // run when the file is the listing's target.
   int Open(const std::string& name);
   // Reads the next line; atEnd tells whether the text ends after it.
   // Returns 0 or the DOS error of a failed read.

@@ -5,6 +5,7 @@
 #include "run/run_context.h"
 
 int main(int argc, char** argv) {
+  vortel::platform::OpenClosedStandardStreams();
   auto files = vortel::platform::MakePosixFileSystem();
   auto clock = vortel::platform::MakeSystemClock();
   auto console = vortel::platform::MakePosixConsole();

@@ -7,6 +7,7 @@ namespace vortel {
 void WritePreamble(RunContext& ctx) {
   if (!ctx.quiet) ctx.host.console.Write("VORTEL -  Processing directories.  Please be patient...\r\n");
   const std::string& output = ctx.options.outputFileName;
+  ctx.host.files.ExpectInputs([&ctx] { return PossibleInputs(ctx); });
   if (int err = ctx.listing.Open(output); err != 0) {
     StopWithRuntimeError(err, output.empty() ? std::string("opening standard output")
                                              : "creating the listing file " + output);

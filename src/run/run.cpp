@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
@@ -14,6 +17,7 @@ namespace vortel {
 
 RunContext::RunContext(const platform::Host& h)
     : host(h),
+      heapExhausted{StopKind::RuntimeError, platform::kHeapExhausted, "allocating memory"},
       listing(h.files),
       directoryCatalogue(h.files, nullptr, StopKind::ConsoleMessage),
       fileCatalogue(h.files, &listing, StopKind::ListingMessage) {}
@@ -38,12 +42,20 @@ using settings::kHostPrefix;
 
 void LoadDirectoryCatalogue(RunContext& ctx) {
   if (ctx.directoryCatalogue.Open(kDirectoryCatalogueName) != 0) {
-    const std::string folder = ctx.host.files.CurrentFolder();
-    StopWithConsoleMessage(std::string("File ") + kDirectoryCatalogueName + " not found ...\r\n" +
-                           kHostPrefix + "looked for it in " +
-                           (folder.empty() ? std::string("the current folder") : folder) +
-                           "; run vortel in the board's folder, the one that holds " +
-                           kDirectoryCatalogueName);
+    std::string message = std::string("File ") + kDirectoryCatalogueName + " not found ...\r\n";
+    // Found, but no file: the operator is told what it is; else where it
+    // was looked for.
+    const std::string kind = ctx.host.files.KindOfNonFile(kDirectoryCatalogueName);
+    if (!kind.empty()) {
+      message += kHostPrefix + std::string(kDirectoryCatalogueName) + " is " + kind + ", not a file";
+    } else {
+      const std::string folder = ctx.host.files.CurrentFolder();
+      message += kHostPrefix + std::string("looked for it in ") +
+                 (folder.empty() ? std::string("the current folder") : folder) +
+                 "; run vortel in the board's folder, the one that holds " +
+                 kDirectoryCatalogueName;
+    }
+    StopWithConsoleMessage(message);
   }
   ctx.directoryCatalogue.ReadDataFileHeader();
   searchlight::RootBlock root;
@@ -62,45 +74,75 @@ void RunListing(RunContext& ctx) {
   WriteGrandTotal(ctx);
 }
 
+// A stop's line: "Runtime error N place." or the message, then a line end,
+// made in the storage the context reserved at start, so that a stop for an
+// exhausted heap can still be told. A place too long for it is cut.
+std::string_view StopLine(RunContext& ctx, StopKind kind, int number, std::string_view text) {
+  char* const out = ctx.stopLine.data();
+  const std::size_t room = ctx.stopLine.size() - 2;
+  std::size_t used = 0;
+  auto put = [&](std::string_view piece) {
+    const std::size_t count = std::min(piece.size(), room - used);
+    std::memcpy(out + used, piece.data(), count);
+    used += count;
+  };
+  DescribeInPieces(kind, number, text, put);
+  std::memcpy(out + used, "\r\n", 2);
+  return std::string_view(out, used + 2);
+}
+
 // Ends a stopped run: the listing as far as it was written is flushed and
-// closed, and the stop is told where it belongs.
+// closed, and the stop is told where it belongs. A line that ends the
+// listing or a run-time error report also reaches the console when the
+// operator would not see it where it was written.
 int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
   platform::Console& console = ctx.host.console;
-  int exitCode = stop.exitCode;
   // A JSON or HTML document carries the error itself; a report after it on
   // standard output would spoil the document, so it goes to the console.
-  auto report = [&](const std::string& text) {
+  auto report = [&](int number, std::string_view place) {
+    const std::string_view line = StopLine(ctx, StopKind::RuntimeError, number, place);
     if (ctx.format == ListingFormat::Text) {
-      console.WriteReport(text);
+      console.WriteReport(line);
     } else {
-      console.Write(text);
+      console.Write(line);
     }
+  };
+  // The renderer's closing words may need the heap; the stop's line does not.
+  auto closeListing = [&](bool withMessage) {
+    if (ctx.renderer && ctx.listing.IsOpen()) {
+      try {
+        if (withMessage) ctx.renderer->MessageLine(stop.text);
+        ctx.renderer->Incomplete(stop, ctx.totals);
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    return ctx.listing.Close();
   };
   switch (stop.kind) {
     case StopKind::ListingMessage:
       if (ctx.listing.IsOpen() && ctx.renderer) {
-        ctx.renderer->MessageLine(stop.text);
-        ctx.renderer->Incomplete(stop, ctx.totals);
-        if (int err = ctx.listing.Close(); err != 0) {
-          report(Describe(RunStop{StopKind::RuntimeError, err, "writing the listing"}) + "\r\n");
+        const bool unseen =
+            !ctx.listing.IsTerminal() &&
+            !(ctx.options.outputFileName.empty() && console.SharesStandardOutput());
+        if (int err = closeListing(true); err != 0) {
+          report(err, "writing the listing");
           return err;
         }
+        if (unseen) console.Write(StopLine(ctx, stop.kind, 0, stop.text));
       } else {
-        console.Write(stop.text + "\r\n");
+        console.Write(StopLine(ctx, stop.kind, 0, stop.text));
       }
-      return exitCode;
+      return stop.exitCode;
     case StopKind::ConsoleMessage:
-      if (ctx.renderer && ctx.listing.IsOpen()) ctx.renderer->Incomplete(stop, ctx.totals);
-      ctx.listing.Close();
-      console.Write(stop.text + "\r\n");
-      return exitCode;
+      closeListing(false);
+      console.Write(StopLine(ctx, stop.kind, 0, stop.text));
+      return stop.exitCode;
     case StopKind::RuntimeError:
-      if (ctx.renderer && ctx.listing.IsOpen()) ctx.renderer->Incomplete(stop, ctx.totals);
-      ctx.listing.Close();
-      report(Describe(stop) + "\r\n");
-      return exitCode;
+      closeListing(false);
+      report(stop.exitCode, stop.text);
+      return stop.exitCode;
   }
-  return exitCode;
+  return stop.exitCode;
 }
 
 // Host set-up that the run lacked (a drive without a folder) is told on the
@@ -138,27 +180,30 @@ int RunProgram(RunContext& ctx) {
     ShowHelp(ctx.host.console);
     return 0;
   }
-  try {
-    try {
-      LoadDirectoryCatalogue(ctx);
-      if (ctx.listAreas) {
-        ListAreas(ctx);
-      } else {
-        RunListing(ctx);
-      }
-      ctx.directories.FreeDirectoryList();
-      return WithSetupNote(ctx, 0);
-    } catch (const std::bad_alloc&) {
-      // The list is the heap's big user: given back, the report can be made.
-      ctx.directories.FreeDirectoryList();
-      StopWithRuntimeError(platform::kHeapExhausted, "allocating memory");
-    }
-  } catch (const RunStop& stop) {
+  // A stop's own words may find the heap exhausted too: the exit code is
+  // told whatever happens.
+  auto finish = [&ctx](const RunStop& stop) {
     try {
       return WithSetupNote(ctx, FinishStoppedRun(ctx, stop));
     } catch (const std::bad_alloc&) {
       return stop.exitCode;
     }
+  };
+  try {
+    LoadDirectoryCatalogue(ctx);
+    if (ctx.listAreas) {
+      ListAreas(ctx);
+    } else {
+      RunListing(ctx);
+    }
+    ctx.directories.FreeDirectoryList();
+    return WithSetupNote(ctx, 0);
+  } catch (const RunStop& stop) {
+    return finish(stop);
+  } catch (const std::bad_alloc&) {
+    // The list is the heap's big user: given back, the report can be made.
+    ctx.directories.FreeDirectoryList();
+    return finish(ctx.heapExhausted);
   }
 }
 
@@ -170,7 +215,7 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
     return 1;
   }
   if (longOptions.version) {
-    host.console.WriteReport(std::string(settings::kProgramName) + " " + settings::kVersion + "\n");
+    host.console.WriteOutput(std::string(settings::kProgramName) + " " + settings::kVersion + "\n");
     return 0;
   }
   if (longOptions.help) {
@@ -178,7 +223,7 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
     std::string screen;
     for (const std::string& line : HelpScreenLines()) screen += line + "\n";
     for (const std::string& line : UnixHelpLines()) screen += line + "\n";
-    host.console.WriteReport(screen);
+    host.console.WriteOutput(screen);
     return 0;
   }
   // Typed on a UTF-8 host, a text such as "=café" means the board's code

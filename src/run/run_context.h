@@ -2,6 +2,8 @@
 // make a fresh run in-process.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "searchlight/data_file.h"
 #include "searchlight/directory_catalogue.h"
 #include "support/calendar.h"
+#include "support/run_stop.h"
 
 namespace vortel {
 
@@ -24,6 +27,9 @@ struct RunContext {
   RunContext& operator=(const RunContext&) = delete;
 
   platform::Host host;
+  // Made at start, so that a stop for an exhausted heap needs none of it.
+  RunStop heapExhausted;
+  std::array<char, 2048> stopLine{};
   std::string commandTail;
   ListingFormat format = ListingFormat::Text;
   bool quiet = false;      // no progress message, no screen clearing

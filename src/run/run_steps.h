@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/host.h"
 #include "searchlight/directory_entry.h"
 
 namespace vortel {
@@ -18,5 +19,9 @@ void ListDirectory(RunContext& ctx, const searchlight::DirectoryEntry& entry,
                    const std::string& catalogueFileName);
 // The grand total and closing lines; closes the listing.
 void WriteGrandTotal(RunContext& ctx);
+// Every file the run may read once the listing is open: the header file,
+// the list files, and each catalogue the selection could open (the lines of
+// the list files read for it).
+platform::FileSystem::PossibleInputs PossibleInputs(RunContext& ctx);
 
 }  // namespace vortel

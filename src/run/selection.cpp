@@ -87,6 +87,37 @@ void SelectDirectories(RunContext& ctx) {
   if (!inclusionProcessed) ListAllDirectories(ctx);
 }
 
+platform::FileSystem::PossibleInputs PossibleInputs(RunContext& ctx) {
+  platform::FileSystem::PossibleInputs inputs;
+  inputs.push_back({ctx.options.headerFileName, true});
+  for (auto* entry = ctx.directories.head; entry != nullptr; entry = entry->next) {
+    inputs.push_back({entry->path + entry->name + ".SL2", false});
+  }
+  // An inclusion opens the catalogue by the name it was given.
+  auto include = [&](const std::string& name) {
+    if (auto* entry = ctx.directories.FindDirectory(ctx.directories.head, UpCaseText(name))) {
+      inputs.push_back({entry->path + name + ".SL2", false});
+    }
+  };
+  std::string working = CutText(UpCaseText(ctx.commandTail) + " ");
+  SelectionOption option;
+  for (char sign : {'-', '+'}) {
+    while (TakeOption(working, sign, option)) {
+      if (!option.listFile) {
+        if (sign == '+') include(option.name);
+        continue;
+      }
+      inputs.push_back({option.name, true});
+      // Standard input can be read only once, by the selection itself; a
+      // list file that cannot be opened is told of when the selection meets it.
+      if (sign == '+' && !option.name.empty()) {
+        platform::ForEachLine(ctx.host.files, option.name, "the list file " + option.name, include);
+      }
+    }
+  }
+  return inputs;
+}
+
 void ListAllDirectories(RunContext& ctx) {
   for (const searchlight::DirectoryEntry* entry = ctx.directories.head; entry != nullptr;
        entry = entry->next) {

@@ -14,6 +14,7 @@ DataFile::~DataFile() {
 int DataFile::Open(const std::string& name) {
   platform::FileHandle handle = platform::kNoFile;
   int err = files_.OpenData(name, handle);
+  platform::StopOnListingClash(files_, err);
   if (err != 0) return err;
   handle_ = handle;
   name_ = name;

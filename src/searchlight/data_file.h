@@ -32,7 +32,8 @@ class DataFile {
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
 
-  // Returns 0 or the DOS error of the open.
+  // Returns 0 or the DOS error of the open; stops the run when the file is
+  // the listing's target.
   int Open(const std::string& name);
   bool IsOpen() const { return handle_ != platform::kNoFile; }
   const std::string& name() const { return name_; }

@@ -3,7 +3,10 @@
 // stop says where it belongs and returns the exit code.
 #pragma once
 
+#include <charconv>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace vortel {
@@ -24,10 +27,29 @@ struct RunStop {
 };
 
 // The stop in words, as every report of it says it: "Runtime error N
-// place." for a run-time error, the message line for the others.
+// place." for a run-time error, the message line for the others. The words
+// come piece by piece to put(std::string_view), so that they can be made
+// where no heap is left.
+template <class Put>
+void DescribeInPieces(StopKind kind, int number, std::string_view text, Put&& put) {
+  if (kind != StopKind::RuntimeError) {
+    put(text);
+    return;
+  }
+  char digits[16];
+  const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  put("Runtime error ");
+  put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  put(" ");
+  put(text);
+  put(".");
+}
+
 inline std::string Describe(const RunStop& stop) {
-  if (stop.kind != StopKind::RuntimeError) return stop.text;
-  return "Runtime error " + std::to_string(stop.exitCode) + " " + stop.text + ".";
+  std::string words;
+  DescribeInPieces(stop.kind, stop.exitCode, stop.text,
+                   [&words](std::string_view piece) { words += piece; });
+  return words;
 }
 
 [[noreturn]] inline void StopWithRuntimeError(int number, std::string place) {

@@ -49,18 +49,18 @@ TEST(FaultsIo, ListingFileOnAFullDisk) {
   WriteBoard(board);
   const ProcessResult r = RunVortel({"*/dev/full"}, {.workDir = board.path()});
   ExpectReport(r, 101);
-  EXPECT_EQ(r.err, kProgress);
+  EXPECT_EQ(r.err, kProgress + r.out);
 }
 
 TEST(FaultsIo, StandardOutputOnAFullDisk) {
   TempDir board;
   WriteBoard(board);
   // The report goes the same way as the listing and is lost with it; the
-  // exit code still tells.
+  // console has it too.
   const ProcessResult r = RunVortel({}, {.workDir = board.path(), .stdoutPath = "/dev/full"});
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, 101);
-  EXPECT_EQ(r.err, kProgress);
+  EXPECT_EQ(r.err, kProgress + "Runtime error 101 closing the listing.\r\n");
 }
 
 // What stands where a file should be.
@@ -78,8 +78,18 @@ void MakeOdd(const TempDir& board, const std::string& name, Odd odd) {
 
 class OddFiles : public ::testing::TestWithParam<Odd> {};
 
+const char* OddKind(Odd odd) {
+  switch (odd) {
+    case Odd::Folder: return "a folder";
+    case Odd::Fifo: return "a FIFO";
+    case Odd::Device: return "a device";
+  }
+  return "";
+}
+
 // A FIFO that nobody writes would block a reader for ever, and /dev/zero
-// never ends: none of them is read, each is refused at its open.
+// never ends: none of them is read, each is refused at its open, and the
+// operator is told what stands there.
 TEST_P(OddFiles, FiledirIsRefusedAtItsOpen) {
   TempDir board;
   WriteBoard(board);
@@ -88,7 +98,8 @@ TEST_P(OddFiles, FiledirIsRefusedAtItsOpen) {
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, fixtures::ExpectedFiledirNotFound(board.path()));
+  EXPECT_EQ(r.err, std::string("File FILEDIR.SL2 not found ...\r\n") + "vortel: FILEDIR.SL2 is " +
+                       OddKind(GetParam()) + ", not a file\r\n");
 }
 
 TEST_P(OddFiles, CatalogueIsRefusedAtItsOpen) {
@@ -146,7 +157,7 @@ TEST(FaultsIo, ListingThatIsAFolderCannotBeCreated) {
   MakeOdd(board, "OUT", Odd::Folder);
   const ProcessResult r = RunVortel({"*OUT"}, {.workDir = board.path()});
   ExpectReport(r, 5);
-  EXPECT_EQ(r.err, kProgress);
+  EXPECT_EQ(r.err, kProgress + r.out);
 }
 
 
@@ -173,7 +184,7 @@ TEST(FaultsIo, ExhaustedHeapIsRuntimeError203) {
   const ProcessResult r = RunProcess("/bin/sh", {"-c", "ulimit -v 24000 && exec \"$0\"", VORTEL_BINARY},
                                      {.workDir = board.path()});
   ExpectReport(r, 203);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, r.out);
 #endif
 }
 

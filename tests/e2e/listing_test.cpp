@@ -177,7 +177,10 @@ TEST_F(FiveAreaBoardTest, AccessLevelLimit) {
     SCOPED_TRACE(c.limit);
     ProcessResult r = Run({c.limit});
     EXPECT_EQ(r.exitCode, c.exitCode);
-    EXPECT_EQ(r.err, kProgress);
+    // The line that ends a stopped listing reaches the console too when the
+    // listing goes to no terminal.
+    EXPECT_EQ(r.err, std::string(kProgress) +
+                         (c.exitCode == 1 ? "Error opening PRIVATE/SYSOP.SL2.....\r\n" : ""));
     EXPECT_EQ(r.out, c.listing);
   }
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -187,10 +188,13 @@ TEST(Native, AUtf8TerminalShowsTheListingInUtf8) {
   const auto shown = RunOnTerminal({}, board.path(), {"LC_ALL=", "LC_CTYPE=", "LANG=C.UTF-8"});
   if (!shown) GTEST_SKIP() << "no pseudo-terminal on this machine";
   EXPECT_EQ(WithoutFirstLine(*shown), expected);
-  // Under a locale that is not UTF-8 the terminal gets the bytes unchanged.
+  // Under a locale that is not UTF-8 the terminal gets the bytes unchanged,
+  // but for the control byte of the totals' triangle, shown as "?".
   const auto plain = RunOnTerminal({}, board.path(), {"LC_ALL=C", "LANG=C.UTF-8"});
   ASSERT_TRUE(plain);
-  EXPECT_EQ(WithoutFirstLine(*plain), WithoutFirstLine(toFile));
+  std::string plainExpected = WithoutFirstLine(toFile);
+  std::replace(plainExpected.begin(), plainExpected.end(), '\x10', '?');
+  EXPECT_EQ(WithoutFirstLine(*plain), plainExpected);
 }
 
 TEST(Native, OnlyATerminalGetsUtf8AndFilesAndPipesGetCodePage437) {

@@ -1,6 +1,18 @@
-// Runs that stop part-way: a damaged or short file catalogue, and a listing
-// that cannot be written.
+// Runs that stop part-way: a damaged or short file catalogue, a listing
+// that cannot be written, a listing that would overwrite a file the run
+// reads, and a run killed while its listing is written.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
 
 #include "e2e/expected.h"
 
@@ -84,12 +96,13 @@ TEST(Stops, DamagedCatalogueEndsTheListingWithOneLine) {
     board.Write("LOOPY.SL2", c.catalogue);
     ProcessResult r = RunVortel(c.args, AtTime(board, kNow));
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, kProgress);
     ASSERT_EQ(r.out.substr(0, c.listedBefore.size()), c.listedBefore);
-    // Then one line naming the file, and nothing after it.
+    // Then one line naming the file, and nothing after it; the listing is
+    // no terminal, so the console is told the same line.
     const std::string rest = r.out.substr(c.listedBefore.size());
     EXPECT_EQ(rest.rfind("LOOPY.SL2", 0), 0u) << rest;
     EXPECT_EQ(rest.find("\r\n"), rest.size() - 2) << "one line: " << rest;
+    EXPECT_EQ(r.err, std::string(kProgress) + rest);
   }
 }
 
@@ -101,7 +114,6 @@ TEST(Stops, ShortCatalogueReportsRuntimeError100AfterTheListingSoFar) {
   board.Write("LOOPY.SL2", whole.substr(0, whole.size() - 1));  // BETA one byte short
   ProcessResult r = RunVortel({}, AtTime(board, kNow));
   EXPECT_EQ(r.exitCode, 100);
-  EXPECT_EQ(r.err, kProgress);
   Expected e = FirstArea();
   e.Section("LOOPY", "Damaged area").Line(kAlphaLine);
   const std::string listed = e.Text();
@@ -111,6 +123,7 @@ TEST(Stops, ShortCatalogueReportsRuntimeError100AfterTheListingSoFar) {
   ASSERT_GE(report.size(), 3u);
   EXPECT_EQ(report.substr(report.size() - 3), ".\r\n");
   EXPECT_EQ(report.find("\r\n"), report.size() - 2) << "one line: " << report;
+  EXPECT_EQ(r.err, std::string(kProgress) + report);
 }
 
 TEST(Stops, FullDiskIsRuntimeError101) {
@@ -125,11 +138,227 @@ TEST(Stops, FullDiskIsRuntimeError101) {
                         std::vector<FileSpec>(many.begin(), many.begin() + count)}});
     ProcessResult r = RunVortel({"*/dev/full"}, {.workDir = board.path()});
     EXPECT_EQ(r.exitCode, 101);
-    EXPECT_EQ(r.err, kProgress);
+    EXPECT_EQ(r.err, std::string(kProgress) + r.out);
     EXPECT_EQ(r.out.rfind("Runtime error 101 ", 0), 0u) << r.out;
     ASSERT_GE(r.out.size(), 3u);
     EXPECT_EQ(r.out.substr(r.out.size() - 3), ".\r\n");
     EXPECT_EQ(r.out.find("\r\n"), r.out.size() - 2) << "one line: " << r.out;
+  }
+}
+
+// Every file below folder, by its path there, with its bytes (a symbolic
+// link by what it points to).
+std::map<std::string, std::string> Snapshot(const TempDir& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+    const std::string relative = entry.path().lexically_relative(folder.path()).string();
+    if (entry.is_symlink()) {
+      files[relative] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      files[relative] = fixtures::ReadFileBytes(entry.path().string());
+    } else {
+      files[relative] = "(folder)";
+    }
+  }
+  return files;
+}
+
+const FileSpec kGame{.fileName = "DOOM.ZIP", .description = "Doom", .fileSize = 8,
+                     .year = 126, .month = 12, .day = 5};
+const std::string kGameLine = "DOOM.ZIP    " " " "      1.0" "K" "    12-05-26" "   " "Doom";
+
+// FIRST in the board's folder, GAMES in files/, and a list file naming it.
+void WriteBoardWithAFolder(const TempDir& board) {
+  WriteBoard(board, {{{"FIRST", "", "Fine area", 0}, {kReadme}},
+                     {{"GAMES", "files/", "Games", 0}, {kGame}}});
+  board.Write("VORTEL.HDR", "Welcome\r\n");
+  board.Write("AREAS.LST", "GAMES\r\n");
+  board.Write("FILES.TXT", "The listing of yesterday\r\n");
+}
+
+TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
+  // A name so long that the folder cannot hold the temporary file's longer
+  // name beside it: such a listing is written in place, and is checked
+  // first against every catalogue the run could open.
+  const std::string longName(250, 'L');
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // the program's, or a shell script's with $0 the program
+    const char* input;              // the input the console line names
+    void (*prepare)(const TempDir&, const std::string&);
+    bool throughShell = false;
+  };
+  const Case cases[] = {
+      {"the directory catalogue", {"*FILEDIR.SL2"}, "FILEDIR.SL2", nullptr},
+      {"the directory catalogue by ./", {"*./FILEDIR.SL2"}, "FILEDIR.SL2", nullptr},
+      {"the directory catalogue by a folder and ..", {"*files/../FILEDIR.SL2"}, "FILEDIR.SL2",
+       nullptr},
+      {"a symbolic link to the directory catalogue", {"*LINK.SL2"}, "FILEDIR.SL2",
+       [](const TempDir& b, const std::string&) {
+         ASSERT_EQ(::symlink("FILEDIR.SL2", (b / "LINK.SL2").c_str()), 0);
+       }},
+      {"a hard link to the directory catalogue", {"*HARD.SL2"}, "FILEDIR.SL2",
+       [](const TempDir& b, const std::string&) {
+         ASSERT_EQ(::link((b / "FILEDIR.SL2").c_str(), (b / "HARD.SL2").c_str()), 0);
+       }},
+      {"a file catalogue", {"*files/GAMES.SL2"}, "files/GAMES.SL2", nullptr},
+      {"the header file", {"*VORTEL.HDR"}, "VORTEL.HDR", nullptr},
+      {"a list file", {"*AREAS.LST", "+@AREAS.LST"}, "AREAS.LST", nullptr},
+      {"a file catalogue written in place", {"*LONG.TXT"}, "files/GAMES.SL2",
+       [](const TempDir& b, const std::string& name) {
+         ASSERT_EQ(::link((b / "files/GAMES.SL2").c_str(), (b / name).c_str()), 0);
+         ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
+       }},
+      {"standard output appended to the directory catalogue",
+       {"-c", "exec \"$0\" >>FILEDIR.SL2"}, "FILEDIR.SL2", nullptr, true},
+      {"the header read from standard input",
+       {"-c", "exec \"$0\" '!' '*FILES.TXT' <FILES.TXT"}, "standard input", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir board;
+    WriteBoardWithAFolder(board);
+    if (c.prepare != nullptr) c.prepare(board, longName);
+    const auto before = Snapshot(board);
+    const ProcessResult r =
+        c.throughShell
+            ? fixtures::RunProcess("/bin/sh", {c.args[0], c.args[1], VORTEL_BINARY},
+                                   {.workDir = board.path()})
+            : RunVortel(c.args, {.workDir = board.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string(kProgress) + "vortel: the listing would overwrite " + c.input +
+                         ", which this run reads\r\n");
+    EXPECT_EQ(Snapshot(board), before) << "a file changed, or one was left behind";
+  }
+}
+
+TEST(Stops, ListingFileIsReplacedWholeAndLinksStayLinks) {
+  VORTEL_REQUIRE_FAKETIME();
+  Expected e = FirstArea();
+  e.Section("GAMES", "Games").Line(kGameLine).DirectoryTotals("1", "1 kilobyte(s)");
+  e.Closing("2", "3 kilobyte(s)");
+  std::string listing = e.Text();
+  // The header sits after the dated line and its two empty lines.
+  const std::string top = "Compiled on " + std::string(kCompiledOn) + ".\r\n\r\n\r\n";
+  listing.insert(top.size(), "Welcome\r\n");
+  const std::string old = "The listing of yesterday\r\n";
+  struct Case {
+    const char* what;
+    const char* target;                  // what follows the "*"
+    std::map<std::string, std::string> after;  // files whose bytes change, by their new bytes
+    void (*prepare)(const TempDir&);
+    mode_t mode;                         // of the file that ends up holding the listing
+  };
+  const Case cases[] = {
+      {"a new file", "NEW.TXT", {{"NEW.TXT", listing}}, nullptr, 0644},
+      {"an existing file, its permissions kept", "FILES.TXT", {{"FILES.TXT", listing}},
+       [](const TempDir& b) { ASSERT_EQ(::chmod((b / "FILES.TXT").c_str(), 0604), 0); }, 0604},
+      {"a symbolic link to the last listing", "LATEST.TXT", {{"FILES.TXT", listing}},
+       [](const TempDir& b) {
+         ASSERT_EQ(::symlink("FILES.TXT", (b / "LATEST.TXT").c_str()), 0);
+       },
+       0644},
+      {"a symbolic link to a file not made yet", "LATEST.TXT", {{"files/NEW.TXT", listing}},
+       [](const TempDir& b) {
+         ASSERT_EQ(::symlink("files/NEW.TXT", (b / "LATEST.TXT").c_str()), 0);
+       },
+       0644},
+      {"a file with a second name, which keeps the old bytes", "FILES.TXT",
+       {{"FILES.TXT", listing}},
+       [](const TempDir& b) {
+         ASSERT_EQ(::link((b / "FILES.TXT").c_str(), (b / "OLD.TXT").c_str()), 0);
+       },
+       0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir board;
+    WriteBoardWithAFolder(board);
+    if (c.prepare != nullptr) c.prepare(board);
+    auto expected = Snapshot(board);
+    for (const auto& [name, bytes] : c.after) expected[name] = bytes;
+    ::umask(022);
+    ProcessResult r = RunVortel({std::string("*") + c.target}, AtTime(board, kNow));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, kProgress);
+    EXPECT_EQ(Snapshot(board), expected);
+    struct stat st{};
+    ASSERT_EQ(::stat((board / c.after.begin()->first).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
+}
+
+TEST(Stops, RunStoppedByARuntimeErrorStillPutsItsListingInPlace) {
+  VORTEL_REQUIRE_FAKETIME();
+  TempDir board;
+  WriteTwoAreaBoard(board);
+  const std::string whole = LoopyCatalogue(1, 1, {0, 2}, {0, 0}, 2, 0);
+  board.Write("LOOPY.SL2", whole.substr(0, whole.size() - 1));  // BETA one byte short
+  board.Write("FILES.TXT", "The listing of yesterday\r\n");
+  ProcessResult r = RunVortel({"*FILES.TXT"}, AtTime(board, kNow));
+  EXPECT_EQ(r.exitCode, 100);
+  Expected e = FirstArea();
+  e.Section("LOOPY", "Damaged area").Line(kAlphaLine);
+  EXPECT_EQ(fixtures::ReadFileBytes(board / "FILES.TXT"), e.Text());
+  EXPECT_EQ(r.out.rfind("Runtime error 100 ", 0), 0u) << r.out;
+  EXPECT_EQ(Snapshot(board).size(), 4u) << "FILEDIR.SL2, two catalogues, FILES.TXT";
+}
+
+// The files of folder whose names begin with prefix.
+std::vector<std::string> Named(const TempDir& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : Snapshot(folder)) {
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(Stops, RunKilledWhileListingLeavesTheLastListingWhole) {
+  // The header comes from standard input, which is held open: the run waits
+  // there, its listing begun, until it is killed.
+  struct Case {
+    const char* what;
+    int signal;
+    bool temporaryLeft;  // only a kill that cannot be caught leaves it
+  };
+  for (const Case& c : {Case{"SIGKILL", SIGKILL, true}, Case{"SIGTERM", SIGTERM, false},
+                        Case{"SIGINT", SIGINT, false}, Case{"SIGHUP", SIGHUP, false}}) {
+    SCOPED_TRACE(c.what);
+    TempDir board;
+    WriteBoardWithAFolder(board);
+    const std::string old = fixtures::ReadFileBytes(board / "FILES.TXT");
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(in[0], STDIN_FILENO);
+      ::close(in[1]);
+      int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      if (::chdir(board.path().c_str()) != 0) ::_exit(127);
+      ::execl(VORTEL_BINARY, VORTEL_BINARY, "!", "*FILES.TXT", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ASSERT_EQ(::write(in[1], "Half a header", 13), 13);
+    std::vector<std::string> temporary;
+    for (int i = 0; i < 1000 && temporary.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      temporary = Named(board, ".FILES.TXT.vortel-");
+    }
+    ASSERT_EQ(temporary.size(), 1u) << "the listing is written beside its target";
+    EXPECT_EQ(temporary[0].size(), std::string(".FILES.TXT.vortel-XXXXXX").size());
+    ::kill(child, c.signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(in[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    EXPECT_EQ(fixtures::ReadFileBytes(board / "FILES.TXT"), old);
+    EXPECT_EQ(Named(board, ".FILES.TXT.vortel-").size(), c.temporaryLeft ? 1u : 0u);
   }
 }
 

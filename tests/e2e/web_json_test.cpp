@@ -33,7 +33,10 @@ TEST(WebJson, IncompleteDocumentOnStandardOutputIsValidJson) {
   WriteWebBoard(board);
   ProcessResult r = RunVortel({"--json"}, {.workDir = board.path(), .stdoutPath = board / "out.json"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "VORTEL -  Processing directories.  Please be patient...\r\n");
+  // The document ends with the message, which the console is told too.
+  EXPECT_EQ(r.err,
+            "VORTEL -  Processing directories.  Please be patient...\r\n"
+            "Error opening gone/GONE.SL2.....\r\n");
   EXPECT_EQ(JsonToolExit(board / "out.json"), 0);
   const std::string doc = ReadFileBytes(board / "out.json");
   EXPECT_NE(doc.find("\"complete\": false,\n  \"error\": {\"number\": 1, \"message\": "

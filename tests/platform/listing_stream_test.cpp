@@ -74,7 +74,10 @@ TEST(ListingStreamTest, EncodingDecidesTheBytesThatGoOut) {
   const std::string utf8 = "\xE2\x96\x93\xE2\x96\x92\xE2\x96\x91 Caf\xC3\xA9 \x1B \xE2\x95\x90\xE2\x96\xBA x\r\n";
   const std::string utf8OnTerminal =
       "\xE2\x96\x93\xE2\x96\x92\xE2\x96\x91 Caf\xC3\xA9 \xE2\x86\x90 \xE2\x95\x90\xE2\x96\xBA x\r\n";
-  const std::string cp437OnTerminal = "\xB2\xB1\xB0 Caf\x82 ? \xCD\x10 x\r\n";
+  // No control byte reaches a terminal raw, the triangle's included; to a
+  // terminal that does not decode UTF-8, bytes 0x80 to 0x9F are commands too.
+  const std::string cp437OnTerminal = "\xB2\xB1\xB0 Caf? ? \xCD? x\r\n";
+  const std::string cp437OnUtf8Terminal = "\xB2\xB1\xB0 Caf\x82 ? \xCD? x\r\n";
   struct Case {
     const char* what;
     ListingEncoding encoding;
@@ -89,7 +92,7 @@ TEST(ListingStreamTest, EncodingDecidesTheBytesThatGoOut) {
       {"utf-8 to a file", ListingEncoding::Utf8, false, false, utf8},
       {"utf-8 to a terminal that is not UTF-8", ListingEncoding::Utf8, true, false, utf8OnTerminal},
       {"cp437 to a file", ListingEncoding::Cp437, false, false, made},
-      {"cp437 to a UTF-8 terminal", ListingEncoding::Cp437, true, true, cp437OnTerminal},
+      {"cp437 to a UTF-8 terminal", ListingEncoding::Cp437, true, true, cp437OnUtf8Terminal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -108,7 +108,8 @@ void ExpectFailedOpen(const TracedOperation& open, const Outcome& r, const Outco
     EXPECT_TRUE(IsPrefix(r.listing.substr(0, r.listing.size() - message.size()), reference.listing))
         << what;
     EXPECT_EQ(r.report, "") << what;
-    EXPECT_EQ(r.console, kProgress) << what;
+    // Told on the console too, the listing being no terminal.
+    EXPECT_EQ(r.console, kProgress + message) << what;
   } else {
     ASSERT_EQ(open.openKind, OpenKind::Listing) << what;
     EXPECT_EQ(r.exitCode, error) << what;

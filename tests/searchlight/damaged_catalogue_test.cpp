@@ -302,7 +302,14 @@ TEST_P(DamagedCatalogue, EndsAsTheRulesSay) {
   EXPECT_EQ(r.exitCode, c.exitCode);
   EXPECT_EQ(r.listing, c.listing);
   EXPECT_EQ(r.report, c.report);
-  EXPECT_EQ(r.console, c.console);
+  // The line that ends a listing stopped part-way reaches the console too,
+  // the listing here being no terminal.
+  std::string console = c.console;
+  if (c.exitCode == 1 && !c.listing.empty()) {
+    const std::size_t lastLine = c.listing.rfind("\r\n", c.listing.size() - 3);
+    console += c.listing.substr(lastLine == std::string::npos ? 0 : lastLine + 2);
+  }
+  EXPECT_EQ(r.console, console);
 }
 
 INSTANTIATE_TEST_SUITE_P(

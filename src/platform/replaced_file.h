@@ -1,0 +1,47 @@
+// A file written under a temporary name beside its target and renamed over
+// the target when it is complete, so that a reader of the target sees the
+// old file or the new one whole, never half of one, and a run that dies
+// leaves the old file as it was. POSIX only.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace vortel::platform {
+
+// The name a file is finally reached by: symbolic links on the last
+// component followed (a link stays a link, its target is replaced). The
+// name as given when it is no link, or the chain cannot be followed.
+std::string FollowLinks(const std::string& name);
+
+class ReplacedFile {
+ public:
+  ReplacedFile() = default;
+  ReplacedFile(const ReplacedFile&) = delete;
+  ReplacedFile& operator=(const ReplacedFile&) = delete;
+  ~ReplacedFile() { Discard(); }
+
+  // Makes the temporary file, ".NAME.vortel-XXXXXX" in target's folder,
+  // with the permission bits given (those of the file it replaces) or, for
+  // a new file, those a new file gets. Returns the descriptor, or -1 when
+  // the folder will not take a new file (errno says why).
+  int Begin(const std::string& target, bool keepMode, mode_t mode);
+  bool Active() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const std::string& temporaryName() const { return temporary_; }
+
+  // Closes the temporary file and renames it over the target. 0, or the
+  // errno of the close or rename that failed (the temporary file is then
+  // removed and the target left as it was).
+  int Commit();
+  // Closes and removes the temporary file; the target is left as it was.
+  void Discard();
+
+ private:
+  int fd_ = -1;
+  std::string target_;
+  std::string temporary_;
+};
+
+}  // namespace vortel::platform
