@@ -314,7 +314,7 @@ class PosixFileSystem final : public FileSystem {
   // Each folder asked about is read once, into an index that every later
   // question about it is answered from.
   bool FileExists(const std::string& name) override {
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    if (name.empty() || HoldsNul(name)) return false;
     std::size_t split = name.find_last_of("\\/");
     if (split == std::string::npos && name.size() >= 2 && name[1] == ':') split = 1;
     const std::size_t fileAt = split == std::string::npos ? 0 : split + 1;
