@@ -39,7 +39,9 @@ void ParseCommandLine(const std::vector<std::string>& parameters, ListingOptions
 
 std::vector<std::string> HelpScreenLines() {
   return {
-      CenterText("VORTEL - Searchlight File Directory Listing Utility.     (Version 3.1)", 80),
+      CenterText(std::string("VORTEL - Searchlight File Directory Listing Utility.     (Version ") +
+                     settings::kVersion + ")",
+                 80),
       "   [access]      Maximum access level (Default is 255)",
       "   [=string]     Search string (Case-insensitive)",
       "   [+dir]        Display directory \"dir\" (Default is ALL)",

@@ -4,7 +4,12 @@
 namespace vortel::settings {
 
 inline constexpr const char* kProgramName = "vortel";
-inline constexpr const char* kVersion = "3.1";
+// The one version number, from project(VERSION) in CMakeLists.txt: the
+// help screen, the listing, --version, the package and the manual page.
+#ifndef VORTEL_VERSION
+#error "VORTEL_VERSION is set by the build, from project(VERSION) in CMakeLists.txt"
+#endif
+inline constexpr const char* kVersion = VORTEL_VERSION;
 // In front of every console line this host adds to the DOS program's own.
 inline constexpr const char* kHostPrefix = "vortel: ";
 // The last line of the help screen.
