@@ -13,19 +13,26 @@
 
 namespace vortel::testjson {
 
+struct Member;
+
 struct Value {
   enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
   bool boolean = false;
   double number = 0;
   std::string text;  // a string's value, or a number as written
   std::vector<Value> items;
-  std::vector<std::pair<std::string, Value>> members;
+  std::vector<Member> members;  // a vector may name a type completed later
 
-  // Defined below: the members' pair type is complete only after the struct.
+  // Defined below, where Member is complete.
   const Value& operator[](std::string_view key) const;
   const Value& operator[](std::size_t i) const { return items.at(i); }
   bool Has(std::string_view key) const;
   std::vector<std::string> Keys() const;
+};
+
+struct Member {
+  std::string first;  // the key
+  Value second;       // its value
 };
 
 inline const Value& Value::operator[](std::string_view key) const {
@@ -93,7 +100,7 @@ class Parser {
         Space();
         std::string key = String();
         Expect(':');
-        v.members.emplace_back(std::move(key), Parse());
+        v.members.push_back(Member{std::move(key), Parse()});
       } while (Take(','));
       Expect('}');
     } else if (c == '[') {

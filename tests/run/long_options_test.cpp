@@ -1,5 +1,7 @@
 #include "run/long_options.h"
 
+#include "fixtures/process.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -89,6 +91,20 @@ TEST(UnixHelp, ListsEveryOptionOfTheTableOnceOnOneLine) {
     }
   }
   for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+}
+
+// The manual page tells of every long option ("\-\-name" in its source).
+TEST(UnixHelp, ManualPageNamesEveryLongOption) {
+  const std::string page = fixtures::ReadFileBytes(VORTEL_SOURCE_DIR "/vortel.1.in");
+  ASSERT_FALSE(page.empty());
+  for (const LongOptionRow& row : LongOptionTable()) {
+    std::string escaped = "\\-\\-";
+    for (const char* c = row.name; *c != '\0'; ++c) {
+      if (*c == '-') escaped += '\\';
+      escaped += *c;
+    }
+    EXPECT_NE(page.find(escaped), std::string::npos) << row.name;
+  }
 }
 
 }  // namespace
