@@ -335,6 +335,42 @@ TEST(JsonListing, RuntimeErrorInsideAnAreaIsReportedInTheDocumentAndOnTheConsole
   EXPECT_EQ(last["count"].number, static_cast<double>(last["files"].items.size()));
 }
 
+// The totals of a stopped run are the run's own, handed to the documents:
+// the area cut short closes with what it listed, and the summary counts
+// every file listed before the stop.
+TEST(StoppedDocuments, TotalsAreTheFilesListedBeforeTheStop) {
+  fixtures::TempDir board;
+  WriteBoard(board, {{{"ONE", "one/", "First", 0}, {File("A.ZIP", "First file", 8, 126, 12, 1)}},
+                     {{"TWO", "two/", "Second", 0},
+                      {File("B.ZIP", "Second file", 16, 126, 12, 2),
+                       File("C.ZIP", "Third file", 24, 126, 12, 3)}}});
+  // In name order B.ZIP is record 1, the root, and C.ZIP record 2: cut
+  // inside record 2, the walk stops after B.ZIP.
+  std::string bytes = fixtures::ReadFileBytes(board / "two/TWO.SL2");
+  bytes.resize(12 + 129 + 256 + 100);
+  board.Write("two/TWO.SL2", bytes);
+
+  const Outputs json = RunTo(board, {"--json"}, "LIST.JSON");
+  EXPECT_EQ(json.run.exitCode, 100);
+  const Value doc = testjson::Parse(json.listing);
+  EXPECT_FALSE(doc["complete"].boolean);
+  EXPECT_EQ(doc["count"].number, 2);
+  EXPECT_EQ(doc["totalKb"].number, 3);
+  const Value& cut = doc["directories"].items.back();
+  EXPECT_EQ(cut["name"].text, "TWO");
+  EXPECT_EQ(cut["count"].number, 1);
+  EXPECT_EQ(cut["totalKb"].number, 2);
+
+  const Outputs html = RunTo(board, {"--html"}, "LIST.HTM");
+  EXPECT_EQ(html.run.exitCode, 100);
+  for (const std::string piece :
+       {"<td colspan=\"6\">1 file(s) totaling 1 kilobyte(s)</td>",
+        "<td colspan=\"6\">1 file(s) totaling 2 kilobyte(s) before the listing stopped</td>",
+        "<p class=\"summary\">Listed before the stop: 2 file(s) totaling 3 kilobyte(s).</p>"}) {
+    EXPECT_NE(html.listing.find(piece), std::string::npos) << piece;
+  }
+}
+
 TEST(JsonListing, FormatOptionsStayOutOfTheCommandTail) {
   fixtures::TempDir board;
   WriteBoard(board, SampleAreas());
