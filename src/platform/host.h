@@ -50,7 +50,8 @@ class FileSystem {
     bool text;  // opened as OpenText opens it, else as OpenData
   };
   using PossibleInputs = std::vector<PossibleInput>;
-  virtual void ExpectInputs(std::function<PossibleInputs()> /*names*/) {}
+  // By value, so that a host that keeps it can move it in.
+  virtual void ExpectInputs(std::function<PossibleInputs()> /*names*/) {}  // NOLINT(performance-unnecessary-value-param)
 
   virtual int Seek(FileHandle handle, std::uint64_t position) = 0;
   // Reads up to count bytes; got says how many came (fewer only at the end).

@@ -99,7 +99,7 @@ std::string FollowLinks(const std::string& name) {
     const ssize_t n = ::readlink(current.c_str(), link, sizeof link);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) return name;
     std::string next(link, static_cast<std::size_t>(n));
-    current = next.front() == '/' ? next : FolderOf(current) + next;
+    current = next.front() == '/' ? next : FolderOf(current).append(next);
   }
   return name;  // a loop: the open fails the way the host tells
 }
@@ -113,7 +113,8 @@ int ReplacedFile::Begin(const std::string& target, bool keepMode, mode_t mode) {
     return -1;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = folder + "." + base + ".vortel-" + Suffix();
+    std::string temporary = folder;
+    temporary.append(".").append(base).append(".vortel-").append(Suffix());
     if (temporary.size() >= sizeof gTemporary) {
       errno = ENAMETOOLONG;
       return -1;

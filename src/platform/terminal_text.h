@@ -53,7 +53,7 @@ class TerminalText {
         Put("\n");
       } else if (b < 0x20 || b == 0x7F) {
         PutControl(b);
-      } else if (b < 0x80 || form_.utf8Text) {
+      } else if (b < 0x80 || form_.utf8Text) {  // NOLINT(bugprone-branch-clone): the order decides
         out_[used_++] = c;
       } else if (form_.utf8 && form_.cp437Letters) {
         Put(Cp437ToUtf8(b));

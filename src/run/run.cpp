@@ -87,7 +87,7 @@ std::string_view StopLine(RunContext& ctx, StopKind kind, int number, std::strin
     used += count;
   };
   DescribeInPieces(kind, number, text, put);
-  std::memcpy(out + used, "\r\n", 2);
+  std::memcpy(out + used, "\r\n", 2);  // NOLINT(bugprone-not-null-terminated-result): a counted text
   return std::string_view(out, used + 2);
 }
 
