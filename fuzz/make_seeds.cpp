@@ -63,6 +63,14 @@ void BoardSeeds(const std::filesystem::path& folder) {
   SetNextByDate(wrapping.records[0], 16777218);
   Put(folder, "wrapping-link", Board("", two, wrapping, filesB, "", ""));
   Put(folder, "wrapping-date-link", Board("/D", two, wrapping, filesB, "", ""));
+  // Names that hold a NUL byte and terminal commands after it: an area's
+  // path, and a list file's line.
+  const DataFileImage nulPath = MakeDirectoryCatalogue(
+      {{"A", "", "Area A", 0},
+       {"B", std::string("/etc/passwd\0\x1b]0;OWNED\a\x1b[2J", 26), "Area \x1b[2J", 0}});
+  Put(folder, "nul-path", Board("", nulPath, filesA, filesB, "", ""));
+  Put(folder, "nul-list-line",
+      Board("+@L.TXT", two, filesA, filesB, "", std::string("A\0\x1b[2J\r\nB\r\n", 11)));
   DataFileImage empty = MakeDirectoryCatalogue({});
   Put(folder, "empty", Board("", empty, empty, empty, "", ""));
 }

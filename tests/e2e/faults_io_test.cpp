@@ -185,7 +185,59 @@ TEST(FaultsIo, ExhaustedHeapIsRuntimeError203) {
                                      {.workDir = board.path()});
   ExpectReport(r, 203);
   EXPECT_EQ(r.err, r.out);
+  // An HTML document carries the error itself; the report, made without
+  // the heap, goes to the console alone.
+  const ProcessResult html = RunProcess(
+      "/bin/sh", {"-c", "ulimit -v 24000 && exec \"$0\" --html '*OUT.HTML'", VORTEL_BINARY},
+      {.workDir = board.path()});
+  EXPECT_EQ(html.exitCode, 203);
+  EXPECT_EQ(html.out, "");
+  EXPECT_EQ(html.err, "Runtime error 203 allocating memory.\r\n");
 #endif
+}
+
+// Standard streams that are closed or lead nowhere: each run ends with a
+// word on the console, and no board file is read as standard input or
+// written as standard output.
+TEST(FaultsIo, EveryStopIsToldOnTheConsole) {
+  TempDir board;
+  WriteBoard(board);
+  std::vector<FileSpec> many;
+  for (int i = 0; i < 3000; ++i) many.push_back({"F" + std::to_string(i) + ".ZIP", "A file", 8});
+  board.Write("A.SL2", MakeFileCatalogue(many).Bytes());
+  const std::string filedir = ReadFileBytes(board / "FILEDIR.SL2");
+  struct Case {
+    const char* what;
+    const char* script;  // run by sh, with $0 the program
+    std::string err;
+  };
+  const Case cases[] = {
+      {"standard output on a full disk", "exec \"$0\" >/dev/full",
+       kProgress + "Runtime error 101 writing the listing.\r\n"},
+      {"standard output closed", "exec \"$0\" >&-",
+       kProgress + "Runtime error 6 opening standard output.\r\n"},
+      {"a reader that goes away, the broken pipe ignored",
+       "trap '' PIPE; (\"$0\"; echo \"exit $?\" >&2) | head -c 1 >/dev/null",
+       kProgress + "Runtime error 101 writing the listing.\r\nexit 101\n"},
+      {"standard input closed, the header read from it",
+       "exec \"$0\" '!' '*OUT.TXT' <&-; echo never", kProgress},
+      {"standard error closed", "\"$0\" '*ERR.TXT' 2>&-; echo \"exit $?\" >&2", "exit 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult r = RunProcess("/bin/sh", {"-c", c.script, VORTEL_BINARY},
+                                       {.workDir = board.path(), .timeoutSeconds = 20});
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ReadFileBytes(board / "FILEDIR.SL2"), filedir);
+  }
+  // Read from a closed standard input, the header is empty: one empty line
+  // after the dated line's two, never the bytes of a board's file.
+  const std::string listing = ReadFileBytes(board / "OUT.TXT");
+  const std::size_t first = listing.find("\r\n");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(listing.substr(first, 8), "\r\n\r\n\r\n\r\n");
+  EXPECT_TRUE(Complete(listing));
 }
 
 // A board rewrites a catalogue in place, over and over, while it is listed:

@@ -222,5 +222,63 @@ TEST(Native, OnlyATerminalGetsUtf8AndFilesAndPipesGetCodePage437) {
   EXPECT_EQ(Comparable(ReadFileBytes(board / "out.lst")), Comparable(piped.out));
 }
 
+// Whether text holds a control byte other than in a CR LF line end, or, when
+// c1 is set, a byte from 0x80 to 0x9F.
+bool HoldsRawControl(const std::string& text, bool c1) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      ++i;
+      continue;
+    }
+    if (b < 0x20 || b == 0x7F || (c1 && b >= 0x80 && b <= 0x9F)) return true;
+  }
+  return false;
+}
+
+TEST(Native, ABoardsControlBytesNeverReachTheTerminalRaw) {
+  // A description with terminal commands in it; an area whose path holds a
+  // host file's name, a NUL, and commands to set the window's title and
+  // clear the screen; an area whose catalogue's name holds an escape and
+  // which is too short, for the run-time error report.
+  const std::string trapPath = std::string("/etc/passwd\0", 12) + "\x1b]0;OWNED\a\x1b[2J";
+  struct Case {
+    const char* what;
+    std::vector<DirectorySpec> areas;
+    std::vector<std::string> utf8Lines;   // lines the UTF-8 terminal shows
+    std::vector<std::string> plainLines;  // lines the other terminal shows
+  };
+  const Case cases[] = {
+      {"a description and a path with a NUL",
+       {{"ODD", "", "Odd", 0}, {"X", trapPath, "Trap", 0}},
+       {"BELL.TXT           1.0K     1-01-92   a\u2022 b\u25D8 c\u266B d\u263C e\u266Af "
+        "\u00A2\u00A3\u00A5\r\n",
+        "Error opening /etc/passwd\u2400\u2190]0;OWNED\u2022\u2190[2JX.SL2.....\r\n"},
+       {"BELL.TXT           1.0K     1-01-92   a? b? c? d? e?f ???\r\n",
+        "Error opening /etc/passwd??]0;OWNED??[2JX.SL2.....\r\n"}},
+      {"a run-time error report naming a file with an escape",
+       {{"E\x1b[2J", "", "Short", 0}},
+       {"Runtime error 100 reading the root block of E\u2190[2J.SL2.\r\n"},
+       {"Runtime error 100 reading the root block of E?[2J.SL2.\r\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir board;
+    Put(board / "FILEDIR.SL2", MakeDirectoryCatalogue(c.areas).Bytes());
+    Put(board / "ODD.SL2",
+        MakeFileCatalogue({{"BELL.TXT", "a\a b\b c\x0e d\x0f e\rf \x9b\x9c\x9d", 8, 92, 1, 1}})
+            .Bytes());
+    Put(board / "E\x1b[2J.SL2", MakeFileCatalogue({}).Bytes().substr(0, 100));
+    const auto utf8 = RunOnTerminal({}, board.path(), {"LC_ALL=", "LC_CTYPE=", "LANG=C.UTF-8"});
+    if (!utf8) GTEST_SKIP() << "no pseudo-terminal on this machine";
+    const auto plain = RunOnTerminal({}, board.path(), {"LC_ALL=C"});
+    ASSERT_TRUE(plain);
+    for (const std::string& line : c.utf8Lines) EXPECT_NE(utf8->find(line), std::string::npos) << line << *utf8;
+    for (const std::string& line : c.plainLines) EXPECT_NE(plain->find(line), std::string::npos) << line << *plain;
+    EXPECT_FALSE(HoldsRawControl(*utf8, false));
+    EXPECT_FALSE(HoldsRawControl(*plain, true));
+  }
+}
+
 }  // namespace
 }  // namespace vortel::fixtures

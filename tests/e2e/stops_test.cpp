@@ -234,6 +234,21 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
   }
 }
 
+TEST(Stops, NameHoldingANulIsNeverOpened) {
+  VORTEL_REQUIRE_FAKETIME();
+  // The host's calls would end the name at the NUL and open the host's
+  // password file; the name is refused whole, and files and pipes are told
+  // it byte for byte.
+  const std::string path = std::string("/etc/passwd\0", 12) + "\x1b]0;OWNED\a\x1b[2J";
+  TempDir board;
+  WriteBoard(board, {{{"FIRST", "", "Fine area", 0}, {kReadme}}, {{"X", path, "Trap", 0}, {}, false}});
+  ProcessResult r = RunVortel({}, AtTime(board, kNow));
+  const std::string message = "Error opening " + path + "X.SL2.....\r\n";
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, FirstArea().Text() + message);
+  EXPECT_EQ(r.err, std::string(kProgress) + message);
+}
+
 TEST(Stops, ListingFileIsReplacedWholeAndLinksStayLinks) {
   VORTEL_REQUIRE_FAKETIME();
   Expected e = FirstArea();
