@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
-#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -158,9 +158,12 @@ class PosixFileSystem final : public FileSystem {
       if (::access(path.c_str(), W_OK) != 0) return DosErrorFromErrno(errno, FileOp::Create);
     }
     if (!exists || regular) {
-      const int fd = replacement_.Begin(path, regular, regular ? st.st_mode : 0);
+      auto replacement = std::make_unique<ReplacedFile>();
+      const int fd = replacement->Begin(path, regular, regular ? st.st_mode : 0);
       if (fd >= 0) {
-        handle = listing_ = fd;
+        replacements_[fd] = std::move(replacement);
+        listings_.insert(fd);
+        handle = fd;
         return kNoError;
       }
     }
@@ -182,7 +185,8 @@ class PosixFileSystem final : public FileSystem {
         return err;
       }
     }
-    handle = listing_ = fd;
+    listings_.insert(fd);
+    handle = fd;
     return kNoError;
   }
 
@@ -264,7 +268,7 @@ class PosixFileSystem final : public FileSystem {
 
   int Write(FileHandle handle, const void* data, std::size_t count) override {
     // After a clash nothing more reaches the target.
-    if (clashed_ && handle == listing_) return kNoError;
+    if (clashed_ && listings_.count(handle) != 0) return kNoError;
     const auto* in = static_cast<const unsigned char*>(data);
     std::size_t done = 0;
     while (done < count) {
@@ -280,14 +284,16 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int Close(FileHandle handle) override {
-    if (handle != kNoFile && handle == listing_) {
-      listing_ = kNoFile;
-      if (replacement_.Active() && handle == replacement_.fd()) {
+    if (listings_.erase(handle) != 0) {
+      auto it = replacements_.find(handle);
+      if (it != replacements_.end()) {
+        const std::unique_ptr<ReplacedFile> replacement = std::move(it->second);
+        replacements_.erase(it);
         if (clashed_) {
-          replacement_.Discard();
+          replacement->Discard();
           return kNoError;
         }
-        const int err = replacement_.Commit();
+        const int err = replacement->Commit();
         return err != 0 ? DosErrorFromErrno(err, FileOp::Close) : kNoError;
       }
     }
@@ -391,7 +397,7 @@ class PosixFileSystem final : public FileSystem {
   int OpenInput(const std::string& path, const std::string& name, FileHandle& handle) {
     Identity identity;
     if (int err = OpenRegularForReading(path, handle, identity); err != 0) return err;
-    if (target_ && *target_ == identity) {
+    if (IsTarget(identity)) {
       ::close(handle);
       handle = kNoFile;
       return Clash(name);
@@ -404,7 +410,7 @@ class PosixFileSystem final : public FileSystem {
     struct stat st;
     if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
       const Identity identity = IdentityOf(st);
-      if (target_ && *target_ == identity) return Clash("standard input");
+      if (IsTarget(identity)) return Clash("standard input");
       inputs_.push_back({identity, "standard input"});
     }
     handle = STDIN_FILENO;
@@ -423,14 +429,15 @@ class PosixFileSystem final : public FileSystem {
       if (int err = PossibleInputIdentities(possible); err != 0) return err;
       if (int err = TakeTarget(IdentityOf(st), possible); err != 0) return err;
     }
-    handle = listing_ = STDOUT_FILENO;
+    listings_.insert(STDOUT_FILENO);
+    handle = STDOUT_FILENO;
     return kNoError;
   }
 
   // Makes identity the listing's target: a clash when an input read
   // already, or one of possible, is that file.
   int TakeTarget(const Identity& identity, const std::vector<Identity>& possible = {}) {
-    target_ = identity;
+    targets_.push_back(identity);
     for (const auto& [input, name] : inputs_) {
       if (input == identity) return Clash(name);
     }
@@ -462,6 +469,13 @@ class PosixFileSystem final : public FileSystem {
     return kNoError;
   }
 
+  bool IsTarget(const Identity& identity) const {
+    for (const Identity& target : targets_) {
+      if (target == identity) return true;
+    }
+    return false;
+  }
+
   int Clash(const std::string& name) {
     clash_ = name;
     clashed_ = true;
@@ -491,13 +505,13 @@ class PosixFileSystem final : public FileSystem {
   // Every input opened, with the name the run gave it, and the file the
   // listing goes to once it is known: the listing never overwrites an input.
   std::vector<std::pair<Identity, std::string>> inputs_;
-  std::optional<Identity> target_;
+  std::vector<Identity> targets_;
   std::function<PossibleInputs()> possibleInputs_;
   std::vector<std::string> possibleNames_;
   std::string clash_;
   bool clashed_ = false;
-  FileHandle listing_ = kNoFile;
-  ReplacedFile replacement_;
+  std::set<FileHandle> listings_;
+  std::map<FileHandle, std::unique_ptr<ReplacedFile>> replacements_;
 };
 
 bool gStandardClosed[3] = {};

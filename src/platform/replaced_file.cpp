@@ -14,19 +14,27 @@
 namespace vortel::platform {
 namespace {
 
-// The temporary file a signal must not leave behind. The handler may only
-// make async-signal-safe calls, so the name is kept in fixed storage.
-char gTemporary[PATH_MAX];
-volatile std::sig_atomic_t gTemporaryLive = 0;
+// The temporary files a signal must not leave behind. The handler may only
+// make async-signal-safe calls, so their names are kept in fixed storage,
+// a slot each.
+struct Slot {
+  char name[PATH_MAX];
+  volatile std::sig_atomic_t live;
+};
+constexpr int kSlots = 8;
+Slot gSlots[kSlots];
+int gLive = 0;  // slots in use, outside the handler
 
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gPrevious[3];
 bool gInstalled[3] = {};
 
 extern "C" void RemoveTemporaryAndDie(int signal) {
-  if (gTemporaryLive) {
-    ::unlink(gTemporary);
-    gTemporaryLive = 0;
+  for (Slot& slot : gSlots) {
+    if (slot.live) {
+      ::unlink(slot.name);
+      slot.live = 0;
+    }
   }
   // Dies of the same signal, as the shell expects.
   struct sigaction fallback {};
@@ -37,6 +45,7 @@ extern "C" void RemoveTemporaryAndDie(int signal) {
 }
 
 void InstallHandlers() {
+  if (gLive++ > 0) return;
   for (int i = 0; i < 3; ++i) {
     struct sigaction previous {};
     if (::sigaction(kCleanupSignals[i], nullptr, &previous) != 0) continue;
@@ -51,6 +60,7 @@ void InstallHandlers() {
 }
 
 void RemoveHandlers() {
+  if (--gLive > 0) return;
   for (int i = 0; i < 3; ++i) {
     if (gInstalled[i]) ::sigaction(kCleanupSignals[i], &gPrevious[i], nullptr);
     gInstalled[i] = false;
@@ -115,7 +125,7 @@ int ReplacedFile::Begin(const std::string& target, bool keepMode, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temporary = folder;
     temporary.append(".").append(base).append(".vortel-").append(Suffix());
-    if (temporary.size() >= sizeof gTemporary) {
+    if (temporary.size() >= PATH_MAX) {
       errno = ENAMETOOLONG;
       return -1;
     }
@@ -128,10 +138,15 @@ int ReplacedFile::Begin(const std::string& target, bool keepMode, mode_t mode) {
       return -1;
     }
     if (keepMode) ::fchmod(fd, mode & 07777);
-    // The name is live for the signal handler only once it is complete.
-    gTemporaryLive = 0;
-    std::memcpy(gTemporary, temporary.c_str(), temporary.size() + 1);
-    gTemporaryLive = 1;
+    // The name is live for the signal handler only once it is complete. A
+    // file beyond the slots is left to its name, which says what it is.
+    for (int i = 0; i < kSlots; ++i) {
+      if (gSlots[i].live) continue;
+      std::memcpy(gSlots[i].name, temporary.c_str(), temporary.size() + 1);
+      gSlots[i].live = 1;
+      slot_ = i;
+      break;
+    }
     InstallHandlers();
     fd_ = fd;
     target_ = target;
@@ -149,9 +164,7 @@ int ReplacedFile::Commit() {
   fd_ = -1;
   if (err == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) err = errno;
   if (err != 0) ::unlink(temporary_.c_str());
-  gTemporaryLive = 0;
-  RemoveHandlers();
-  temporary_.clear();
+  Release();
   return err;
 }
 
@@ -160,7 +173,12 @@ void ReplacedFile::Discard() {
   ::close(fd_);
   fd_ = -1;
   ::unlink(temporary_.c_str());
-  gTemporaryLive = 0;
+  Release();
+}
+
+void ReplacedFile::Release() {
+  if (slot_ >= 0) gSlots[slot_].live = 0;
+  slot_ = -1;
   RemoveHandlers();
   temporary_.clear();
 }

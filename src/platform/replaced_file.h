@@ -39,7 +39,11 @@ class ReplacedFile {
   void Discard();
 
  private:
+  // Forgets the temporary file's name, for the signal handler too.
+  void Release();
+
   int fd_ = -1;
+  int slot_ = -1;  // the signal handler's slot for the name, if it has one
   std::string target_;
   std::string temporary_;
 };

@@ -162,6 +162,16 @@ std::vector<DamageCase> Cases() {
        kPreamble + kSectionA + ClosingText("1", "200 kilobyte(s)"), "", kProgress},
       {"FiledirRecordLengthZero", [](Board& b) { b.filedir.recordLength = 0; }, {}, 1,
        kPreamble + "Error opening .SL2.....\r\n", "", kProgress},
+      // A path that holds a NUL and terminal commands after it: the name is
+      // told whole, byte for byte, where the listing is no terminal.
+      {"FiledirPathHoldsANul",
+       [](Board& b) {
+         b.filedir = MakeDirectoryCatalogue(
+             {{"A", "", "Area A", 0}, {"B", std::string("/etc/passwd\0\x1b[2J", 16), "Area B", 0}});
+       },
+       {}, 1,
+       kPreamble + kSectionA + std::string("Error opening /etc/passwd\0\x1b[2JB.SL2.....\r\n", 42),
+       "", kProgress},
       {"CatalogueRecordsEndBeforeSizeAndDate", [](Board& b) { b.b = CatalogueB(71); }, {}, 0,
        kPreamble + kSectionA + kSectionBHead +
            LineText("TWO.TXT            0.0K     0-00-00   Second") +
