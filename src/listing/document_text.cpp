@@ -83,6 +83,43 @@ std::string IsoDate(const searchlight::FileDate& date) {
   return buffer;
 }
 
+std::string IsoDateTime(const ClockReading& clock) {
+  const int offset = clock.utcOffsetMinutes;
+  const int magnitude = offset < 0 ? -offset : offset;
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02u:%02u:%02u%c%02d:%02d", clock.year,
+                clock.month, clock.day, static_cast<unsigned>(clock.hour),
+                static_cast<unsigned>(clock.minute), static_cast<unsigned>(clock.second),
+                offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+  return buffer;
+}
+
+std::string ByteNumber(double kilobytes) {
+  const double bytes = kilobytes * 1024.0;
+  if (!std::isfinite(bytes) || std::fabs(bytes) >= 9.0e18) return "0";
+  return std::to_string(std::llround(bytes));
+}
+
+std::string PercentEncodedPath(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                            c == '~';
+    if (unreserved || c == '/') {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::string_view StatusMark(const searchlight::FileRecord& file) {
   if (file.plusMarkFlag() != 0) return "+";
   if (file.starMarkFlag() != 0) return "*";

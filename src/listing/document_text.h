@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "searchlight/records.h"
+#include "support/calendar.h"
 
 namespace vortel::listing {
 
@@ -38,6 +39,16 @@ std::string KilobyteNumber(double kilobytes);
 
 // The stored date as YYYY-MM-DD with the full year.
 std::string IsoDate(const searchlight::FileDate& date);
+
+// The moment as YYYY-MM-DDTHH:MM:SS with its offset from UTC (+HH:MM).
+std::string IsoDateTime(const ClockReading& clock);
+
+// A total in kilobytes (a sum of eighths) as a whole number of bytes.
+std::string ByteNumber(double kilobytes);
+
+// A relative path for a URL: each segment between slashes percent-encoded,
+// every byte but the unreserved letters, digits and "-._~".
+std::string PercentEncodedPath(std::string_view path);
 
 // The file's status mark: "+", "*" or "".
 std::string_view StatusMark(const searchlight::FileRecord& file);

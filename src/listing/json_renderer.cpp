@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "listing/document_parts.h"
 #include "listing/document_text.h"
 #include "listing/renderer.h"
 #include "support/settings.h"
@@ -12,46 +13,26 @@
 namespace vortel::listing {
 namespace {
 
-std::string IsoDateTime(const ClockReading& clock) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02u:%02u:%02u", clock.year, clock.month,
-                clock.day, static_cast<unsigned>(clock.hour), static_cast<unsigned>(clock.minute),
-                static_cast<unsigned>(clock.second));
-  return buffer;
-}
-
-const char* Bool(bool value) { return value ? "true" : "false"; }
-
 class JsonRenderer final : public ListingRenderer {
  public:
   JsonRenderer(platform::ListingStream& out, const ListingOptions& options,
                const DocumentContext& context)
-      : out_(out), options_(options), files_(context.files), commandTail_(context.commandTail) {
+      : out_(out),
+        options_(options),
+        disk_(context.files, context.web.checkDisk),
+        commandTail_(context.commandTail) {
     out_.MarkTextAsUtf8();
   }
 
   void Preamble(const ClockReading& clock) override {
-    // The maximum as the run reads it: a text that is no number still gives one.
-    std::int16_t maxAccess = 0;
-    TextToInt(options_.maxAccessText, maxAccess);
-    text_ = "{\n  \"generator\": ";
+    text_ = "{\n  \"schemaVersion\": ";
+    text_ += std::to_string(kListingSchemaVersion);
+    text_ += ",\n  \"generator\": ";
     AppendJsonString(text_, std::string("VORTEL ") + settings::kVersion);
     text_ += ",\n  \"generated\": \"" + IsoDateTime(clock) + "\"";
     text_ += ",\n  \"commandTail\": " + JsonString(commandTail_);
-    text_ += ",\n  \"options\": {\n    \"maxAccessLevel\": " + std::to_string(maxAccess);
-    text_ += ",\n    \"search\": " + JsonString(options_.searchText);
-    text_ += ",\n    \"headerFile\": " + JsonString(options_.headerFileName);
-    text_ += ",\n    \"outputFile\": " + JsonString(options_.outputFileName);
-    text_ += ",\n    \"showExtended\": ";
-    text_ += Bool(options_.showExtended);
-    text_ += ",\n    \"reformatExtended\": ";
-    text_ += Bool(options_.reformatExtended);
-    text_ += ",\n    \"byDate\": ";
-    text_ += Bool(options_.byDate);
-    text_ += ",\n    \"lastMonth\": ";
-    text_ += Bool(options_.lastMonth);
-    text_ += ",\n    \"lastWeek\": ";
-    text_ += Bool(options_.lastWeek);
+    text_ += ",\n  \"options\": {\n    ";
+    AppendJsonOptions(text_, options_, disk_.Checks(), ",\n    ");
     text_ += "\n  },\n  \"header\": [";
     out_.Write(text_);
     phase_ = Phase::Header;
@@ -76,29 +57,12 @@ class JsonRenderer final : public ListingRenderer {
     firstDirectory_ = false;
     firstItem_ = true;
     inDirectory_ = true;
-    path_ = directory.path;
+    disk_.EnterArea(directory.path);
   }
 
   void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
     text_ = firstItem_ ? "\n        {" : ",\n        {";
-    text_ += "\"name\": " + JsonString(file.fileName());
-    text_ += ", \"mark\": ";
-    AppendJsonString(text_, StatusMark(file));
-    text_ += ", \"sizeBytes\": " + std::to_string(static_cast<std::int64_t>(file.fileSize()) * 128);
-    text_ += ", \"sizeKb\": " + KilobyteNumber(sizeKb);
-    text_ += ", \"date\": \"" + IsoDate(file.fileDate()) + "\"";
-    text_ += ", \"description\": " + JsonString(file.description());
-    text_ += ", \"extended\": [";
-    bool first = true;
-    for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
-      const std::string line = TrimText(stored);
-      if (line.empty()) continue;
-      if (!first) text_ += ", ";
-      text_ += JsonString(line);
-      first = false;
-    }
-    text_ += "], \"onDisk\": ";
-    text_ += Bool(files_.FileExists(path_ + std::string(file.fileName())));
+    AppendJsonFileFields(text_, file, sizeKb, disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr);
     text_ += "}";
     out_.Write(text_);
     firstItem_ = false;
@@ -112,6 +76,7 @@ class JsonRenderer final : public ListingRenderer {
     CloseDirectories();
     text_ = ",\n  \"count\": " + std::to_string(fileCount);
     text_ += ",\n  \"totalKb\": " + KilobyteNumber(totalKb);
+    text_ += ",\n  \"totalBytes\": " + ByteNumber(totalKb);
     text_ += ",\n  \"complete\": true\n}\n";
     out_.Write(text_);
     phase_ = Phase::Done;
@@ -131,6 +96,7 @@ class JsonRenderer final : public ListingRenderer {
     const std::string message = Describe(stop);
     text_ = ",\n  \"count\": " + std::to_string(totals.listing.files);
     text_ += ",\n  \"totalKb\": " + KilobyteNumber(totals.listing.kilobytes);
+    text_ += ",\n  \"totalBytes\": " + ByteNumber(totals.listing.kilobytes);
     text_ += ",\n  \"complete\": false,\n  \"error\": {\"number\": " + std::to_string(stop.exitCode);
     text_ += ", \"message\": " + JsonString(message) + "}\n}\n";
     out_.Write(text_);
@@ -150,7 +116,8 @@ class JsonRenderer final : public ListingRenderer {
   void CloseDirectory(const std::string& count, double totalKb) {
     text_ = firstItem_ ? "]" : "\n      ]";
     text_ += ",\n      \"count\": " + count;
-    text_ += ",\n      \"totalKb\": " + KilobyteNumber(totalKb) + "\n    }";
+    text_ += ",\n      \"totalKb\": " + KilobyteNumber(totalKb);
+    text_ += ",\n      \"totalBytes\": " + ByteNumber(totalKb) + "\n    }";
     out_.Write(text_);
     inDirectory_ = false;
   }
@@ -162,13 +129,12 @@ class JsonRenderer final : public ListingRenderer {
 
   platform::ListingStream& out_;
   const ListingOptions& options_;
-  platform::FileSystem& files_;
+  DiskLookup disk_;
   const std::string commandTail_;
   Phase phase_ = Phase::Start;
   bool firstItem_ = true;
   bool firstDirectory_ = true;
   bool inDirectory_ = false;
-  std::string path_;
   std::string text_;
 };
 

@@ -2,6 +2,7 @@
 // renderers write by them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vortel {
@@ -21,9 +22,19 @@ struct ListingOptions {
 
 namespace listing {
 
-// Text is the board's listing; Json and Html render the same listing in
-// UTF-8 for programs and for the web.
-enum class ListingFormat { Text, Json, Html };
+// Text is the board's listing; Json, JsonLines, Html and Site render the
+// same listing in UTF-8 for programs and for the web.
+enum class ListingFormat { Text, Json, Html, JsonLines, Site };
+
+// How the UTF-8 renderings are made, from this host's own options.
+struct DocumentOptions {
+  std::string title;             // the page's title and heading; "" for the default
+  std::string linkBase;          // files on disk become links below it; "" for none
+  bool checkDisk = true;         // whether each file is looked for on this host's disk
+  std::string siteFolder;        // where a site's pages go
+  std::int64_t pageSize = 1000;  // files on one page of a site
+  std::string narrowing;         // what narrows the listing, in words; "" when nothing does
+};
 
 }  // namespace listing
 

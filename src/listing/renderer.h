@@ -63,6 +63,7 @@ std::unique_ptr<ListingRenderer> MakeTextRenderer(platform::ListingStream& out,
 struct DocumentContext {
   platform::FileSystem& files;
   std::string_view commandTail;
+  DocumentOptions web = {};
 };
 
 std::unique_ptr<ListingRenderer> MakeJsonRenderer(platform::ListingStream& out,
@@ -71,6 +72,17 @@ std::unique_ptr<ListingRenderer> MakeJsonRenderer(platform::ListingStream& out,
 std::unique_ptr<ListingRenderer> MakeHtmlRenderer(platform::ListingStream& out,
                                                   const ListingOptions& options,
                                                   const DocumentContext& context);
+
+// One JSON object a line, written as the walk goes.
+std::unique_ptr<ListingRenderer> MakeJsonLinesRenderer(platform::ListingStream& out,
+                                                       const ListingOptions& options,
+                                                       const DocumentContext& context);
+// The listing as a set of pages in the site folder; out is its index page.
+std::unique_ptr<ListingRenderer> MakeSiteRenderer(platform::ListingStream& out,
+                                                  const ListingOptions& options,
+                                                  const DocumentContext& context);
+// Binds out to the site's index page in the site folder.
+int OpenSiteIndex(platform::ListingStream& out, const DocumentOptions& web);
 
 // The renderer for the chosen format.
 std::unique_ptr<ListingRenderer> MakeRenderer(ListingFormat format, platform::ListingStream& out,

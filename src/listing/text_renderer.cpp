@@ -301,6 +301,10 @@ std::unique_ptr<ListingRenderer> MakeRenderer(ListingFormat format, platform::Li
       return MakeJsonRenderer(out, options, context);
     case ListingFormat::Html:
       return MakeHtmlRenderer(out, options, context);
+    case ListingFormat::JsonLines:
+      return MakeJsonLinesRenderer(out, options, context);
+    case ListingFormat::Site:
+      return MakeSiteRenderer(out, options, context);
     case ListingFormat::Text:
       break;
   }

@@ -41,6 +41,8 @@ class DosNames {
   // The drive (0 to 25) whose folder holds the current folder, the longest
   // such folder winning, or -1 when none does.
   int CurrentDrive() const { return currentDrive_; }
+  // Where relative names start, as the constructor was given it, made canonical.
+  const std::string& CurrentFolder() const { return currentFolder_; }
 
  private:
   std::array<std::string, 26> drives_;  // "" for a drive without a folder

@@ -41,7 +41,7 @@ std::uint64_t FolderIndex::FoldedHash(std::string_view name) {
   return hash;
 }
 
-FolderIndex::FolderIndex(const std::string& folder) {
+FolderIndex::FolderIndex(const std::string& folder) : folder_(folder) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return;
   const int dirFd = ::dirfd(dir);
@@ -85,12 +85,15 @@ const FolderIndex::Entry* FolderIndex::Find(std::string_view name) const {
   return least;
 }
 
-bool FolderIndex::HoldsFile(std::string_view name) const {
-  if (const Entry* entry = Find(name)) return entry->regular;
-  const std::string cut = CutTo83(name);
-  if (cut == name) return false;
-  const Entry* entry = Find(cut);
-  return entry != nullptr && entry->regular;
+bool FolderIndex::HoldsFile(std::string_view name) const { return !FileFor(name).empty(); }
+
+std::string_view FolderIndex::FileFor(std::string_view name) const {
+  const Entry* entry = Find(name);
+  if (entry == nullptr) {
+    const std::string cut = CutTo83(name);
+    if (cut != name) entry = Find(cut);
+  }
+  return entry != nullptr && entry->regular ? NameOf(*entry) : std::string_view();
 }
 
 }  // namespace vortel::platform

@@ -23,8 +23,12 @@ class FolderIndex {
   // the same for the name cut to 8.3. The first of these that is in the
   // folder decides, whatever it is.
   bool HoldsFile(std::string_view name) const;
+  // The same, and the host's spelling of the file it found ("" when none).
+  std::string_view FileFor(std::string_view name) const;
 
   std::size_t size() const { return entries_.size(); }
+  // The folder as it was read.
+  const std::string& folder() const { return folder_; }
 
  private:
   struct Entry {
@@ -38,6 +42,7 @@ class FolderIndex {
   std::string_view NameOf(const Entry& entry) const { return {names_.data() + entry.at, entry.length}; }
   static std::uint64_t FoldedHash(std::string_view name);
 
+  std::string folder_;
   std::string names_;
   std::vector<Entry> entries_;
   // Open addressing over entries_ by the hash of the upper-cased name;

@@ -107,6 +107,22 @@ class FileSystem {
   // Whether a regular file of that name exists (for reports of missing
   // uploads); hosts without such a notion say no.
   virtual bool FileExists(const std::string& /*name*/) { return false; }
+  // The same, and where it was found: the host's spelling of its path,
+  // relative to the current folder (the board's), or "" when it lies
+  // outside it or the host cannot tell.
+  virtual bool FindFile(const std::string& name, std::string& boardPath) {
+    boardPath.clear();
+    return FileExists(name);
+  }
+  // One file of a set of pages the run writes: name (a plain file name,
+  // never a path) in folder, which is made when it is missing. A file of
+  // that name that the run did not write before (its first bytes are not
+  // mark) is left as it is and the answer is access denied, so a page
+  // never replaces a file that is not one; so is a link in its place.
+  virtual int CreateInFolder(const std::string& folder, const std::string& name,
+                             std::string_view /*mark*/, FileHandle& handle) {
+    return CreateListing(folder + "/" + name, handle);
+  }
   // Whether an open listing handle wants UTF-8 rather than code page 437:
   // a terminal under a UTF-8 locale.
   virtual bool TakesUtf8(FileHandle /*handle*/) { return false; }

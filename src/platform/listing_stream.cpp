@@ -11,6 +11,20 @@ int ListingStream::Open(const std::string& name) {
   int err = files_.CreateListing(name, handle);
   StopOnListingClash(files_, err);
   if (err != 0) return err;
+  Bind(handle);
+  return 0;
+}
+
+int ListingStream::OpenInFolder(const std::string& folder, const std::string& name,
+                                std::string_view mark) {
+  FileHandle handle = kNoFile;
+  int err = files_.CreateInFolder(folder, name, mark, handle);
+  if (err != 0) return err;
+  Bind(handle);
+  return 0;
+}
+
+void ListingStream::Bind(FileHandle handle) {
   handle_ = handle;
   if (buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kBufferSize);
   used_ = 0;
@@ -26,7 +40,6 @@ int ListingStream::Open(const std::string& name) {
                               .utf8Text = textIsUtf8_,
                               .lineFeedAlone = textIsUtf8_});
   error_ = 0;
-  return 0;
 }
 
 int ListingStream::WriteOut(std::string_view bytes) {

@@ -38,6 +38,8 @@ class ListingStream final : public PendingErrorSource {
   // name, to standard output. Returns 0 or the DOS error of the create;
   // stops the run when the target is a file the run has read.
   int Open(const std::string& name);
+  // Binds the stream to one file of a set of pages (FileSystem::CreateInFolder).
+  int OpenInFolder(const std::string& folder, const std::string& name, std::string_view mark);
   bool IsOpen() const { return handle_ != kNoFile; }
   bool IsTerminal();
   // Takes effect at the next Open.
@@ -101,6 +103,7 @@ class ListingStream final : public PendingErrorSource {
   void WriteSlowly(std::string_view bytes);
   // Writes what is buffered, but not what the terminal's form holds back.
   int FlushBuffer();
+  void Bind(FileHandle handle);
 
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;

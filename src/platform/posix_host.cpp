@@ -98,6 +98,25 @@ std::string CurrentFolder() {
   return ::getcwd(folder, sizeof folder) != nullptr ? std::string(folder) : std::string();
 }
 
+// path relative to folder when it lies below it with no "." or ".." on
+// the way; "" otherwise.
+std::string BelowFolder(const std::string& folder, const std::string& path) {
+  if (folder.empty() || path.size() <= folder.size() + 1 ||
+      path.compare(0, folder.size(), folder) != 0 ||
+      (folder.back() != '/' && path[folder.size()] != '/')) {
+    return {};
+  }
+  std::string rest = path.substr(folder.size() + (folder.back() == '/' ? 0 : 1));
+  for (std::size_t start = 0; start <= rest.size();) {
+    std::size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    const std::string_view segment(rest.data() + start, end - start);
+    if (segment.empty() || segment == "." || segment == "..") return {};
+    start = end + 1;
+  }
+  return rest;
+}
+
 std::string Value(const Environment& environment, const char* name) {
   auto it = environment.find(name);
   return it != environment.end() ? it->second : std::string();
@@ -320,13 +339,60 @@ class PosixFileSystem final : public FileSystem {
   // Each folder asked about is read once, into an index that every later
   // question about it is answered from.
   bool FileExists(const std::string& name) override {
-    if (name.empty() || HoldsNul(name)) return false;
-    std::size_t split = name.find_last_of("\\/");
-    if (split == std::string::npos && name.size() >= 2 && name[1] == ':') split = 1;
-    const std::size_t fileAt = split == std::string::npos ? 0 : split + 1;
-    if (fileAt >= name.size()) return false;
-    const FolderIndex* index = IndexFor(name.substr(0, fileAt));
+    std::size_t fileAt = 0;
+    const FolderIndex* index = IndexOfFolderOf(name, fileAt);
     return index != nullptr && index->HoldsFile(std::string_view(name).substr(fileAt));
+  }
+
+  bool FindFile(const std::string& name, std::string& boardPath) override {
+    boardPath.clear();
+    std::size_t fileAt = 0;
+    const FolderIndex* index = IndexOfFolderOf(name, fileAt);
+    if (index == nullptr) return false;
+    const std::string_view found = index->FileFor(std::string_view(name).substr(fileAt));
+    if (found.empty()) return false;
+    const std::string& folder = index->folder();
+    std::string path = folder.empty() ? names_.CurrentFolder() : folder;
+    path += '/';
+    path += found;
+    boardPath = BelowFolder(names_.CurrentFolder(), path);
+    return true;
+  }
+
+  int CreateInFolder(const std::string& folder, const std::string& name, std::string_view mark,
+                     FileHandle& handle) override {
+    handle = kNoFile;
+    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') {
+      return kAccessDenied;
+    }
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+      return DosErrorFromErrno(errno, FileOp::Create);
+    }
+    const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + name;
+    int fd;
+    do {
+      // Never through a link, and never emptied before it is known to be ours.
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno == ELOOP ? kAccessDenied : DosErrorFromErrno(errno, FileOp::Create);
+    struct stat st;
+    bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ours && st.st_size > 0) {
+      std::string start(mark.size(), '\0');
+      std::size_t got = 0;
+      ours = ReadFully(start.data(), start.size(), got,
+                       [fd](unsigned char* to, std::size_t want, std::size_t done) {
+                         return ::pread(fd, to, want, static_cast<off_t>(done));
+                       }) == kNoError &&
+             got == mark.size() && start == mark;
+      if (ours && ::ftruncate(fd, 0) != 0) ours = false;
+    }
+    if (!ours) {
+      ::close(fd);
+      return kAccessDenied;
+    }
+    handle = fd;
+    return kNoError;
   }
 
   bool TakesUtf8(FileHandle handle) override { return utf8Locale_ && ::isatty(handle) == 1; }
@@ -367,6 +433,17 @@ class PosixFileSystem final : public FileSystem {
   // The index of the host folder that a DOS folder name (ending in a
   // separator or a drive's colon, or "" for the current folder) means; null
   // for a drive without a folder.
+  // The index of the folder that a DOS file name names, and where the
+  // file's own name starts in it; null when the name names no file.
+  const FolderIndex* IndexOfFolderOf(const std::string& name, std::size_t& fileAt) {
+    if (name.empty() || HoldsNul(name)) return nullptr;
+    std::size_t split = name.find_last_of("\\/");
+    if (split == std::string::npos && name.size() >= 2 && name[1] == ':') split = 1;
+    fileAt = split == std::string::npos ? 0 : split + 1;
+    if (fileAt >= name.size()) return nullptr;
+    return IndexFor(name.substr(0, fileAt));
+  }
+
   const FolderIndex* IndexFor(const std::string& dosFolder) {
     auto it = folders_.find(dosFolder);
     if (it != folders_.end()) return it->second.get();
@@ -541,6 +618,7 @@ class SystemClock final : public Clock {
     r.minute = static_cast<std::uint8_t>(local.tm_min);
     // A leap second reads as the last second of the minute.
     r.second = static_cast<std::uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    r.utcOffsetMinutes = static_cast<std::int16_t>(local.tm_gmtoff / 60);
     return r;
   }
 };

@@ -7,12 +7,37 @@
 namespace vortel {
 namespace {
 
+const char* FormatOption(ListingFormat format) {
+  switch (format) {
+    case ListingFormat::Json: return "--json";
+    case ListingFormat::Html: return "--html";
+    case ListingFormat::JsonLines: return "--json-lines";
+    case ListingFormat::Site: return "--site";
+    case ListingFormat::Text: break;
+  }
+  return "";
+}
+
 std::string SetFormat(LongOptions& options, ListingFormat format) {
   if (options.format != ListingFormat::Text && options.format != format) {
-    return "--json and --html cannot be used together";
+    return std::string(FormatOption(options.format)) + " and " + FormatOption(format) +
+           " cannot be used together";
   }
   options.format = format;
   return {};
+}
+
+// A page size: a whole number from 1 to a million.
+bool ReadPageSize(std::string_view text, std::int64_t& size) {
+  if (text.empty() || text.size() > 7) return false;
+  std::int64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > 1000000) return false;
+  size = n;
+  return true;
 }
 
 const std::vector<LongOptionRow> kTable = {
@@ -43,9 +68,39 @@ const std::vector<LongOptionRow> kTable = {
      [](LongOptions& o, std::string_view) { return SetFormat(o, ListingFormat::Html); }},
     {"json", nullptr, "write the listing as a JSON document (UTF-8)",
      [](LongOptions& o, std::string_view) { return SetFormat(o, ListingFormat::Json); }},
+    {"json-lines", nullptr, "write the listing as JSON, one record a line",
+     [](LongOptions& o, std::string_view) { return SetFormat(o, ListingFormat::JsonLines); }},
+    {"link-base", "URL", "make files on disk links to URL + their path",
+     [](LongOptions& o, std::string_view value) {
+       o.web.linkBase = std::string(value);
+       return std::string();
+     }},
+    {"no-disk", nullptr, "do not look for the files on this host's disk",
+     [](LongOptions& o, std::string_view) {
+       o.web.checkDisk = false;
+       return std::string();
+     }},
+    {"page-size", "N", "at most N files on a page of a site (1000)",
+     [](LongOptions& o, std::string_view value) {
+       if (!ReadPageSize(value, o.web.pageSize)) {
+         return "--page-size takes a whole number from 1 to 1000000, not " + std::string(value);
+       }
+       return std::string();
+     }},
     {"quiet", nullptr, "no progress message and no screen clearing",
      [](LongOptions& o, std::string_view) {
        o.quiet = true;
+       return std::string();
+     }},
+    {"site", "DIR", "write the listing as web pages in folder DIR",
+     [](LongOptions& o, std::string_view value) {
+       if (value.empty()) return std::string("--site needs a folder: --site=DIR");
+       o.web.siteFolder = std::string(value);
+       return SetFormat(o, ListingFormat::Site);
+     }},
+    {"title", "TEXT", "the web pages' title and heading",
+     [](LongOptions& o, std::string_view value) {
+       o.web.title = std::string(value);
        return std::string();
      }},
     {"version", nullptr, "print the name and version and stop",

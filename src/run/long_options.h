@@ -21,6 +21,7 @@ struct LongOptions {
   bool areas = false;   // list the board's areas instead of the listing
   ListingFormat format = ListingFormat::Text;
   platform::ListingEncoding encoding = platform::ListingEncoding::Automatic;
+  listing::DocumentOptions web;  // how the web and JSON renderings are made
   // The first option that could not be taken, as the message to show
   // (without the "vortel: " in front); empty when all were fine.
   std::string error;

@@ -8,7 +8,11 @@ void WritePreamble(RunContext& ctx) {
   if (!ctx.quiet) ctx.host.console.Write("VORTEL -  Processing directories.  Please be patient...\r\n");
   const std::string& output = ctx.options.outputFileName;
   ctx.host.files.ExpectInputs([&ctx] { return PossibleInputs(ctx); });
-  if (int err = ctx.listing.Open(output); err != 0) {
+  if (ctx.format == ListingFormat::Site) {
+    if (int err = listing::OpenSiteIndex(ctx.listing, ctx.web); err != 0) {
+      StopWithRuntimeError(err, "creating the site index in " + ctx.web.siteFolder);
+    }
+  } else if (int err = ctx.listing.Open(output); err != 0) {
     StopWithRuntimeError(err, output.empty() ? std::string("opening standard output")
                                              : "creating the listing file " + output);
   }

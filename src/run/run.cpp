@@ -67,8 +67,14 @@ void LoadDirectoryCatalogue(RunContext& ctx) {
 
 void RunListing(RunContext& ctx) {
   ParseCommandLine(platform::SplitParameters(ctx.commandTail), ctx.options);
+  if (ctx.format == ListingFormat::Site && !ctx.options.outputFileName.empty()) {
+    StopWithConsoleMessage(std::string(settings::kHostPrefix) +
+                           "--site writes its pages into its folder; leave out *" +
+                           ctx.options.outputFileName);
+  }
+  ctx.web.narrowing = DescribeNarrowing(ctx.options, ctx.commandTail);
   ctx.renderer = listing::MakeRenderer(ctx.format, ctx.listing, ctx.options,
-                                       {ctx.host.files, ctx.commandTail});
+                                       {ctx.host.files, ctx.commandTail, ctx.web});
   WritePreamble(ctx);
   SelectDirectories(ctx);
   WriteGrandTotal(ctx);
@@ -242,6 +248,7 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   RunContext ctx(host);
   ctx.commandTail = tail;
   ctx.format = longOptions.format;
+  ctx.web = longOptions.web;
   ctx.quiet = longOptions.quiet;
   ctx.listAreas = longOptions.areas;
   ctx.listing.SetEncoding(longOptions.encoding);

@@ -32,6 +32,7 @@ struct RunContext {
   std::array<char, 2048> stopLine{};
   std::string commandTail;
   ListingFormat format = ListingFormat::Text;
+  listing::DocumentOptions web;
   bool quiet = false;      // no progress message, no screen clearing
   bool listAreas = false;  // the board's areas instead of the listing
 

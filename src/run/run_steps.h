@@ -8,12 +8,16 @@
 
 namespace vortel {
 struct RunContext;
+struct ListingOptions;
 
 // Progress message, the listing bound, the dated line and the header file.
 void WritePreamble(RunContext& ctx);
 // Exclusions, then inclusions in command-line order, or every directory.
 void SelectDirectories(RunContext& ctx);
 void ListAllDirectories(RunContext& ctx);
+// What narrows the listing, in words for a reader ("Narrowed to ..."), or
+// "" when the listing shows every file of every area.
+std::string DescribeNarrowing(const ListingOptions& options, const std::string& commandTail);
 // The directory of entry, whose catalogue is the file of that name.
 void ListDirectory(RunContext& ctx, const searchlight::DirectoryEntry& entry,
                    const std::string& catalogueFileName);

@@ -1,4 +1,7 @@
 #include <string>
+#include <vector>
+
+#include "listing/document_text.h"
 
 #include "platform/text_file.h"
 #include "run/run_context.h"
@@ -116,6 +119,42 @@ platform::FileSystem::PossibleInputs PossibleInputs(RunContext& ctx) {
     }
   }
   return inputs;
+}
+
+std::string DescribeNarrowing(const ListingOptions& options, const std::string& commandTail) {
+  std::vector<std::string> parts;
+  if (!options.searchText.empty()) {
+    parts.push_back("files whose name or description holds \"" +
+                    listing::DecodeCp437(options.searchText) + "\"");
+  }
+  if (options.lastWeek) {
+    parts.push_back("files of the last week");
+  } else if (options.lastMonth) {
+    parts.push_back("files of the last month");
+  }
+  std::int16_t maxAccess = 0;
+  TextToInt(options.maxAccessText, maxAccess);
+  if (maxAccess < 255) parts.push_back("areas up to access level " + std::to_string(maxAccess));
+  // The names as the selection takes them: exclusions first, then inclusions.
+  std::string working = CutText(UpCaseText(commandTail) + " ");
+  std::string names;
+  SelectionOption option;
+  for (const char sign : {'-', '+'}) {
+    while (TakeOption(working, sign, option)) {
+      if (!names.empty()) names += ", ";
+      names += sign;
+      if (option.listFile) names += '@';
+      names += listing::DecodeCp437(option.name);
+    }
+  }
+  if (!names.empty()) parts.push_back("areas " + names);
+  if (parts.empty()) return {};
+  std::string text = "Narrowed to ";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += "; ";
+    text += parts[i];
+  }
+  return text + ".";
 }
 
 void ListAllDirectories(RunContext& ctx) {

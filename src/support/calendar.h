@@ -27,6 +27,8 @@ struct ClockReading {
   std::uint8_t hour = 0;
   std::uint8_t minute = 0;
   std::uint8_t second = 0;
+  // East of UTC, in minutes: the local time less this is UTC.
+  std::int16_t utcOffsetMinutes = 0;
 };
 
 struct CalendarSettings {

@@ -56,7 +56,8 @@ TEST(WebJson, CompleteDocumentInTheStarFile) {
   EXPECT_NE(doc.find("\"description\": \"DOOM \\\"shareware\\\" <1.9> & more\""), std::string::npos);
   EXPECT_NE(doc.find("\"extended\": [\"Knee-Deep ► the Dead ░▒▓\"]"), std::string::npos);
   EXPECT_NE(doc.find("\"description\": \"Commander Keen\\t4☺\""), std::string::npos);
-  EXPECT_NE(doc.find("\"count\": 2,\n  \"totalKb\": 2676.5,\n  \"complete\": true\n}\n"),
+  EXPECT_NE(doc.find("\"count\": 2,\n  \"totalKb\": 2676.5,\n  \"totalBytes\": 2740736,\n"
+                     "  \"complete\": true\n}\n"),
             std::string::npos);
 }
 

@@ -190,15 +190,16 @@ TEST(JsonListing, KeysInStableOrderAndFileFields) {
   ASSERT_EQ(json.run.exitCode, 0);
   const Value doc = testjson::Parse(json.listing);
 
-  EXPECT_EQ(doc.Keys(), (std::vector<std::string>{"generator", "generated", "commandTail", "options",
-                                                  "header", "directories", "count", "totalKb",
-                                                  "complete"}));
-  EXPECT_EQ(doc["generated"].text, "2026-12-22T21:05:00");
+  EXPECT_EQ(doc.Keys(), (std::vector<std::string>{"schemaVersion", "generator", "generated",
+                                                  "commandTail", "options", "header", "directories",
+                                                  "count", "totalKb", "totalBytes", "complete"}));
+  EXPECT_EQ(doc["schemaVersion"].number, 1);
+  EXPECT_EQ(doc["generated"].text, "2026-12-22T21:05:00+00:00");
   EXPECT_EQ(doc["commandTail"].text, " /E =A *LIST.JSON");
   EXPECT_EQ(doc["options"].Keys(),
             (std::vector<std::string>{"maxAccessLevel", "search", "headerFile", "outputFile",
                                       "showExtended", "reformatExtended", "byDate", "lastMonth",
-                                      "lastWeek"}));
+                                      "lastWeek", "checkDisk"}));
   EXPECT_EQ(doc["options"]["search"].text, "A");
   EXPECT_EQ(doc["options"]["maxAccessLevel"].number, 255);
   EXPECT_TRUE(doc["options"]["showExtended"].boolean);
@@ -209,13 +210,13 @@ TEST(JsonListing, KeysInStableOrderAndFileFields) {
 
   const Value& comms = doc["directories"][0];
   EXPECT_EQ(comms.Keys(), (std::vector<std::string>{"name", "path", "description", "accessLevel",
-                                                    "files", "count", "totalKb"}));
+                                                    "files", "count", "totalKb", "totalBytes"}));
   EXPECT_EQ(comms["path"].text, "files/");
   EXPECT_EQ(comms["description"].text, "Modems & Terminals");
   EXPECT_EQ(comms["accessLevel"].number, 10);
   const Value& bwave = comms["files"][0];
   EXPECT_EQ(bwave.Keys(), (std::vector<std::string>{"name", "mark", "sizeBytes", "sizeKb", "date",
-                                                    "description", "extended", "onDisk"}));
+                                                    "description", "extended", "onDisk", "hostPath"}));
   EXPECT_EQ(bwave["sizeBytes"].text, "431872");
   EXPECT_EQ(bwave["sizeKb"].text, "421.75");
   EXPECT_EQ(bwave["date"].text, "1995-08-14");

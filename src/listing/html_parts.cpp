@@ -1,0 +1,244 @@
+#include "listing/html_parts.h"
+
+#include "listing/document_text.h"
+#include "support/settings.h"
+#include "support/text.h"
+
+namespace vortel::listing::html {
+
+const std::string_view kStyle = R"css(
+:root{color-scheme:light dark;--bg:#f4f6f9;--fg:#1c2230;--card:#fff;--muted:#5b6474;--line:#dde1e8;--accent:#1f5fa8;--head:#edf1f7;--warn:#8f1d1d;--warnbg:#fdeaea;--term:#0c1018;--termfg:#d8dee9}
+@media (prefers-color-scheme:dark){:root{--bg:#12151b;--fg:#e3e7ee;--card:#1b1f27;--muted:#9aa4b4;--line:#303745;--accent:#86b9f2;--head:#232a36;--warn:#ffb8b8;--warnbg:#3b1d20}}
+*{box-sizing:border-box}
+body{margin:0 auto;max-width:76rem;padding:1rem 1.25rem 2rem;background:var(--bg);color:var(--fg);font:15px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,"Noto Sans","DejaVu Sans",sans-serif}
+a{color:var(--accent)}
+h1{margin:.3rem 0 .1rem;font-size:1.75rem;overflow-wrap:anywhere}
+h2{margin:0 0 .5rem;font-size:1.2rem;overflow-wrap:anywhere}
+.compiled,.narrowed{margin:0 0 .6rem;color:var(--muted)}
+.narrowed{color:var(--fg)}
+.jump{margin:0 0 1rem}
+pre.board-header{margin:0 0 1rem;padding:.9rem 1rem;max-width:100%;overflow-x:auto;background:var(--term);color:var(--termfg);border-radius:8px;font:13px/1.2 "DejaVu Sans Mono","Cascadia Mono",Menlo,Consolas,monospace;font-size:clamp(4px,calc((100vw - 4.6rem) / 48.6),13px)}
+nav.toc,section.area,.incomplete,.sheet{background:var(--card);border:1px solid var(--line);border-radius:8px;padding:.8rem 1rem;margin:0 0 1rem}
+nav.toc ol{margin:.2rem 0 .4rem;padding-left:1.6rem;columns:20rem}
+nav.toc li{break-inside:avoid;padding:.1rem 0}
+.toc-desc,.area-desc{color:var(--muted)}
+.toc-count{color:var(--muted);font-size:.9em}
+.summary{margin:.3rem 0 0;font-weight:600}
+.area-name{font-family:"DejaVu Sans Mono",Menlo,Consolas,monospace;margin-right:.5rem}
+nav.pager{display:flex;flex-wrap:wrap;gap:.4rem 1rem;margin:.4rem 0 .8rem}
+nav.pager .here{color:var(--muted)}
+.table-wrap{overflow-x:auto}
+table.files{width:100%;border-collapse:collapse;table-layout:fixed}
+th.c-name{width:9.5rem}th.c-mark{width:3.2rem}th.c-size{width:6.8rem}th.c-date{width:7.2rem}th.c-disk{width:5.8rem}
+.c-desc{overflow-wrap:anywhere}
+table.files th,table.files td{padding:.3rem .5rem;text-align:left;vertical-align:top;border-bottom:1px solid var(--line)}
+table.files thead th{background:var(--head);white-space:nowrap;font-weight:600}
+.c-name,.c-size,.c-date,.c-mark{white-space:nowrap;font-family:"DejaVu Sans Mono",Menlo,Consolas,monospace;font-size:.93em}
+.c-name{overflow:hidden;text-overflow:ellipsis}
+table.files .c-size{text-align:right}
+table.files .c-mark{text-align:center}
+.ext{margin-top:.15rem;color:var(--muted);font-size:.92em}
+.c-disk{white-space:nowrap}
+tr.missing .c-disk{color:var(--warn);font-weight:600}
+table.files tfoot td{border-bottom:0;font-weight:600;padding-top:.5rem}
+.incomplete{border:2px solid var(--warn);background:var(--warnbg);color:var(--warn)}
+.grand-total{font-weight:600;font-size:1.05rem}
+footer{margin-top:1.5rem;text-align:center;color:var(--muted);font-size:.9em}
+footer p{margin:.15rem 0}
+.sortable table.files th[data-sort]{cursor:pointer;user-select:none}
+.sortable table.files th[data-sort]::after{content:" \2195";color:var(--muted);font-size:.85em}
+.sortable table.files th[aria-sort=ascending]::after{content:" \25B2";color:var(--fg)}
+.sortable table.files th[aria-sort=descending]::after{content:" \25BC";color:var(--fg)}
+@media (max-width:40rem){
+body{padding:.6rem .6rem 1.5rem;font-size:14px}
+pre.board-header{padding:.5rem .45rem;font-size:clamp(4px,calc((100vw - 2.3rem) / 48.6),13px)}
+nav.toc,section.area,.sheet{padding:.6rem .7rem}
+table.files,table.files tbody,table.files tfoot,table.files tr,table.files td{display:block}
+table.files thead tr{display:flex;flex-wrap:wrap;gap:.25rem;margin-bottom:.3rem}
+table.files thead th{border:0;border-radius:4px;padding:.15rem .45rem;width:auto}
+table.files tbody tr{display:grid;grid-template-columns:minmax(0,1fr) auto auto auto;column-gap:.6rem;padding:.4rem 0;border-bottom:1px solid var(--line)}
+table.files tbody td{border:0;padding:0}
+.c-name{grid-column:1;grid-row:1;font-weight:600}
+.c-mark{grid-column:2;grid-row:1}
+.c-size{grid-column:3;grid-row:1}
+.c-date{grid-column:4;grid-row:1}
+.c-desc{grid-column:1/-1;grid-row:2}
+td.c-disk{grid-column:1/-1;grid-row:3;font-size:.85em;color:var(--muted)}
+td.c-disk::before{content:"On disk: "}
+}
+@media print{
+:root{--bg:#fff;--fg:#000;--card:#fff;--muted:#333;--line:#aaa;--head:#eee;--accent:#000;--term:#fff;--termfg:#000;--warn:#000;--warnbg:#fff}
+body{max-width:none;padding:0;font-size:10pt}
+nav.toc,section.area,.sheet{border:0;padding:0;margin:0 0 .8rem}
+pre.board-header{border:1px solid #999;white-space:pre-wrap}
+nav.pager,.jump{display:none}
+h2{break-after:avoid}
+tr{break-inside:avoid}
+thead{display:table-header-group}
+a{text-decoration:none}
+.sortable table.files th[data-sort]::after{content:none}
+}
+)css";
+
+const std::string_view kScript = R"js(
+(function () {
+  document.documentElement.className += ' sortable';
+  function key(row, i, numeric) {
+    var cell = row.cells[i], k = cell.getAttribute('data-key');
+    if (k === null) k = cell.textContent;
+    return numeric ? parseFloat(k) : k;
+  }
+  Array.prototype.forEach.call(document.querySelectorAll('table.files th[data-sort]'), function (th) {
+    th.tabIndex = 0;
+    function sort() {
+      var table = th.closest('table'), body = table.tBodies[0], i = th.cellIndex;
+      var numeric = th.getAttribute('data-sort') === 'number';
+      var up = th.getAttribute('aria-sort') !== 'ascending';
+      Array.prototype.forEach.call(table.querySelectorAll('th[aria-sort]'), function (o) { o.removeAttribute('aria-sort'); });
+      th.setAttribute('aria-sort', up ? 'ascending' : 'descending');
+      var rows = Array.prototype.slice.call(body.rows);
+      rows.sort(function (a, b) {
+        var x = key(a, i, numeric), y = key(b, i, numeric);
+        var c = numeric ? x - y : x.localeCompare(y);
+        return up ? c : -c;
+      });
+      var sorted = document.createDocumentFragment();
+      rows.forEach(function (r) { sorted.appendChild(r); });
+      body.appendChild(sorted);
+    }
+    th.addEventListener('click', sort);
+    th.addEventListener('keydown', function (e) {
+      if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); sort(); }
+    });
+  });
+})();
+)js";
+
+std::string PageStart(std::string_view title, std::string_view stylesheet) {
+  std::string page =
+      "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<meta name=\"generator\" content=\"";
+  page += settings::kProgramName;
+  page += " ";
+  page += settings::kVersion;
+  page += "\">\n<title>";
+  page += title;
+  page += "</title>\n";
+  if (stylesheet.empty()) {
+    page += "<style>";
+    page += kStyle;
+    page += "</style>\n";
+  } else {
+    page += "<link rel=\"stylesheet\" href=\"";
+    page += stylesheet;
+    page += "\">\n";
+  }
+  page += "</head>\n<body>\n";
+  return page;
+}
+
+std::string HeadingNotes(std::string_view compiled, std::string_view narrowing) {
+  std::string notes = "<p class=\"compiled\">";
+  notes += compiled;
+  notes += "</p>\n";
+  if (!narrowing.empty()) {
+    notes += "<p class=\"narrowed\">";
+    notes += narrowing;
+    notes += "</p>\n";
+  }
+  return notes;
+}
+
+std::string TableStart(std::string_view headingId, bool checkDisk) {
+  std::string table = "<div class=\"table-wrap\">\n<table class=\"files\" aria-labelledby=\"";
+  table += headingId;
+  table +=
+      "\">\n<thead><tr><th scope=\"col\" class=\"c-name\" data-sort=\"text\">File name</th>"
+      "<th scope=\"col\" class=\"c-mark\" data-sort=\"text\" title=\"Status mark\">St</th>"
+      "<th scope=\"col\" class=\"c-size\" data-sort=\"number\">Size</th>"
+      "<th scope=\"col\" class=\"c-date\" data-sort=\"text\">Date</th>"
+      "<th scope=\"col\" class=\"c-desc\" data-sort=\"text\">Description</th>";
+  if (checkDisk) table += "<th scope=\"col\" class=\"c-disk\" data-sort=\"text\">On disk</th>";
+  table += "</tr></thead>\n<tbody>\n";
+  return table;
+}
+
+void AppendFileRow(std::string& out, const searchlight::FileRecord& file, double sizeKb,
+                   const DiskFile* disk, std::string_view linkBase) {
+  out += disk != nullptr && !disk->found ? "<tr class=\"missing\">" : "<tr>";
+  out += "<td class=\"c-name\">";
+  const std::string name = HtmlText(file.fileName());
+  if (disk != nullptr && disk->found && !linkBase.empty() && !disk->boardPath.empty()) {
+    out += "<a href=\"";
+    AppendHtmlText(out, linkBase);
+    out += PercentEncodedPath(disk->boardPath);
+    out += "\">";
+    out += name;
+    out += "</a>";
+  } else {
+    out += name;
+  }
+  out += "</td><td class=\"c-mark\">";
+  out += StatusMark(file);
+  out += "</td><td class=\"c-size\" data-key=\"";
+  out += std::to_string(static_cast<std::int64_t>(file.fileSize()) * 128);
+  out += "\">";
+  out += TrimLeading(FixedToText(sizeKb, 4, 1));
+  out += " K</td><td class=\"c-date\">";
+  out += IsoDate(file.fileDate());
+  out += "</td><td class=\"c-desc\">";
+  out += HtmlText(file.description());
+  if (const std::string extended = JoinedExtended(file); !extended.empty()) {
+    out += "<div class=\"ext\">";
+    out += HtmlText(extended);
+    out += "</div>";
+  }
+  out += "</td>";
+  if (disk != nullptr) out += disk->found ? "<td class=\"c-disk\">yes</td>" : "<td class=\"c-disk\">no</td>";
+  out += "</tr>\n";
+}
+
+std::string TableEnd(std::string_view footLine, bool checkDisk) {
+  std::string end = "</tbody>\n<tfoot><tr><td colspan=\"";
+  end += checkDisk ? "6" : "5";
+  end += "\">";
+  end += footLine;
+  end += "</td></tr></tfoot>\n</table>\n</div>\n";
+  return end;
+}
+
+std::string TotalSentence(std::int64_t fileCount, double totalKb) {
+  const TotalText total = MakeTotalText(totalKb);
+  return GroupedNumber(static_cast<std::int32_t>(fileCount)) + " file(s) totaling " + total.number +
+         " " + total.unit;
+}
+
+std::string IncompleteNotice(const RunStop& stop) {
+  return "<div class=\"incomplete\" role=\"alert\"><strong>This listing is incomplete.</strong> "
+         "It stopped with error " +
+         std::to_string(stop.exitCode) + ": " + HtmlText(Describe(stop)) + "</div>\n";
+}
+
+std::string PageEnd(std::string_view scriptFile, bool withScript) {
+  std::string page = "<footer>\n<p>This listing was created using VORTEL ";
+  page += settings::kVersion;
+  page += "</p>\n<p>";
+  page += HtmlText(settings::kClosingNotice);
+  page += "</p>\n</footer>\n";
+  if (withScript) {
+    if (scriptFile.empty()) {
+      page += "<script>";
+      page += kScript;
+      page += "</script>\n";
+    } else {
+      page += "<script src=\"";
+      page += scriptFile;
+      page += "\"></script>\n";
+    }
+  }
+  page += "</body>\n</html>\n";
+  return page;
+}
+
+}  // namespace vortel::listing::html

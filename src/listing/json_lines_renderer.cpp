@@ -1,0 +1,115 @@
+// The listing as JSON lines: one object a line, each written as soon as its
+// piece of the listing is known, so memory stays the same however large the
+// board is, and a reader can take the lines one at a time.
+#include <string>
+
+#include "listing/document_parts.h"
+#include "listing/document_text.h"
+#include "listing/renderer.h"
+#include "support/settings.h"
+#include "support/text.h"
+
+namespace vortel::listing {
+namespace {
+
+class JsonLinesRenderer final : public ListingRenderer {
+ public:
+  JsonLinesRenderer(platform::ListingStream& out, const ListingOptions& options,
+                    const DocumentContext& context)
+      : out_(out),
+        options_(options),
+        disk_(context.files, context.web.checkDisk),
+        commandTail_(context.commandTail) {
+    out_.MarkTextAsUtf8();
+  }
+
+  void Preamble(const ClockReading& clock) override {
+    text_ = "{\"type\": \"listing\", \"schemaVersion\": " + std::to_string(kListingSchemaVersion);
+    text_ += ", \"generator\": ";
+    AppendJsonString(text_, std::string("VORTEL ") + settings::kVersion);
+    text_ += ", \"generated\": \"" + IsoDateTime(clock) + "\"";
+    text_ += ", \"commandTail\": " + JsonString(commandTail_);
+    text_ += ", \"options\": {";
+    AppendJsonOptions(text_, options_, disk_.Checks(), ", ");
+    text_ += "}}\n";
+    out_.Write(text_);
+  }
+
+  void HeaderLine(std::string_view line) override {
+    text_ = "{\"type\": \"header\", \"line\": " + JsonString(line) + "}\n";
+    out_.Write(text_);
+  }
+
+  void SectionHeader(const searchlight::DirectoryEntry& directory) override {
+    area_ = JsonString(directory.name);
+    text_ = "{\"type\": \"area\", \"name\": " + area_;
+    text_ += ", \"path\": " + JsonString(directory.path);
+    text_ += ", \"description\": " + JsonString(directory.description);
+    text_ += ", \"accessLevel\": " + std::to_string(directory.accessLevel) + "}\n";
+    out_.Write(text_);
+    disk_.EnterArea(directory.path);
+    inArea_ = true;
+  }
+
+  void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
+    text_ = "{\"type\": \"file\", \"area\": " + area_ + ", ";
+    AppendJsonFileFields(text_, file, sizeKb, disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr);
+    text_ += "}\n";
+    out_.Write(text_);
+  }
+
+  void DirectoryTotals(std::int32_t fileCount, double totalKb) override {
+    WriteAreaTotal(fileCount, totalKb);
+  }
+
+  void GrandTotal(std::int32_t fileCount, double totalKb) override {
+    text_ = "{\"type\": \"end\", \"count\": " + std::to_string(fileCount);
+    text_ += ", \"totalKb\": " + KilobyteNumber(totalKb);
+    text_ += ", \"totalBytes\": " + ByteNumber(totalKb) + ", \"complete\": true}\n";
+    out_.Write(text_);
+    done_ = true;
+  }
+
+  // The same line ends the run, and Incomplete reports it as the error.
+  void MessageLine(std::string_view /*line*/) override {}
+
+  void Incomplete(const RunStop& stop, const ListingTotals& totals) override {
+    if (done_) return;
+    if (inArea_) WriteAreaTotal(totals.area.files, totals.area.kilobytes);
+    text_ = "{\"type\": \"end\", \"count\": " + std::to_string(totals.listing.files);
+    text_ += ", \"totalKb\": " + KilobyteNumber(totals.listing.kilobytes);
+    text_ += ", \"totalBytes\": " + ByteNumber(totals.listing.kilobytes);
+    text_ += ", \"complete\": false, \"error\": {\"number\": " + std::to_string(stop.exitCode);
+    text_ += ", \"message\": " + JsonString(Describe(stop)) + "}}\n";
+    out_.Write(text_);
+    done_ = true;
+  }
+
+ private:
+  void WriteAreaTotal(std::int64_t count, double totalKb) {
+    text_ = "{\"type\": \"areaTotal\", \"area\": " + area_ + ", \"count\": " + std::to_string(count);
+    text_ += ", \"totalKb\": " + KilobyteNumber(totalKb);
+    text_ += ", \"totalBytes\": " + ByteNumber(totalKb) + "}\n";
+    out_.Write(text_);
+    inArea_ = false;
+  }
+
+  platform::ListingStream& out_;
+  const ListingOptions& options_;
+  DiskLookup disk_;
+  const std::string commandTail_;
+  std::string area_;  // the area's name as a JSON string
+  bool inArea_ = false;
+  bool done_ = false;
+  std::string text_;
+};
+
+}  // namespace
+
+std::unique_ptr<ListingRenderer> MakeJsonLinesRenderer(platform::ListingStream& out,
+                                                       const ListingOptions& options,
+                                                       const DocumentContext& context) {
+  return std::make_unique<JsonLinesRenderer>(out, options, context);
+}
+
+}  // namespace vortel::listing
