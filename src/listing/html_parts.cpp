@@ -22,11 +22,12 @@ nav.toc,section.area,.incomplete,.sheet{background:var(--card);border:1px solid 
 nav.toc ol{margin:.2rem 0 .4rem;padding-left:1.6rem;columns:20rem}
 nav.toc li{break-inside:avoid;padding:.1rem 0}
 .toc-desc,.area-desc{color:var(--muted)}
-.toc-count{color:var(--muted);font-size:.9em}
+.toc-count{display:block;color:var(--muted);font-size:.9em}
 .summary{margin:.3rem 0 0;font-weight:600}
 .area-name{font-family:"DejaVu Sans Mono",Menlo,Consolas,monospace;margin-right:.5rem}
 nav.pager{display:flex;flex-wrap:wrap;gap:.4rem 1rem;margin:.4rem 0 .8rem}
 nav.pager .here{color:var(--muted)}
+.site-title{margin:0;color:var(--muted)}
 .table-wrap{overflow-x:auto}
 table.files{width:100%;border-collapse:collapse;table-layout:fixed}
 th.c-name{width:9.5rem}th.c-mark{width:3.2rem}th.c-size{width:6.8rem}th.c-date{width:7.2rem}th.c-disk{width:5.8rem}
@@ -51,6 +52,7 @@ footer p{margin:.15rem 0}
 .sortable table.files th[aria-sort=descending]::after{content:" \25BC";color:var(--fg)}
 @media (max-width:40rem){
 body{padding:.6rem .6rem 1.5rem;font-size:14px}
+h1{font-size:1.35rem}
 pre.board-header{padding:.5rem .45rem;font-size:clamp(4px,calc((100vw - 2.3rem) / 48.6),13px)}
 nav.toc,section.area,.sheet{padding:.6rem .7rem}
 table.files,table.files tbody,table.files tfoot,table.files tr,table.files td{display:block}

@@ -195,7 +195,10 @@ class SiteRenderer final : public ListingRenderer {
                         Link(kIndexFile, "index", "Index of areas");
     if (pageNumber_ > 1) pager += " " + Link(PageName(pageNumber_ - 1), "prev", "Previous page");
     if (next) pager += " " + Link(PageName(pageNumber_ + 1), "next", "Next page");
-    pager += " <span class=\"here\">Page " + std::to_string(pageNumber_) + "</span></nav>\n";
+    if (pageNumber_ > 1 || next) {
+      pager += " <span class=\"here\">Page " + std::to_string(pageNumber_) + "</span>";
+    }
+    pager += "</nav>\n";
     return pager;
   }
 
@@ -208,7 +211,7 @@ class SiteRenderer final : public ListingRenderer {
     if (pageNumber_ > 1) title += " (page " + std::to_string(pageNumber_) + ")";
     page += html::PageStart(title + " - " + title_, kStyleFile);
     page += "<header>\n" + Pager(false);
-    page += "<p class=\"site-title\">" + Link(kIndexFile, "", title_) + "</p>\n";
+    page += "<p class=\"site-title\">" + title_ + "</p>\n";
     page += "<h1 id=\"area-name\"><span class=\"area-name\">" + areaName_ +
             "</span> <span class=\"area-desc\">" + areaDescription_ + "</span></h1>\n";
     page += html::HeadingNotes(compiled_, narrowing_);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/listing_schema.h"
 #include "fixtures/process.h"
 #include "fixtures/sl2_writer.h"
 
@@ -38,6 +39,7 @@ TEST(WebJson, IncompleteDocumentOnStandardOutputIsValidJson) {
             "VORTEL -  Processing directories.  Please be patient...\r\n"
             "Error opening gone/GONE.SL2.....\r\n");
   EXPECT_EQ(JsonToolExit(board / "out.json"), 0);
+  EXPECT_EQ(SchemaMisfit(board / "out.json"), "");
   const std::string doc = ReadFileBytes(board / "out.json");
   EXPECT_NE(doc.find("\"complete\": false,\n  \"error\": {\"number\": 1, \"message\": "
                      "\"Error opening gone/GONE.SL2.....\"}\n}\n"),
@@ -52,6 +54,7 @@ TEST(WebJson, CompleteDocumentInTheStarFile) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(JsonToolExit(board / "LIST.JSON"), 0);
+  EXPECT_EQ(SchemaMisfit(board / "LIST.JSON"), "");
   const std::string doc = ReadFileBytes(board / "LIST.JSON");
   EXPECT_NE(doc.find("\"description\": \"DOOM \\\"shareware\\\" <1.9> & more\""), std::string::npos);
   EXPECT_NE(doc.find("\"extended\": [\"Knee-Deep ► the Dead ░▒▓\"]"), std::string::npos);

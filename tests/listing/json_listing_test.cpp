@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/listing_schema.h"
 #include "fixtures/process.h"
 #include "fixtures/sl2_writer.h"
 #include "listing/mini_json.h"
@@ -129,6 +130,10 @@ Outputs RunTo(const fixtures::TempDir& board, std::vector<std::string> args, con
   args.push_back("*" + name);
   Outputs out{RunInProcess(board, args), ""};
   out.listing = fixtures::ReadFileBytes(board / name);
+  // Every document a test makes is held to the published form.
+  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".JSON") == 0) {
+    EXPECT_EQ(fixtures::SchemaMisfit(board / name), "") << name;
+  }
   return out;
 }
 
