@@ -19,9 +19,9 @@ namespace {
 
 using fixtures::FileSpec;
 using testjson::Value;
-using testing::Area;
-using testing::RunInProcess;
-using testing::WriteBoard;
+using test::Area;
+using test::RunInProcess;
+using test::WriteBoard;
 
 std::vector<Area> TwoAreas() {
   FileSpec doom{.fileName = "DOOM19S.ZIP", .description = "DOOM shareware", .fileSize = 18708,
@@ -107,7 +107,7 @@ std::string DocumentOfRecords(const std::vector<Value>& records) {
 }
 
 struct Output {
-  testing::InProcessRun run;
+  test::InProcessRun run;
   std::string text;
 };
 

@@ -21,9 +21,9 @@ namespace vortel::weblisting {
 namespace {
 
 using fixtures::FileSpec;
-using testing::Area;
-using testing::RunInProcess;
-using testing::WriteBoard;
+using test::Area;
+using test::RunInProcess;
+using test::WriteBoard;
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -76,7 +76,7 @@ TEST(Site, SmallBoardIndexAndPageAsWritten) {
   fixtures::TempDir board;
   WriteBoard(board, TwoAreas());
   board.Write("VORTEL.HDR", "Hi <b>\r\n");
-  const testing::InProcessRun run = RunInProcess(board, {"--site=public"});
+  const test::InProcessRun run = RunInProcess(board, {"--site=public"});
   ASSERT_EQ(run.exitCode, 0) << run.console;
   EXPECT_EQ(FilesIn(board / "public"),
             (std::vector<std::string>{"area-1-games.html", "area-2-texts.html", "index.html",
@@ -141,7 +141,7 @@ TEST(Site, PageNamesAreSafeAndUniqueWhateverTheAreasAreCalled) {
                      {{"***", "d/", "No letters", 0}, {one}},
                      {{".HIDDEN", "e/", "Starts with a dot", 0}, {one}}});
   // An area listed twice gets two pages of its own.
-  const testing::InProcessRun run =
+  const test::InProcessRun run =
       RunInProcess(board, {"--site=out", "+CON", "+../X", "+A/B", "+***", "+.HIDDEN", "+CON"});
   ASSERT_EQ(run.exitCode, 0) << run.console;
   EXPECT_EQ(FilesIn(board / "out"),
@@ -167,7 +167,7 @@ TEST(Site, AreaSplitIntoPagesOfAtMostThePageSize) {
   fixtures::TempDir board;
   WriteBoard(board, {{{"BIG", "big/", "Five files", 0}, ManyFiles(5)},
                      {{"EXACT", "exact/", "Two files", 0}, ManyFiles(2)}});
-  const testing::InProcessRun run = RunInProcess(board, {"--site=out", "--page-size=2"});
+  const test::InProcessRun run = RunInProcess(board, {"--site=out", "--page-size=2"});
   ASSERT_EQ(run.exitCode, 0) << run.console;
   EXPECT_EQ(FilesIn(board / "out"),
             (std::vector<std::string>{"area-1-big-p2.html", "area-1-big-p3.html", "area-1-big.html",
@@ -233,8 +233,8 @@ TEST(Site, SameFilesAndTotalsAsTheTextListing) {
     std::vector<std::string> text = c.args, site = c.args;
     text.push_back("*LIST.TXT");
     site.insert(site.begin(), {"--site=site-" + std::to_string(&c - cases.data()), "--page-size=3"});
-    const testing::InProcessRun textRun = RunInProcess(board, text);
-    const testing::InProcessRun siteRun = RunInProcess(board, site);
+    const test::InProcessRun textRun = RunInProcess(board, text);
+    const test::InProcessRun siteRun = RunInProcess(board, site);
     EXPECT_EQ(siteRun.exitCode, textRun.exitCode);
     const std::string listing = fixtures::ReadFileBytes(board / "LIST.TXT");
     const std::string folder = board / ("site-" + std::to_string(&c - cases.data()));
@@ -242,7 +242,7 @@ TEST(Site, SameFilesAndTotalsAsTheTextListing) {
     for (const std::string& name : FilesIn(folder)) {
       if (name.rfind("area-", 0) == 0) rows += Count(fixtures::ReadFileBytes(folder + "/" + name), "<td class=\"c-name\">");
     }
-    const std::string grand = testing::GrandTotalLine(listing);
+    const std::string grand = test::GrandTotalLine(listing);
     const std::string words = grand.substr(grand.find("Listing contains "));
     EXPECT_NE(fixtures::ReadFileBytes(folder + "/index.html").find("<p class=\"grand-total\">" + words + ".</p>"),
               std::string::npos)
@@ -256,7 +256,7 @@ TEST(Site, StoppedRunLeavesAnIndexThatSaysItIsIncomplete) {
   fixtures::TempDir board;
   WriteBoard(board, TwoAreas());
   ASSERT_EQ(std::remove((board / "texts/TEXTS.SL2").c_str()), 0);
-  const testing::InProcessRun run = RunInProcess(board, {"--site=out"});
+  const test::InProcessRun run = RunInProcess(board, {"--site=out"});
   EXPECT_EQ(run.exitCode, 1);
   const std::string index = fixtures::ReadFileBytes(board / "out/index.html");
   EXPECT_NE(index.find("<main id=\"files\">\n<div class=\"incomplete\" role=\"alert\"><strong>This "
@@ -276,7 +276,7 @@ TEST(Site, RuntimeErrorInsideAnAreaEndsItsPageWithTheNotice) {
   std::string bytes = fixtures::ReadFileBytes(board / "games/GAMES.SL2");
   bytes.resize(141 + 256 + 100);
   board.Write("games/GAMES.SL2", bytes);
-  const testing::InProcessRun run = RunInProcess(board, {"--site=out"});
+  const test::InProcessRun run = RunInProcess(board, {"--site=out"});
   ASSERT_NE(run.exitCode, 0);
   EXPECT_NE(run.console.find("Runtime error "), std::string::npos);
   EXPECT_EQ(run.report, "");
@@ -302,7 +302,7 @@ TEST(Site, NeverReplacesAFileItDidNotWrite) {
     fixtures::TempDir board;
     WriteBoard(board, TwoAreas());
     board.Write("out/" + c.file, "the board's own file");
-    const testing::InProcessRun run = RunInProcess(board, {"--site=out"});
+    const test::InProcessRun run = RunInProcess(board, {"--site=out"});
     EXPECT_EQ(run.exitCode, 5);
     EXPECT_NE(run.console.find("Runtime error 5 creating the site "), std::string::npos) << run.console;
     EXPECT_EQ(fixtures::ReadFileBytes(board / ("out/" + c.file)), "the board's own file");
@@ -315,7 +315,7 @@ TEST(Site, NeverWritesThroughALinkInTheFolder) {
   board.Write("outside.txt", "kept");
   board.Write("out/.keep", "");
   ASSERT_EQ(::symlink("../outside.txt", (board / "out/vortel.css").c_str()), 0);
-  const testing::InProcessRun run = RunInProcess(board, {"--site=out"});
+  const test::InProcessRun run = RunInProcess(board, {"--site=out"});
   EXPECT_EQ(run.exitCode, 5);
   EXPECT_EQ(fixtures::ReadFileBytes(board / "outside.txt"), "kept");
 }
@@ -334,7 +334,7 @@ TEST(Site, MadeAgainOverItself) {
 TEST(Site, RefusesAStarListingBesideIt) {
   fixtures::TempDir board;
   WriteBoard(board, TwoAreas());
-  const testing::InProcessRun run = RunInProcess(board, {"--site=out", "*LIST.TXT"});
+  const test::InProcessRun run = RunInProcess(board, {"--site=out", "*LIST.TXT"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.console.find("--site"), std::string::npos);
   EXPECT_FALSE(fixtures::PathExists(board / "LIST.TXT"));

@@ -107,5 +107,71 @@ TEST(UnixHelp, ManualPageNamesEveryLongOption) {
   }
 }
 
+TEST(WebLongOptions, EachSetsItsPart) {
+  std::vector<std::string> dos;
+  const LongOptions o = TakeLongOptions({"--site=pub lic", "--page-size=25", "--link-base=https://x/f/",
+                                         "--title=Lost Logic", "--no-disk", "/E", "-GAMES"},
+                                        dos);
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.format, ListingFormat::Site);
+  EXPECT_EQ(o.web.siteFolder, "pub lic");
+  EXPECT_EQ(o.web.pageSize, 25);
+  EXPECT_EQ(o.web.linkBase, "https://x/f/");
+  EXPECT_EQ(o.web.title, "Lost Logic");
+  EXPECT_FALSE(o.web.checkDisk);
+  EXPECT_EQ(dos, (std::vector<std::string>{"/E", "-GAMES"}));
+}
+
+TEST(WebLongOptions, Defaults) {
+  std::vector<std::string> dos;
+  const LongOptions o = TakeLongOptions({"--json-lines"}, dos);
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.format, ListingFormat::JsonLines);
+  EXPECT_EQ(o.web.pageSize, 1000);
+  EXPECT_TRUE(o.web.checkDisk);
+  EXPECT_EQ(o.web.title, "");
+  EXPECT_EQ(o.web.linkBase, "");
+}
+
+TEST(WebLongOptions, ValuesRefused) {
+  struct Case {
+    std::string argument;
+    std::string error;
+  };
+  const std::string size = "--page-size takes a whole number from 1 to 1000000, not ";
+  for (const Case& c : std::vector<Case>{{"--site=", "--site needs a folder: --site=DIR"},
+                                         {"--site", "--site needs a value: --site=DIR"},
+                                         {"--page-size=", size},
+                                         {"--page-size=0", size + "0"},
+                                         {"--page-size=-5", size + "-5"},
+                                         {"--page-size=12x", size + "12x"},
+                                         {"--page-size=1000001", size + "1000001"},
+                                         {"--page-size=99999999999", size + "99999999999"},
+                                         {"--no-disk=yes", "--no-disk takes no value"}}) {
+    SCOPED_TRACE(c.argument);
+    std::vector<std::string> dos;
+    EXPECT_EQ(TakeLongOptions({c.argument}, dos).error, c.error);
+  }
+  std::vector<std::string> dos;
+  EXPECT_EQ(TakeLongOptions({"--page-size=1000000"}, dos).error, "");
+}
+
+TEST(WebLongOptions, RenderingsThatCannotGoTogether) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--json", "--json-lines"}, "--json and --json-lines cannot be used together"},
+           {{"--html", "--site=x"}, "--html and --site cannot be used together"},
+           {{"--site=x", "--json-lines"}, "--site and --json-lines cannot be used together"}}) {
+    SCOPED_TRACE(c.error);
+    std::vector<std::string> dos;
+    EXPECT_EQ(TakeLongOptions(c.arguments, dos).error, c.error);
+  }
+  std::vector<std::string> dos;
+  EXPECT_EQ(TakeLongOptions({"--site=a", "--site=b"}, dos).error, "");
+}
+
 }  // namespace
 }  // namespace vortel
