@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The HTML listing in a real browser: headless Chromium loads the sample
-# board's page and a page of hostile board texts, and the test in
-# tests/browser checks tables, sorting, links, phone width, print and
-# escaping. Builds nothing: it uses the default preset's build.
+# The HTML listing and the site in a real browser: headless Chromium loads
+# the sample board's page and site, a page and a site of hostile board texts,
+# and the site of a board of 1,000,000 files made here, and the tests in
+# tests/browser check tables, sorting, links, load time and weight, phone
+# width, print and escaping. Builds nothing: it uses the default preset's build.
 #   VORTEL_BUILD_DIR        the build to use (default: build)
 #   VORTEL_KEEP_SCREENSHOT  where to keep the sample page's screenshot
 #                           (default: a temporary folder; the one in docs/
 #                           is refreshed with VORTEL_KEEP_SCREENSHOT=docs/sample-board.png)
+#   VORTEL_KEEP_SITE_SHOTS  a folder for the site's screenshots (docs/ refreshes those there)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${VORTEL_BUILD_DIR:-build}"
@@ -30,16 +32,29 @@ sample="$build/examples/sample"
 [ -f "$sample/FILEDIR.SL2" ] || { echo "no sample board in $sample" >&2; exit 1; }
 pages="$(mktemp -d)"
 trap 'rm -rf "$pages"' EXIT
+vortel="$PWD/$build/vortel"
+link_base="https://example.org/files/"
 
-# A fixed moment, so the page and its screenshot do not change from day to day.
+# A fixed moment, so the pages and their screenshots do not change from day to day.
 fixed=()
 if command -v faketime >/dev/null 2>&1; then fixed=(faketime '2026-12-22 21:05:00'); fi
-(cd "$sample" && "${fixed[@]}" "$OLDPWD/$build/vortel" --html) >"$pages/sample.html"
+(cd "$sample" && "${fixed[@]}" "$vortel" --html) >"$pages/sample.html"
+(cd "$sample" && "${fixed[@]}" "$vortel" --site="$pages/sample-site" --link-base="$link_base" \
+   --title="The Lost Logic BBS")
 VORTEL_BROWSER_PAGES="$pages" "$build/tests/vortel_tests" \
   --gtest_filter='WebHtml.HostileBoardTextsAreEscaped' >/dev/null
 [ -f "$pages/hostile.html" ] || { echo "the hostile page was not written" >&2; exit 1; }
 
+# A board of 1,000,000 files in one area, made by the benchmark's maker.
+"$build/bench/make_bench_board" "$pages/big" 1 1000000 balanced >/dev/null
+(cd "$pages/big" && "$vortel" --site="$pages/big-site" --link-base="$link_base")
+
 VORTEL_SAMPLE_HTML="$pages/sample.html" \
 VORTEL_HOSTILE_HTML="$pages/hostile.html" \
 VORTEL_SCREENSHOT="${VORTEL_KEEP_SCREENSHOT:-$pages/sample-board.png}" \
-  timeout 300 node --test tests/browser/listing_page_test.mjs
+VORTEL_SITE_SAMPLE="$pages/sample-site" \
+VORTEL_SITE_BIG="$pages/big-site" \
+VORTEL_SITE_HOSTILE="$pages/hostile-site" \
+VORTEL_SITE_SHOTS="${VORTEL_KEEP_SITE_SHOTS:-$pages}" \
+VORTEL_LINK_BASE="$link_base" \
+  timeout 300 node --test --test-concurrency=1 tests/browser/listing_page_test.mjs tests/browser/site_test.mjs

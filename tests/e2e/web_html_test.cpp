@@ -1,7 +1,7 @@
 // The HTML rendering from the built program: one page with nothing outside
 // it, the same files as the text listing, every board text escaped, and a
 // notice when the run stopped early. With VORTEL_BROWSER_PAGES set, the
-// hostile board's page is also kept there for the browser test.
+// hostile board's page and site are also kept there for the browser test.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -68,6 +68,7 @@ TEST(WebHtml, HostileBoardTextsAreEscaped) {
 
   if (const char* keep = std::getenv("VORTEL_BROWSER_PAGES"); keep != nullptr && *keep != '\0') {
     WriteBytes(std::string(keep) + "/hostile.html", page);
+    ASSERT_EQ(RunVortel({"--site=" + std::string(keep) + "/hostile-site"}, {.workDir = board.path()}).exitCode, 0);
   }
 }
 

@@ -1,0 +1,212 @@
+// Loads the site that vortel --site writes in headless Chromium and checks
+// what a visitor meets: the index and an area page each load in under a
+// second and weigh under 1 MB with the stylesheet and script, the links
+// between pages and to the files, sorting within a page, a 360 px phone
+// without sideways scrolling, and hostile board texts that stay text.
+//
+//   VORTEL_SITE_SAMPLE   the sample board's site (required)
+//   VORTEL_SITE_BIG      the site of a board of 1,000,000 files in one area (optional)
+//   VORTEL_SITE_HOSTILE  the site of a board of hostile texts (optional)
+//   VORTEL_SITE_SHOTS    a folder for screenshots of the sample site (optional)
+//   VORTEL_LINK_BASE     the --link-base the sample site was made with
+//   CHROMIUM             the browser (default: chromium or chromium-browser on PATH)
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { pathToFileURL } from 'node:url';
+import fs from 'node:fs';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch { /* try the next name */ }
+  }
+  throw new Error('no chromium on PATH; set CHROMIUM');
+}
+
+const sample = process.env.VORTEL_SITE_SAMPLE;
+const big = process.env.VORTEL_SITE_BIG;
+const hostile = process.env.VORTEL_SITE_HOSTILE;
+const shots = process.env.VORTEL_SITE_SHOTS;
+const linkBase = process.env.VORTEL_LINK_BASE || '';
+const desktop = { width: 1366, height: 900 };
+const phone = { width: 360, height: 740 };
+let browser;
+
+before(async () => {
+  assert.ok(sample, 'set VORTEL_SITE_SAMPLE');
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+});
+
+after(async () => { if (browser) await browser.close(); });
+
+// A page that may fetch nothing but files; what it fetched and how long the
+// load took are kept.
+async function open(file, viewport = desktop) {
+  const page = await browser.newPage({ viewport });
+  const outside = [];
+  const errors = [];
+  const fetched = [];
+  await page.route('**/*', (route) => {
+    const url = route.request().url();
+    if (url.startsWith('file:')) { fetched.push(url); return route.continue(); }
+    outside.push(url);
+    return route.abort();
+  });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  const start = Date.now();
+  await page.goto(pathToFileURL(path.resolve(file)).href, { waitUntil: 'load' });
+  const loadMs = Date.now() - start;
+  return { page, outside, errors, fetched, loadMs };
+}
+
+// The bytes of the page and of everything it fetched from the folder.
+function weight(fetched) {
+  return fetched.reduce((sum, url) => sum + fs.statSync(new URL(url)).size, 0);
+}
+
+async function noSidewaysScroll(page) {
+  return page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+}
+
+const names = (page) => page.$$eval('table.files tbody td.c-name', (c) => c.map((e) => e.textContent));
+
+test('the sample index lists every area with its count, and every link leads to its page', async () => {
+  const { page, outside, errors, fetched, loadMs } = await open(path.join(sample, 'index.html'));
+  assert.deepEqual(outside, []);
+  assert.deepEqual(errors, []);
+  assert.ok(loadMs < 1000, `index loaded in ${loadMs} ms`);
+  assert.ok(weight(fetched) < 1e6, `index weighs ${weight(fetched)} bytes`);
+  assert.equal(await page.getAttribute('html', 'lang'), 'en');
+  assert.equal(await page.$$eval('h1', (h) => h.length), 1);
+  assert.ok(await page.$('main'), 'a main landmark');
+  assert.ok(await page.$('nav[aria-label="File areas"]'), 'a navigation landmark');
+  assert.ok(await page.isVisible('pre.board-header'));
+  const entries = await page.$$eval('nav.toc li', (li) => li.map((e) => ({
+    href: e.querySelector('a').getAttribute('href'), count: e.querySelector('.toc-count').textContent })));
+  assert.ok(entries.length >= 2, 'several areas');
+  let total = 0;
+  for (const entry of entries) {
+    const m = entry.count.match(/^\(([\d,]+) file\(s\) totaling /);
+    assert.ok(m, entry.count);
+    total += Number(m[1].replace(/,/g, ''));
+    assert.ok(fs.existsSync(path.join(sample, entry.href)), entry.href);
+  }
+  const grand = await page.textContent('p.grand-total');
+  assert.equal(Number(grand.match(/Listing contains ([\d,]+) file/)[1].replace(/,/g, '')), total);
+
+  await page.click('nav.toc li:nth-child(2) a');
+  assert.equal(path.basename(new URL(page.url()).pathname), entries[1].href);
+  assert.equal(await page.$$eval('table.files tbody tr', (r) => r.length),
+    Number(entries[1].count.match(/^\(([\d,]+)/)[1].replace(/,/g, '')));
+  await page.click('header nav.pager a[rel=index]');
+  assert.equal(path.basename(new URL(page.url()).pathname), 'index.html');
+  await page.close();
+});
+
+test('an area page: sizes right-aligned, files on disk are links below the base', async () => {
+  const { page, errors, fetched, loadMs } = await open(path.join(sample, 'area-1-comms.html'));
+  assert.deepEqual(errors, []);
+  assert.ok(loadMs < 1000, `area page loaded in ${loadMs} ms`);
+  assert.ok(weight(fetched) < 1e6);
+  assert.equal(await page.$eval('table.files tbody td.c-size', (c) => getComputedStyle(c).textAlign), 'right');
+  assert.equal(await page.$eval('table.files th.c-size', (c) => getComputedStyle(c).textAlign), 'right');
+  const links = await page.$$eval('td.c-name a', (a) => a.map((e) => e.getAttribute('href')));
+  assert.ok(links.length > 0, 'files on disk are links');
+  for (const href of links) assert.ok(linkBase && href.startsWith(linkBase), href);
+  const missing = await page.$$eval('tr.missing td.c-name', (c) => c.map((e) => e.children.length));
+  assert.ok(missing.every((n) => n === 0), 'a file not on disk is no link');
+  assert.equal(await page.$$eval('h1', (h) => h.length), 1);
+  assert.ok(await page.getAttribute('table.files', 'aria-labelledby'));
+  await page.close();
+});
+
+test('a click on a column header sorts the page, a second click reverses it', async () => {
+  const { page } = await open(path.join(sample, 'area-2-games.html'));
+  const sizeKeys = () => page.$$eval('table.files tbody td.c-size', (c) => c.map((e) => Number(e.dataset.key)));
+  const before = await sizeKeys();
+  const ascending = [...before].sort((a, b) => a - b);
+  assert.notDeepEqual(before, ascending, 'the fixture lists sizes out of order');
+  await page.click('table.files th.c-size');
+  assert.deepEqual(await sizeKeys(), ascending);
+  assert.equal(await page.getAttribute('table.files th.c-size', 'aria-sort'), 'ascending');
+  await page.click('table.files th.c-size');
+  assert.deepEqual(await sizeKeys(), [...ascending].reverse());
+  const byName = [...(await names(page))].sort((a, b) => a.localeCompare(b));
+  await page.click('table.files th.c-name');
+  assert.deepEqual(await names(page), byName);
+  await page.close();
+});
+
+test('on a 360 px phone nothing scrolls sideways and the header art fits', async () => {
+  for (const file of ['index.html', 'area-1-comms.html', 'area-2-games.html']) {
+    const { page } = await open(path.join(sample, file), phone);
+    assert.ok(await noSidewaysScroll(page) <= 0, `${file} scrolls sideways`);
+    if (file === 'index.html') {
+      const art = await page.$eval('pre.board-header', (p) => [p.scrollWidth, p.clientWidth]);
+      assert.ok(art[0] <= art[1], `header art is ${art[0] - art[1]} px too wide`);
+    }
+    await page.close();
+  }
+  // Still crisp on a desktop: the art at its full size there.
+  const { page } = await open(path.join(sample, 'index.html'));
+  assert.equal(await page.$eval('pre.board-header', (p) => getComputedStyle(p).fontSize), '13px');
+  await page.close();
+});
+
+test('screenshots of the sample site are kept', { skip: !shots }, async () => {
+  for (const [name, file] of [['index', 'index.html'], ['area', 'area-1-comms.html']]) {
+    for (const [width, viewport] of [['1366', desktop], ['360', phone]]) {
+      const { page } = await open(path.join(sample, file), viewport);
+      await page.screenshot({ path: path.join(shots, `site-${name}-${width}.png`), fullPage: true });
+      await page.close();
+    }
+  }
+});
+
+test('the site of 1,000,000 files: index and pages load fast, light, and link in order', { skip: !big }, async () => {
+  const index = await open(path.join(big, 'index.html'));
+  assert.ok(index.loadMs < 1000, `index loaded in ${index.loadMs} ms`);
+  assert.ok(weight(index.fetched) < 1e6);
+  const first = await index.page.$eval('nav.toc li a', (a) => a.getAttribute('href'));
+  const count = await index.page.textContent('nav.toc li .toc-count');
+  assert.match(count, /^\(1,000,000 file\(s\) totaling .*; 1000 pages\)$/);
+  await index.page.close();
+
+  const middle = first.replace(/\.html$/, '-p500.html');
+  const { page, loadMs, fetched, errors } = await open(path.join(big, middle));
+  assert.deepEqual(errors, []);
+  assert.ok(loadMs < 1000, `page 500 loaded in ${loadMs} ms`);
+  assert.ok(weight(fetched) < 1e6, `page 500 weighs ${weight(fetched)} bytes`);
+  assert.equal(await page.$$eval('table.files tbody tr', (r) => r.length), 1000);
+  const firstName = (await names(page))[0];
+  await page.click('nav.pager:last-of-type a[rel=next]');
+  assert.equal(path.basename(new URL(page.url()).pathname), first.replace(/\.html$/, '-p501.html'));
+  assert.ok((await names(page))[0] > firstName, 'the next page goes on in order');
+  await page.click('header nav.pager a[rel=prev]');
+  assert.equal(path.basename(new URL(page.url()).pathname), middle);
+  await page.setViewportSize(phone);
+  assert.ok(await noSidewaysScroll(page) <= 0);
+  await page.close();
+});
+
+test('hostile board texts in the site are shown as text and run nothing', { skip: !hostile }, async () => {
+  for (const file of fs.readdirSync(hostile).filter((f) => f.endsWith('.html'))) {
+    const { page, outside, errors } = await open(path.join(hostile, file));
+    assert.deepEqual(outside, [], file);
+    assert.deepEqual(errors, [], file);
+    assert.equal(await page.evaluate(() => window.hostileRan), undefined, file);
+    assert.ok(await page.$$eval('script', (s) => s.every((e) => e.getAttribute('src') === 'vortel.js')), file);
+    await page.close();
+  }
+});
