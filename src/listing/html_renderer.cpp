@@ -112,7 +112,7 @@ class HtmlRenderer final : public ListingRenderer {
     std::string page = "</main>\n" + notice;
     page += "<nav class=\"toc\" id=\"contents\" aria-label=\"File areas\">\n<h2>File areas</h2>\n";
     if (!toc_.empty()) page += "<ol>\n" + toc_ + "</ol>\n";
-    page += "</nav>\n";
+    page += "<p class=\"summary\">" + summary + "</p>\n</nav>\n";
     page += "<p class=\"grand-total\">" + summary + "</p>\n";
     page += html::PageEnd("", true);
     out_.Write(page);
