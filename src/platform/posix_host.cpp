@@ -129,6 +129,10 @@ class PosixFileSystem final : public FileSystem {
         utf8Locale_(LocaleUsesUtf8(Value(environment, "LC_ALL"), Value(environment, "LC_CTYPE"),
                                    Value(environment, "LANG"))) {
     InstallBusGuard();
+    // A run-time error report goes to standard output wherever the listing
+    // goes: a file there is written by the run whatever is asked for.
+    struct stat out;
+    if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode)) targets_.push_back(IdentityOf(out));
   }
   ~PosixFileSystem() override {
     for (auto& [fd, mapping] : mappings_) Unmap(mapping);

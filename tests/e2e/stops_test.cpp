@@ -188,6 +188,9 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
     const char* input;              // the input the console line names
     void (*prepare)(const TempDir&, const std::string&);
     bool throughShell = false;
+    // Standard output a board's file: the run stops at that file's open,
+    // before the progress message.
+    bool stopsAtItsOpen = false;
   };
   const Case cases[] = {
       {"the directory catalogue", {"*FILEDIR.SL2"}, "FILEDIR.SL2", nullptr},
@@ -211,7 +214,9 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
          ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
        }},
       {"standard output appended to the directory catalogue",
-       {"-c", "exec \"$0\" >>FILEDIR.SL2"}, "FILEDIR.SL2", nullptr, true},
+       {"-c", "exec \"$0\" >>FILEDIR.SL2"}, "FILEDIR.SL2", nullptr, true, true},
+      {"standard output, which takes the reports, appended to the directory catalogue",
+       {"-c", "exec \"$0\" '*OUT.TXT' >>FILEDIR.SL2"}, "FILEDIR.SL2", nullptr, true, true},
       {"the header read from standard input",
        {"-c", "exec \"$0\" '!' '*FILES.TXT' <FILES.TXT"}, "standard input", nullptr, true},
   };
@@ -228,8 +233,8 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
             : RunVortel(c.args, {.workDir = board.path()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, std::string(kProgress) + "vortel: the listing would overwrite " + c.input +
-                         ", which this run reads\r\n");
+    EXPECT_EQ(r.err, std::string(c.stopsAtItsOpen ? "" : kProgress) +
+                         "vortel: the listing would overwrite " + c.input + ", which this run reads\r\n");
     EXPECT_EQ(Snapshot(board), before) << "a file changed, or one was left behind";
   }
 }
