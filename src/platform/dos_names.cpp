@@ -70,7 +70,7 @@ bool Holds(const std::string& folder, const std::string& path) {
 std::string DriveVariable(char letter) { return std::string(kDriveVariablePrefix) + Upper(letter); }
 
 std::string UnmappedDriveNote(char letter) {
-  return "Set " + DriveVariable(letter) + " to the folder that holds drive " + Upper(letter) + ":.";
+  return "set " + DriveVariable(letter) + " to the folder that holds drive " + Upper(letter) + ":";
 }
 
 std::string FindCaseVariant(const std::string& folder, std::string_view name, bool wantFolder) {

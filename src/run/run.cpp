@@ -156,7 +156,7 @@ int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
 int WithSetupNote(RunContext& ctx, int exitCode) {
   try {
     std::string note = ctx.host.files.TakeSetupNote();
-    if (!note.empty()) ctx.host.console.Write(note + "\r\n");
+    if (!note.empty()) ctx.host.console.Write(kHostPrefix + note + "\r\n");
   } catch (const std::bad_alloc&) {
   }
   return exitCode;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/dos_error.h"
+#include "support/settings.h"
 
 namespace vortel::searchlight {
 
@@ -264,6 +265,9 @@ void DataFile::Close() {
 
 void DataFile::StopDamaged(const std::string& fault) const {
   std::string line = name_ + " is damaged: " + fault + ".";
+  // On the console it is one of this host's lines; in the listing it is
+  // the listing's last line.
+  if (damageReport_ == StopKind::ConsoleMessage) line = settings::kHostPrefix + line;
   throw RunStop{damageReport_, 1, line};
 }
 

@@ -114,7 +114,7 @@ TEST(Native, ADriveWithoutAFolderStopsAtItsFirstCatalogueAndSaysWhatToSet) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("DOOM.ZIP"), std::string::npos);
-  const std::string note = "Set VORTEL_DRIVE_C to the folder that holds drive C:.\r\n";
+  const std::string note = "vortel: set VORTEL_DRIVE_C to the folder that holds drive C:\r\n";
   ASSERT_NE(r.err.find(note), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(note), r.err.rfind(note));
 }

@@ -156,7 +156,7 @@ TEST(Start, DamagedTreeStopsWithOneConsoleLine) {
     ProcessResult r = RunVortel({"*LIST.TXT"}, {.workDir = board.path()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("FILEDIR.SL2", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("vortel: FILEDIR.SL2 is damaged: ", 0), 0u) << r.err;
     ASSERT_GE(r.err.size(), 2u);
     EXPECT_EQ(r.err.find("\r\n"), r.err.size() - 2) << "one line: " << r.err;
     EXPECT_FALSE(fixtures::PathExists(board / "LIST.TXT"));

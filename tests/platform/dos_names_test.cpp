@@ -103,7 +103,7 @@ TEST(DosNames, ADriveWithoutAFolderCannotBeOpened) {
     EXPECT_EQ(host.unmappedDrive, std::toupper(name[0])) << name;
     EXPECT_EQ(host.path, name);
   }
-  EXPECT_EQ(UnmappedDriveNote('d'), "Set VORTEL_DRIVE_D to the folder that holds drive D:.");
+  EXPECT_EQ(UnmappedDriveNote('d'), "set VORTEL_DRIVE_D to the folder that holds drive D:");
 }
 
 TEST(PosixFiles, AnUnmappedDriveFailsAsPathNotFoundAndIsNotedOnce) {
@@ -113,7 +113,7 @@ TEST(PosixFiles, AnUnmappedDriveFailsAsPathNotFoundAndIsNotedOnce) {
   EXPECT_EQ(files->OpenData("C:\\SLBBS\\FILES\\A.SL2", handle), 3);
   EXPECT_EQ(files->OpenData("D:\\SLBBS\\FILES\\A.SL2", handle), 3);
   EXPECT_EQ(handle, kNoFile);
-  EXPECT_EQ(files->TakeSetupNote(), "Set VORTEL_DRIVE_C to the folder that holds drive C:.");
+  EXPECT_EQ(files->TakeSetupNote(), "set VORTEL_DRIVE_C to the folder that holds drive C:");
   EXPECT_EQ(files->TakeSetupNote(), "");
 }
 

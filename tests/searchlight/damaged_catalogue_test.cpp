@@ -237,17 +237,17 @@ std::vector<DamageCase> Cases() {
        {}, 1, kPreamble + kSectionA + kSectionBHead + kThree + kTwo + LineText(kBDamaged + TreeReachesAgain(2)),
        "", kProgress},
       {"FiledirSharedSubtreeTooBigForTheFile", [](Board& b) { SetLinks(b.filedir.records[0], 2, 2); },
-       {}, 1, "", "", "FILEDIR.SL2 is damaged: " + TreeReachesAgain(2) + "\r\n"},
+       {}, 1, "", "", "vortel: FILEDIR.SL2 is damaged: " + TreeReachesAgain(2) + "\r\n"},
       {"FiledirSharedSubtreeWithinTheFile",
        [](Board& b) {
          b.filedir.records.push_back(DirectoryRecordBytes({"C", "", "Area C", 0}, 0, 0));
          SetLinks(b.filedir.records[0], 2, 2);
        },
-       {}, 1, "", "", "FILEDIR.SL2 is damaged: " + TreeReachesAgain(2) + "\r\n"},
+       {}, 1, "", "", "vortel: FILEDIR.SL2 is damaged: " + TreeReachesAgain(2) + "\r\n"},
       {"FiledirRightLinkBackToTheRoot", [](Board& b) { SetLinks(b.filedir.records[1], 0, 1); }, {}, 1,
-       "", "", "FILEDIR.SL2 is damaged: " + TreeReachesAgain(1) + "\r\n"},
+       "", "", "vortel: FILEDIR.SL2 is damaged: " + TreeReachesAgain(1) + "\r\n"},
       {"FiledirLeftLinkToItself", [](Board& b) { SetLinks(b.filedir.records[0], 1, 2); }, {}, 1, "",
-       "", "FILEDIR.SL2 is damaged: " + TreeReachesAgain(1) + "\r\n"},
+       "", "vortel: FILEDIR.SL2 is damaged: " + TreeReachesAgain(1) + "\r\n"},
       // A date chain that loops while every date qualifies.
       {"DateChainLoop", [](Board& b) { SetNextByDate(b.b.records[0], 2); }, {"/D"}, 1,
        kPreamble + kSectionA + kSectionBHead + kThree + kTwo +
@@ -294,11 +294,11 @@ std::vector<DamageCase> Cases() {
       {"NegativeDateChainHeadListsNothing", [](Board& b) { b.b.dateChainHead = -5; }, {"/D"}, 0,
        kPreamble + kSectionA + ClosingText("1", "200 kilobyte(s)"), "", kProgress},
       {"NegativeDirectoryLeftLink", [](Board& b) { SetLinks(b.filedir.records[0], -1, 2); }, {}, 1, "",
-       "", "FILEDIR.SL2 is damaged: record 1 links to record -1.\r\n"},
+       "", "vortel: FILEDIR.SL2 is damaged: record 1 links to record -1.\r\n"},
       {"NegativeDirectoryRightLink", [](Board& b) { SetLinks(b.filedir.records[0], 0, -2); }, {}, 1,
-       "", "", "FILEDIR.SL2 is damaged: record 1 links to record -2.\r\n"},
+       "", "", "vortel: FILEDIR.SL2 is damaged: record 1 links to record -2.\r\n"},
       {"NegativeDirectoryTreeRoot", [](Board& b) { b.filedir.treeRoot = -1; }, {}, 1, "", "",
-       "FILEDIR.SL2 is damaged: its tree root is record -1.\r\n"},
+       "vortel: FILEDIR.SL2 is damaged: its tree root is record -1.\r\n"},
   };
 }
 

@@ -179,7 +179,7 @@ TEST(DirectoryCatalogueRunTest, DamagedFiledirEndsTheRunWithExitCode1) {
   EXPECT_EQ(run.exitCode, 1);
   const std::vector<std::string> lines = test::SplitLines(run.console);
   ASSERT_EQ(lines.size(), 1u) << run.console;
-  EXPECT_EQ(lines[0].rfind("FILEDIR.SL2", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("vortel: FILEDIR.SL2 is damaged: ", 0), 0u) << lines[0];
   EXPECT_EQ(run.report, "");
   EXPECT_FALSE(fixtures::PathExists(dir / "OUT.TXT"));
 }
