@@ -162,5 +162,48 @@ TEST(ListingStreamOnAScreen, NeverPassesAnEscapeByteToATerminal) {
   }
 }
 
+// An argument typed in UTF-8 becomes the code page's bytes only when every
+// character is one of them; anything else leaves it as typed.
+TEST(Utf8ToCp437Test, TakesOnlyWhatTheCodePageHas) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+    bool taken;
+    std::string cp437;
+  };
+  const Case cases[] = {
+      {"ASCII alone", "=menu", true, "=menu"},
+      {"empty", "", true, ""},
+      {"two-byte letters", "=caf\xC3\xA9 \xC3\x87" "a", true, "=caf\x82 \x80" "a"},
+      {"three-byte box and shade characters", "\xE2\x95\x90\xE2\x96\x91", true, "\xCD\xB0"},
+      {"no-break space, the last byte", "\xC2\xA0", true, "\xFF"},
+      {"euro sign, not in the code page", "=caf\xC3\xA9\xE2\x82\xAC", false, ""},
+      {"the triangle's glyph is not taken for a control byte", "\xE2\x96\xBA", false, ""},
+      {"a four-byte character", "\xF0\x9F\x98\x80", false, ""},
+      {"a code page byte is not UTF-8", "=caf\x82", false, ""},
+      {"cut short", "caf\xC3", false, ""},
+      {"overlong slash", "\xC0\xAF", false, ""},
+      {"a surrogate", "\xED\xA0\x80", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out = "unset";
+    EXPECT_EQ(Utf8ToCp437(c.utf8, out), c.taken);
+    EXPECT_EQ(out, c.taken ? c.cp437 : std::string("unset"));
+  }
+}
+
+// Every byte from 0x80 up goes to UTF-8 and back to itself; the bytes below
+// stay themselves in a name (no glyphs for control bytes).
+TEST(Utf8ToCp437Test, HighHalfRoundTripsThroughNames) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  const std::string utf8 = Cp437NameToUtf8(all);
+  EXPECT_EQ(utf8.substr(0, 127), all.substr(0, 127));
+  std::string back;
+  ASSERT_TRUE(Utf8ToCp437(utf8, back));
+  EXPECT_EQ(back, all);
+}
+
 }  // namespace
 }  // namespace vortel::platform
