@@ -40,7 +40,11 @@ Calls RunOnArea(int count) {
                  {"strace", "-f", "-qq", "-o", log, "-e",
                   "trace=open,openat,stat,lstat,newfstatat,statx,access,faccessat,getdents64",
                   VORTEL_BINARY, "--json"},
-                 {.workDir = board.path(), .stdoutPath = board / "out.json"});
+                 // LeakSanitizer cannot run under ptrace; the sanitizers' other
+                 // checks still do.
+                 {.workDir = board.path(),
+                  .env = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                  .stdoutPath = board / "out.json"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   Calls calls;
   std::istringstream lines(ReadFileBytes(log));
