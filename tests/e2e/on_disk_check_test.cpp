@@ -36,10 +36,8 @@ Calls RunOnArea(int count) {
   board.Write("FILEDIR.SL2", MakeDirectoryCatalogue({{"AREA", "area/", "The area", 0}}).Bytes());
   const std::string log = board / "strace.log";
   const ProcessResult r =
-      // LeakSanitizer cannot work under ptrace: an ASan build is traced
-      // with its other checks only.
       RunProcess("/usr/bin/env",
-                 {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "strace", "-f", "-qq", "-o", log, "-e",
+                 {"strace", "-f", "-qq", "-o", log, "-e",
                   "trace=open,openat,stat,lstat,newfstatat,statx,access,faccessat,getdents64",
                   VORTEL_BINARY, "--json"},
                  // LeakSanitizer cannot run under ptrace; the sanitizers' other
