@@ -213,6 +213,16 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
          ASSERT_EQ(::link((b / "files/GAMES.SL2").c_str(), (b / name).c_str()), 0);
          ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
        }},
+      {"the header file written in place", {"*LONG.TXT"}, "VORTEL.HDR",
+       [](const TempDir& b, const std::string& name) {
+         ASSERT_EQ(::link((b / "VORTEL.HDR").c_str(), (b / name).c_str()), 0);
+         ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
+       }},
+      {"a list file written in place", {"*LONG.TXT", "+@AREAS.LST"}, "AREAS.LST",
+       [](const TempDir& b, const std::string& name) {
+         ASSERT_EQ(::link((b / "AREAS.LST").c_str(), (b / name).c_str()), 0);
+         ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
+       }},
       {"standard output appended to the directory catalogue",
        {"-c", "exec \"$0\" >>FILEDIR.SL2"}, "FILEDIR.SL2", nullptr, true, true},
       {"standard output, which takes the reports, appended to the directory catalogue",

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,62 @@ TEST(PosixFileSystemTest, ListingIsCreatedOrEmptied) {
     ASSERT_EQ(files->Close(handle), kNoError);
     EXPECT_EQ(fixtures::ReadFileBytes(name), "new");
   }
+}
+
+// The files of a folder whose names begin with prefix.
+std::vector<std::string> Named(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(PosixFileSystemTest, ListingGoesToItsTargetOnlyAtTheClose) {
+  fixtures::TempDir dir;
+  dir.Write("OUT.TXT", "the last listing");
+  auto files = MakePosixFileSystem();
+  FileHandle handle = kNoFile;
+  ASSERT_EQ(files->CreateListing(dir / "OUT.TXT", handle), kNoError);
+  ASSERT_EQ(files->Write(handle, "the new one", 11), kNoError);
+  // Written beside the target, under a name that says what it is.
+  const std::vector<std::string> temporary = Named(dir.path(), ".OUT.TXT.vortel-");
+  ASSERT_EQ(temporary.size(), 1u);
+  EXPECT_EQ(fixtures::ReadFileBytes(dir / "OUT.TXT"), "the last listing");
+  EXPECT_EQ(files->Close(handle), kNoError);
+  EXPECT_EQ(fixtures::ReadFileBytes(dir / "OUT.TXT"), "the new one");
+  EXPECT_TRUE(Named(dir.path(), ".OUT.TXT.vortel-").empty());
+}
+
+TEST(PosixFileSystemTest, ListingThatCannotBePutInPlaceIsAWriteError) {
+  // The temporary file gone before the close (a cleaner swept the folder):
+  // the rename fails, the target keeps its bytes and the close says so.
+  fixtures::TempDir dir;
+  dir.Write("OUT.TXT", "the last listing");
+  auto files = MakePosixFileSystem();
+  FileHandle handle = kNoFile;
+  ASSERT_EQ(files->CreateListing(dir / "OUT.TXT", handle), kNoError);
+  const std::vector<std::string> temporary = Named(dir.path(), ".OUT.TXT.vortel-");
+  ASSERT_EQ(temporary.size(), 1u);
+  ASSERT_EQ(::unlink((dir / temporary[0]).c_str()), 0);
+  EXPECT_EQ(files->Close(handle), kDiskWriteError);
+  EXPECT_EQ(fixtures::ReadFileBytes(dir / "OUT.TXT"), "the last listing");
+}
+
+TEST(PosixFileSystemTest, NameHoldingANulIsNeverPassedOn) {
+  // Cut at the NUL, each name would open or create an existing file.
+  fixtures::TempDir dir;
+  dir.Write("DATA.SL2", "0123456789");
+  auto files = MakePosixFileSystem();
+  const std::string name = dir / std::string("DATA.SL2\0.TXT", 13);
+  FileHandle handle = kNoFile;
+  EXPECT_EQ(files->OpenData(name, handle), kFileNotFound);
+  EXPECT_EQ(files->OpenText(name, handle), kFileNotFound);
+  EXPECT_EQ(files->CreateListing(name, handle), kPathNotFound);
+  EXPECT_EQ(handle, kNoFile);
+  EXPECT_FALSE(files->FileExists(name));
+  EXPECT_EQ(fixtures::ReadFileBytes(dir / "DATA.SL2"), "0123456789");
 }
 
 }  // namespace
