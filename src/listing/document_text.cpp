@@ -1,6 +1,7 @@
 #include "listing/document_text.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/cp437.h"
@@ -13,6 +14,75 @@ std::string DecodeCp437(std::string_view text) {
   out.reserve(text.size() + text.size() / 2);
   for (char ch : text) out += platform::Cp437GlyphToUtf8(static_cast<unsigned char>(ch));
   return out;
+}
+
+namespace {
+
+// What each code page 437 byte becomes in a JSON string and in HTML text:
+// its picture in UTF-8, escaped as AppendJsonString and AppendHtmlText
+// escape it. Made once from those two, so the three cannot differ.
+struct Piece {
+  char bytes[15];
+  std::uint8_t size;
+};
+struct EscapeTables {
+  Piece json[256];
+  Piece html[256];
+  bool jsonPlain[256];  // the byte stands for itself
+  bool htmlPlain[256];
+};
+
+void Fill(Piece& piece, const std::string& text) {
+  piece.size = static_cast<std::uint8_t>(text.size());
+  for (std::size_t i = 0; i < text.size() && i < sizeof piece.bytes; ++i) piece.bytes[i] = text[i];
+}
+
+const EscapeTables& Tables() {
+  static const EscapeTables tables = [] {
+    EscapeTables t{};
+    for (int c = 0; c < 256; ++c) {
+      const std::string_view glyph = platform::Cp437GlyphToUtf8(static_cast<unsigned char>(c));
+      std::string json;
+      AppendJsonString(json, glyph);
+      Fill(t.json[c], json.substr(1, json.size() - 2));
+      std::string html;
+      AppendHtmlText(html, glyph);
+      Fill(t.html[c], html);
+      const char self = static_cast<char>(c);
+      t.jsonPlain[c] = t.json[c].size == 1 && t.json[c].bytes[0] == self;
+      t.htmlPlain[c] = t.html[c].size == 1 && t.html[c].bytes[0] == self;
+    }
+    return t;
+  }();
+  return tables;
+}
+
+// Runs of bytes that stand for themselves are copied whole.
+void AppendEscaped(std::string& out, std::string_view text, const Piece* pieces, const bool* plain) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t j = i;
+    while (j < text.size() && plain[static_cast<unsigned char>(text[j])]) ++j;
+    out.append(text.data() + i, j - i);
+    if (j == text.size()) break;
+    const Piece& piece = pieces[static_cast<unsigned char>(text[j])];
+    out.append(piece.bytes, piece.size);
+    i = j + 1;
+  }
+}
+
+}  // namespace
+
+void AppendJsonCp437(std::string& out, std::string_view cp437) {
+  const EscapeTables& t = Tables();
+  out += '"';
+  AppendEscaped(out, cp437, t.json, t.jsonPlain);
+  out += '"';
+}
+
+void AppendHtmlCp437(std::string& out, std::string_view cp437) {
+  const EscapeTables& t = Tables();
+  AppendEscaped(out, cp437, t.html, t.htmlPlain);
 }
 
 void AppendJsonString(std::string& out, std::string_view utf8) {

@@ -22,14 +22,18 @@ void AppendJsonString(std::string& out, std::string_view utf8);
 // UTF-8 text made safe anywhere in HTML text or in a quoted attribute.
 void AppendHtmlText(std::string& out, std::string_view utf8);
 
+// The same for code page 437 text, decoded and escaped in one pass.
+void AppendJsonCp437(std::string& out, std::string_view cp437);
+void AppendHtmlCp437(std::string& out, std::string_view cp437);
+
 inline std::string JsonString(std::string_view cp437) {
   std::string out;
-  AppendJsonString(out, DecodeCp437(cp437));
+  AppendJsonCp437(out, cp437);
   return out;
 }
 inline std::string HtmlText(std::string_view cp437) {
   std::string out;
-  AppendHtmlText(out, DecodeCp437(cp437));
+  AppendHtmlCp437(out, cp437);
   return out;
 }
 
