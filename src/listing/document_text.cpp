@@ -166,8 +166,12 @@ std::string IsoDateTime(const ClockReading& clock) {
 
 std::string ByteNumber(double kilobytes) {
   const double bytes = kilobytes * 1024.0;
-  if (!std::isfinite(bytes) || std::fabs(bytes) >= 9.0e18) return "0";
-  return std::to_string(std::llround(bytes));
+  if (!std::isfinite(bytes)) return "0";
+  if (std::fabs(bytes) < 9.0e18) return std::to_string(std::llround(bytes));
+  // Past a 64-bit count, still the number the total holds, in digits.
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.0f", bytes);
+  return buffer;
 }
 
 std::string PercentEncodedPath(std::string_view path) {

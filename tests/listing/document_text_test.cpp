@@ -1,0 +1,87 @@
+// The texts and numbers of the UTF-8 renderings: board texts decoded and
+// escaped in one pass exactly as in two, paths for URLs, the moment with its
+// offset from UTC, and totals in bytes.
+#include "listing/document_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vortel::listing {
+namespace {
+
+TEST(DocumentText, OnePassEscapesEveryByteAsDecodingThenEscaping) {
+  std::string every;
+  for (int c = 0; c < 256; ++c) {
+    const std::string text = "a" + std::string(1, static_cast<char>(c)) + "bc" + std::string(1, static_cast<char>(c));
+    every += text;
+    std::string json, html, twoJson, twoHtml;
+    AppendJsonCp437(json, text);
+    AppendJsonString(twoJson, DecodeCp437(text));
+    AppendHtmlCp437(html, text);
+    AppendHtmlText(twoHtml, DecodeCp437(text));
+    EXPECT_EQ(json, twoJson) << c;
+    EXPECT_EQ(html, twoHtml) << c;
+  }
+  std::string json, twoJson;
+  AppendJsonCp437(json, every);
+  AppendJsonString(twoJson, DecodeCp437(every));
+  EXPECT_EQ(json, twoJson);
+}
+
+TEST(DocumentText, PercentEncodedPathKeepsSlashesAndUnreservedBytes) {
+  struct Case {
+    std::string path, encoded;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"games/doom19s.zip", "games/doom19s.zip"},
+           {"a#b%/x&y+z.zip", "a%23b%25/x%26y%2Bz.zip"},
+           {"my files/read me.txt", "my%20files/read%20me.txt"},
+           {"~user/-_.~", "~user/-_.~"},
+           {"caf\xC3\xA9/\x01\x7F\xFF", "caf%C3%A9/%01%7F%FF"},
+           {"q?x=1;y", "q%3Fx%3D1%3By"},
+       }) {
+    EXPECT_EQ(PercentEncodedPath(c.path), c.encoded) << c.path;
+  }
+}
+
+TEST(DocumentText, MomentWithItsOffsetFromUtc) {
+  struct Case {
+    std::int16_t offsetMinutes;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{{0, "2026-12-22T21:05:09+00:00"},
+                                         {540, "2026-12-22T21:05:09+09:00"},
+                                         {-300, "2026-12-22T21:05:09-05:00"},
+                                         {330, "2026-12-22T21:05:09+05:30"},
+                                         {-570, "2026-12-22T21:05:09-09:30"}}) {
+    ClockReading clock;
+    clock.year = 2026;
+    clock.month = 12;
+    clock.day = 22;
+    clock.hour = 21;
+    clock.minute = 5;
+    clock.second = 9;
+    clock.utcOffsetMinutes = c.offsetMinutes;
+    EXPECT_EQ(IsoDateTime(clock), c.text);
+  }
+}
+
+TEST(DocumentText, TotalsInBytes) {
+  struct Case {
+    double kilobytes;
+    std::string bytes;
+  };
+  for (const Case& c : std::vector<Case>{{0, "0"},
+                                         {0.125, "128"},
+                                         {2676.5, "2740736"},
+                                         {8.0e15, "8192000000000000000"},
+                                         // Past a 64-bit count: 2^60 kilobytes.
+                                         {1152921504606846976.0, "1180591620717411303424"}}) {
+    EXPECT_EQ(ByteNumber(c.kilobytes), c.bytes) << c.kilobytes;
+  }
+}
+
+}  // namespace
+}  // namespace vortel::listing
