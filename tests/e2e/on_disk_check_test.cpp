@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/listing_schema.h"
 #include "fixtures/process.h"
 #include "fixtures/sl2_writer.h"
 
@@ -46,6 +47,7 @@ Calls RunOnArea(int count) {
                   .env = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                   .stdoutPath = board / "out.json"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(SchemaMisfit(board / "out.json"), "");
   Calls calls;
   std::istringstream lines(ReadFileBytes(log));
   for (std::string line; std::getline(lines, line);) {

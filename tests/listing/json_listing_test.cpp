@@ -425,7 +425,8 @@ class Utf8Terminal final : public platform::FileSystem {
 };
 
 TEST(DocumentRenderings, AreNotTranslatedAgainForAUtf8Terminal) {
-  for (const ListingFormat format : {ListingFormat::Json, ListingFormat::Html}) {
+  for (const ListingFormat format :
+       {ListingFormat::Json, ListingFormat::Html, ListingFormat::JsonLines}) {
     Utf8Terminal terminal;
     platform::ListingStream stream(terminal);
     ListingOptions options;
@@ -437,6 +438,11 @@ TEST(DocumentRenderings, AreNotTranslatedAgainForAUtf8Terminal) {
     renderer->GrandTotal(0, 0.0);
     ASSERT_EQ(stream.Close(), 0);
     EXPECT_NE(terminal.written.find("═░"), std::string::npos);
+    if (format != ListingFormat::Html) {
+      fixtures::TempDir folder;
+      folder.Write("out", terminal.written);
+      EXPECT_EQ(fixtures::SchemaMisfit(folder / "out", format == ListingFormat::JsonLines), "");
+    }
   }
   // The text listing still is.
   Utf8Terminal terminal;
