@@ -107,6 +107,18 @@ test('the sample page reads on a phone without sideways scrolling', async () => 
   await page.close();
 });
 
+test('at 360 px the page does not scroll sideways, its header art fits and sizes stay right-aligned', async () => {
+  const { page } = await open(samplePage, { width: 360, height: 740 });
+  const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+  assert.ok(overflow <= 0, `page is ${overflow}px too wide`);
+  const art = await page.$eval('pre.board-header', (p) => p.scrollWidth - p.clientWidth);
+  assert.ok(art <= 0, `header art is ${art}px too wide`);
+  await page.setViewportSize({ width: 1366, height: 900 });
+  assert.equal(await page.$eval('td.c-size', (c) => getComputedStyle(c).textAlign), 'right');
+  assert.equal(await page.$eval('pre.board-header', (p) => getComputedStyle(p).fontSize), '13px');
+  await page.close();
+});
+
 test('the sample page prints in black on white', async () => {
   const { page } = await open(samplePage);
   await page.emulateMedia({ media: 'print' });
