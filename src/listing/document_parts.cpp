@@ -1,5 +1,8 @@
 #include "listing/document_parts.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "listing/document_text.h"
 #include "support/text.h"
 
@@ -57,24 +60,27 @@ const DiskFile& DiskLookup::Look(std::string_view fileName) {
 void AppendJsonFileFields(std::string& out, const searchlight::FileRecord& file, double sizeKb,
                           const DiskFile* disk) {
   out += "\"name\": ";
-  out += JsonString(file.fileName());
+  AppendJsonCp437(out, file.fileName());
   out += ", \"mark\": ";
   AppendJsonString(out, StatusMark(file));
   out += ", \"sizeBytes\": ";
-  out += std::to_string(static_cast<std::int64_t>(file.fileSize()) * 128);
+  char digits[24];
+  const auto [end, error] =
+      std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(file.fileSize()) * 128);
+  out.append(digits, error == std::errc() ? end : digits);
   out += ", \"sizeKb\": ";
   out += KilobyteNumber(sizeKb);
   out += ", \"date\": \"";
-  out += IsoDate(file.fileDate());
+  AppendIsoDate(out, file.fileDate());
   out += "\", \"description\": ";
-  out += JsonString(file.description());
+  AppendJsonCp437(out, file.description());
   out += ", \"extended\": [";
   bool first = true;
   for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
-    const std::string line = TrimText(stored);
+    const std::string_view line = TrimView(stored);
     if (line.empty()) continue;
     if (!first) out += ", ";
-    out += JsonString(line);
+    AppendJsonCp437(out, line);
     first = false;
   }
   out += "]";

@@ -146,11 +146,28 @@ std::string KilobyteNumber(double kilobytes) {
   return buffer;
 }
 
-std::string IsoDate(const searchlight::FileDate& date) {
+void AppendIsoDate(std::string& out, const searchlight::FileDate& date) {
+  const int year = searchlight::FullYear(date.year);
+  if (year >= 1000 && year <= 9999 && date.month < 100 && date.day < 100) {
+    // Written digit by digit: once per file, where a formatted print costs
+    // as much as the rest of the file's fields.
+    const char text[10] = {static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
+                           static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10),
+                           '-', static_cast<char>('0' + date.month / 10), static_cast<char>('0' + date.month % 10),
+                           '-', static_cast<char>('0' + date.day / 10), static_cast<char>('0' + date.day % 10)};
+    out.append(text, sizeof text);
+    return;
+  }
   char buffer[24];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", searchlight::FullYear(date.year),
-                static_cast<unsigned>(date.month), static_cast<unsigned>(date.day));
-  return buffer;
+  const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", year,
+                              static_cast<unsigned>(date.month), static_cast<unsigned>(date.day));
+  out.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+std::string IsoDate(const searchlight::FileDate& date) {
+  std::string text;
+  AppendIsoDate(text, date);
+  return text;
 }
 
 std::string IsoDateTime(const ClockReading& clock) {

@@ -43,6 +43,7 @@ std::string KilobyteNumber(double kilobytes);
 
 // The stored date as YYYY-MM-DD with the full year.
 std::string IsoDate(const searchlight::FileDate& date);
+void AppendIsoDate(std::string& out, const searchlight::FileDate& date);
 
 // The moment as YYYY-MM-DDTHH:MM:SS with its offset from UTC (+HH:MM).
 std::string IsoDateTime(const ClockReading& clock);

@@ -1,5 +1,8 @@
 #include "listing/html_parts.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "listing/document_text.h"
 #include "support/settings.h"
 #include "support/text.h"
@@ -170,30 +173,32 @@ void AppendFileRow(std::string& out, const searchlight::FileRecord& file, double
                    const DiskFile* disk, std::string_view linkBase) {
   out += disk != nullptr && !disk->found ? "<tr class=\"missing\">" : "<tr>";
   out += "<td class=\"c-name\">";
-  const std::string name = HtmlText(file.fileName());
   if (disk != nullptr && disk->found && !linkBase.empty() && !disk->boardPath.empty()) {
     out += "<a href=\"";
     AppendHtmlText(out, linkBase);
     out += PercentEncodedPath(disk->boardPath);
     out += "\">";
-    out += name;
+    AppendHtmlCp437(out, file.fileName());
     out += "</a>";
   } else {
-    out += name;
+    AppendHtmlCp437(out, file.fileName());
   }
   out += "</td><td class=\"c-mark\">";
   out += StatusMark(file);
   out += "</td><td class=\"c-size\" data-key=\"";
-  out += std::to_string(static_cast<std::int64_t>(file.fileSize()) * 128);
+  char digits[24];
+  const auto [end, error] =
+      std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(file.fileSize()) * 128);
+  out.append(digits, error == std::errc() ? end : digits);
   out += "\">";
   out += TrimLeading(FixedToText(sizeKb, 4, 1));
   out += " K</td><td class=\"c-date\">";
-  out += IsoDate(file.fileDate());
+  AppendIsoDate(out, file.fileDate());
   out += "</td><td class=\"c-desc\">";
-  out += HtmlText(file.description());
+  AppendHtmlCp437(out, file.description());
   if (const std::string extended = JoinedExtended(file); !extended.empty()) {
     out += "<div class=\"ext\">";
-    out += HtmlText(extended);
+    AppendHtmlCp437(out, extended);
     out += "</div>";
   }
   out += "</td>";
