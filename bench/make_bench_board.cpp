@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,8 @@ std::string Numbered(const char* prefix, long number, int digits) {
 
 FileSpec MakeFile(long i, long count, bool scattered) {
   FileSpec file;
-  file.fileName = Numbered("F", i, 7) + ".ZIP";
+  // Seven digits: the ten-millionth file is F0000000.
+  file.fileName = Numbered("F", i % 10000000, 7) + ".ZIP";
   file.description = (i % 100 == 0 ? "Needle archive, part " : "Utility archive, part ") +
                      std::to_string(i) + " of the collection";
   file.fileSize = static_cast<std::int32_t>((i * 7919) % 400000 + 1);
@@ -88,22 +91,35 @@ int main(int argc, char** argv) {
     vortel::fixtures::WriteBytes((folder / "FILEDIR.SL2").string(),
                                  vortel::fixtures::MakeDirectoryCatalogue(directories).Bytes());
     long number = 0;
+    const long total = areas * filesPerArea;
     for (const DirectorySpec& directory : directories) {
-      std::vector<FileSpec> files;
-      files.reserve(static_cast<std::size_t>(filesPerArea));
-      const long total = areas * filesPerArea;
-      for (long i = 0; i < filesPerArea; ++i) files.push_back(MakeFile(++number, total, scattered));
-      vortel::fixtures::DataFileImage image = vortel::fixtures::MakeFileCatalogue(files, shape);
-      if (!scattered && !image.records.empty()) {
-        // An upload goes to the head of the chain, before the files of its
-        // own day: the chain is the records from the last to the first.
-        for (std::size_t r = 0; r < image.records.size(); ++r) {
-          vortel::fixtures::SetNextByDate(image.records[r], static_cast<std::int32_t>(r));
-        }
-        image.dateChainHead = static_cast<std::int32_t>(image.records.size());
+      const std::string path = (folder / "AREAS" / (directory.name + ".SL2")).string();
+      if (scattered) {
+        std::vector<FileSpec> files;
+        files.reserve(static_cast<std::size_t>(filesPerArea));
+        for (long i = 0; i < filesPerArea; ++i) files.push_back(MakeFile(++number, total, scattered));
+        vortel::fixtures::WriteBytes(path, vortel::fixtures::MakeFileCatalogue(files, shape).Bytes());
+        continue;
       }
-      vortel::fixtures::WriteBytes((folder / "AREAS" / (directory.name + ".SL2")).string(),
-                                   image.Bytes());
+      // Written record by record, so that ten million files need no more
+      // memory than their links. An upload goes to the head of the chain,
+      // before the files of its own day: the chain is the records from the
+      // last to the first.
+      std::vector<std::pair<std::int32_t, std::int32_t>> links;
+      vortel::fixtures::DataFileImage image;
+      image.recordLength = 256;
+      image.treeRoot = vortel::fixtures::BuildTree(static_cast<std::size_t>(filesPerArea), shape, links);
+      image.dateChainHead = static_cast<std::int32_t>(filesPerArea);
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      const std::string head = image.Bytes();
+      out.write(head.data(), static_cast<std::streamsize>(head.size()));
+      for (long i = 0; i < filesPerArea; ++i) {
+        const std::vector<std::uint8_t> record = vortel::fixtures::FileRecordBytes(
+            MakeFile(++number, total, false), links[i].first, links[i].second,
+            static_cast<std::int32_t>(i));
+        out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
+      }
+      if (!out) throw std::runtime_error("cannot write " + path);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_bench_board: %s\n", e.what());

@@ -3,8 +3,9 @@
 # fixture writer, then for each case runs vortel with its listing to
 # /dev/null and, in turn with it, the I/O floor: cat of every catalogue file
 # of the board and of a file as large as the listing. Prints the median of
-# each, their ratio and vortel's peak resident memory. It fails only when it
-# cannot run.
+# each, their ratio, vortel's peak resident memory (mapped catalogue pages
+# included) and its peak private memory (RssAnon, sampled). It fails only
+# when it cannot run.
 #
 #   bench/run.sh [--smoke] [--runs N] [--build-dir DIR] [--boards DIR]
 set -euo pipefail
@@ -27,9 +28,9 @@ while [ $# -gt 0 ]; do
 done
 
 if [ "$scale" = full ]; then
-  big=1000000; tenth=100000; areas=100; per_area=10000; many_areas=100000
+  big=1000000; tenth=100000; huge=10000000; areas=100; per_area=10000; many_areas=100000
 else
-  big=5000; tenth=500; areas=10; per_area=500; many_areas=2000
+  big=5000; tenth=500; huge=50000; areas=10; per_area=500; many_areas=2000
 fi
 
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -41,12 +42,19 @@ timer="$build_dir/bench/timed_run"
 mkdir -p "$boards/$scale"
 # Boards are kept between runs; a board is written again when its stamp
 # (the generator's size and the board's parameters) changes.
-board() {  # name areas files shape [scattered]
+# "present" makes every file of a one-area board on disk too, empty and in
+# lower case, as on a board copied to this host.
+board() {  # name areas files shape [scattered|present]
   local dir="$boards/$scale/$1" stamp
   stamp="$(stat -c %s "$maker") $2 $3 $4 ${5:-}"
   if [ ! -f "$dir/.stamp" ] || [ "$(cat "$dir/.stamp")" != "$stamp" ]; then
     rm -rf "$dir"
-    "$maker" "$dir" "$2" "$3" "$4" ${5:+"$5"}
+    if [ "${5:-}" = present ]; then
+      "$maker" "$dir" "$2" "$3" "$4"
+      (cd "$dir/AREAS" && seq 1 "$3" | awk '{printf "f%07d.zip\n", $1 % 10000000}' | xargs touch)
+    else
+      "$maker" "$dir" "$2" "$3" "$4" ${5:+"$5"}
+    fi
     echo "$stamp" > "$dir/.stamp"
   fi
   echo "$dir"
@@ -54,7 +62,7 @@ board() {  # name areas files shape [scattered]
 
 median() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
-printf '%-48s %10s %10s %7s %10s\n' case vortel_s floor_s ratio peak_MiB
+printf '%-52s %10s %10s %7s %9s %12s\n' case vortel_s floor_s ratio rss_MiB private_MiB
 run_case() {  # label board-dir vortel-arguments...
   local label="$1" dir="$2"; shift 2
   local out="$boards/$scale/listing.out" list="$boards/$scale/files.list"
@@ -62,26 +70,28 @@ run_case() {  # label board-dir vortel-arguments...
   # the catalogues and this file.
   (cd "$dir" && "$vortel" "$@" >"$out" 2>/dev/null) || { echo "vortel failed on $label" >&2; exit 1; }
   (cd "$dir" && find "$PWD" -name '*.SL2' -print0 && printf '%s\0' "$out") >"$list"
-  local v="" f="" m="" i line
+  local v="" f="" m="" p="" i line
   for ((i = 0; i < runs; i++)); do
     line="$(cd "$dir" && "$timer" sh -c 'exec "$0" "$@" >/dev/null 2>&1' "$vortel" "$@")"
-    v+="${line%% *}"$'\n'; m+="${line##* }"$'\n'
+    read -r seconds rss private <<<"$line"
+    v+="$seconds"$'\n'; m+="$rss"$'\n'; p+="$private"$'\n'
     line="$("$timer" sh -c 'exec xargs -0 -a "$0" cat >/dev/null' "$list")"
     f+="${line%% *}"$'\n'
   done
-  local vm fm mm
+  local vm fm mm pm
   vm="$(printf '%s' "$v" | median)"; fm="$(printf '%s' "$f" | median)"
-  mm="$(printf '%s' "$m" | sort -g | tail -1)"
-  awk -v l="$label" -v a="$vm" -v b="$fm" -v k="$mm" \
-    'BEGIN {printf "%-48s %10.3f %10.3f %7.2f %10.1f\n", l, a, b, a / b, k / 1024}'
+  mm="$(printf '%s' "$m" | sort -g | tail -1)"; pm="$(printf '%s' "$p" | sort -g | tail -1)"
+  awk -v l="$label" -v a="$vm" -v b="$fm" -v k="$mm" -v q="$pm" \
+    'BEGIN {printf "%-52s %10.3f %10.3f %7.2f %9.1f %12.1f\n", l, a, b, a / b, k / 1024, q / 1024}'
   last_median="$vm"
 }
 
+echo "cores: $(nproc)"
 one="$(board one 1 "$big" balanced)"
 run_case "$big files, by name" "$one"
 big_median="$last_median"
 run_case "$big files, /D" "$one" /D
-run_case "$big files, /D, dates scattered (worst case)" "$(board scattered 1 "$big" balanced scattered)" /D
+run_case "$big files, /D, dates scattered" "$(board scattered 1 "$big" balanced scattered)" /D
 run_case "$big files, /E" "$one" /E
 run_case "$big files, /ER" "$one" /ER
 run_case "$big files, =NEEDLE (1%)" "$one" =NEEDLE
@@ -91,6 +101,15 @@ run_case "$areas areas x $per_area files" "$(board areas "$areas" "$per_area" ba
 run_case "$big files, left chain" "$(board left 1 "$big" left)"
 run_case "$big files, right chain" "$(board right 1 "$big" right)"
 run_case "$many_areas areas x 1 file" "$(board many "$many_areas" 1 balanced)"
+run_case "$big files, --json, none on disk" "$one" --json
+run_case "$big files, --html, none on disk" "$one" --html
+present="$(board present 1 "$big" balanced present)"
+run_case "$big files, --json, all on disk in lower case" "$present" --json
+run_case "$big files, --html, all on disk in lower case" "$present" --html
+run_case "$huge files, by name (growth)" "$(board huge 1 "$huge" balanced)"
+huge_median="$last_median"
 # How cost grows: the same walk over ten times the records.
 awk -v a="$big_median" -v b="$tenth_median" -v n="$big" -v m="$tenth" \
+  'BEGIN {printf "growth: %d files took %.2f times as long as %d (linear: at most 11)\n", n, a / b, m}'
+awk -v a="$huge_median" -v b="$big_median" -v n="$huge" -v m="$big" \
   'BEGIN {printf "growth: %d files took %.2f times as long as %d (linear: at most 11)\n", n, a / b, m}'
