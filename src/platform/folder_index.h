@@ -26,13 +26,14 @@ class FolderIndex {
   // The same, and the host's spelling of the file it found ("" when none).
   std::string_view FileFor(std::string_view name) const;
 
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return count_; }
   // The folder as it was read.
   const std::string& folder() const { return folder_; }
 
  private:
   struct Entry {
-    std::uint32_t at;      // in names_
+    std::uint64_t foldedHash;  // of the upper-cased name; 0 for a free slot
+    std::uint32_t at;          // in names_
     std::uint16_t length;
     bool regular;
   };
@@ -44,11 +45,10 @@ class FolderIndex {
 
   std::string folder_;
   std::string names_;
-  std::vector<Entry> entries_;
-  // Open addressing over entries_ by the hash of the upper-cased name;
-  // kEmpty marks a free slot.
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-  std::vector<std::uint32_t> slots_;
+  std::size_t count_ = 0;
+  // Open addressing by the hash of the upper-cased name, entries in their
+  // slots, so that a question reads one slot and one name.
+  std::vector<Entry> slots_;
 };
 
 }  // namespace vortel::platform

@@ -287,6 +287,11 @@ class PosixFileSystem final : public FileSystem {
                        : access == Access::Scattered ? MADV_RANDOM
                                                      : MADV_WILLNEED;
     ::madvise(it->second.base, it->second.length, advice);
+#ifdef MADV_POPULATE_READ
+    // A walk forwards reads every page: their page tables are filled at
+    // once rather than fault by fault (where the kernel can; else faults).
+    if (access == Access::Forward) ::madvise(it->second.base, it->second.length, MADV_POPULATE_READ);
+#endif
   }
 
   int Write(FileHandle handle, const void* data, std::size_t count) override {
