@@ -5,8 +5,65 @@
 
 #include "fuzz_support.h"
 
+namespace {
+
+using namespace vortel;
+
+// The same board and tail rendered as a document: whatever the run met,
+// a document that was begun is ended, and it says it is complete exactly
+// when the text listing was.
+void CheckDocument(const fixtures::MemoryFileSystem& board, const std::string& tail,
+                   ListingFormat format, const fuzz::RunOutcome& text) {
+  fixtures::MemoryFileSystem files = board;
+  platform::FixedClock clock(fixtures::FixedTestMoment());
+  fixtures::CaptureConsole console;
+  int exitCode = 0;
+  std::string output;
+  {
+    RunContext ctx(platform::Host{files, clock, console});
+    ctx.commandTail = tail;
+    ctx.format = format;
+    exitCode = RunProgram(ctx);
+    output = ctx.options.outputFileName;
+  }
+  if (files.OpenHandles() != 0) fuzz::Broken("a document's files are closed", std::to_string(files.OpenHandles()));
+  if (exitCode != text.exitCode) {
+    fuzz::Broken("a document ends as the text listing does",
+                 std::to_string(exitCode) + " against " + std::to_string(text.exitCode));
+  }
+  const std::string doc = output.empty() ? files.standardOutput : (files.Has(output) ? files.Contents(output) : "");
+  if (doc.empty()) return;  // the run stopped before the listing was opened
+  auto endsWith = [&doc](std::string_view end) {
+    return doc.size() >= end.size() && doc.compare(doc.size() - end.size(), end.size(), end) == 0;
+  };
+  bool ended = false;
+  bool complete = false;
+  switch (format) {
+    case ListingFormat::Json:
+      ended = endsWith("}\n");
+      complete = endsWith("\"complete\": true\n}\n");
+      break;
+    case ListingFormat::JsonLines: {
+      const std::size_t last = doc.rfind('\n', doc.size() - 2);
+      const std::string_view line = std::string_view(doc).substr(last == std::string::npos ? 0 : last + 1);
+      ended = line.rfind("{\"type\": \"end\", ", 0) == 0 && endsWith("}\n");
+      complete = endsWith("\"complete\": true}\n");
+      break;
+    }
+    case ListingFormat::Html:
+      ended = endsWith("</html>\n");
+      complete = ended && doc.find("<div class=\"incomplete\"") == std::string::npos;
+      break;
+    default:
+      return;
+  }
+  if (!ended) fuzz::Broken("a document begun is ended", doc.substr(doc.size() > 400 ? doc.size() - 400 : 0));
+  if (complete != (text.exitCode == 0)) fuzz::Broken("a document is complete when the listing is", doc.substr(0, 400));
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace vortel;
   const std::vector<std::string> parts =
       fuzz::SplitFrames({reinterpret_cast<const char*>(data), size});
   fixtures::MemoryFileSystem files;
@@ -16,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // DOS hands over at most 127 characters, after the blank behind the name.
   const std::string tail = CutText(" " + parts[0], 127);
   // Catalogues read block by block and mapped whole give the same run.
+  // The board as given, before a run writes its listing into it.
+  const fixtures::MemoryFileSystem board = files;
   fixtures::MemoryFileSystem mapped = files;
   mapped.mappings = true;
   const fuzz::RunOutcome read = fuzz::RunBoard(files, nullptr, tail);
@@ -25,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Broken("a mapped catalogue lists as a read one",
                  read.report + " / " + viaMapping.report + "\n" + read.listing.substr(0, 1000) +
                      "\n---\n" + viaMapping.listing.substr(0, 1000));
+  }
+  for (const ListingFormat format : {ListingFormat::Json, ListingFormat::JsonLines, ListingFormat::Html}) {
+    CheckDocument(board, tail, format, read);
   }
   return 0;
 }
