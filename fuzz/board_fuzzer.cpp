@@ -23,15 +23,25 @@ void CheckDocument(const fixtures::MemoryFileSystem& board, const std::string& t
     RunContext ctx(platform::Host{files, clock, console});
     ctx.commandTail = tail;
     ctx.format = format;
+    ctx.web.siteFolder = "site";
+    ctx.web.pageSize = 2;  // many pages from a small board
     exitCode = RunProgram(ctx);
     output = ctx.options.outputFileName;
   }
   if (files.OpenHandles() != 0) fuzz::Broken("a document's files are closed", std::to_string(files.OpenHandles()));
+  // A site refuses a "*" file beside it, and says so.
+  if (format == ListingFormat::Site && !output.empty()) {
+    if (exitCode != 1) fuzz::Broken("a site with a * file is refused", std::to_string(exitCode));
+    return;
+  }
   if (exitCode != text.exitCode) {
     fuzz::Broken("a document ends as the text listing does",
                  std::to_string(exitCode) + " against " + std::to_string(text.exitCode));
   }
-  const std::string doc = output.empty() ? files.standardOutput : (files.Has(output) ? files.Contents(output) : "");
+  const std::string index = "site/index.html";
+  const std::string doc = format == ListingFormat::Site ? (files.Has(index) ? files.Contents(index) : "")
+                          : output.empty()              ? files.standardOutput
+                                                        : (files.Has(output) ? files.Contents(output) : "");
   if (doc.empty()) return;  // the run stopped before the listing was opened
   auto endsWith = [&doc](std::string_view end) {
     return doc.size() >= end.size() && doc.compare(doc.size() - end.size(), end.size(), end) == 0;
@@ -51,6 +61,7 @@ void CheckDocument(const fixtures::MemoryFileSystem& board, const std::string& t
       break;
     }
     case ListingFormat::Html:
+    case ListingFormat::Site:
       ended = endsWith("</html>\n");
       complete = ended && doc.find("<div class=\"incomplete\"") == std::string::npos;
       break;
@@ -85,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  read.report + " / " + viaMapping.report + "\n" + read.listing.substr(0, 1000) +
                      "\n---\n" + viaMapping.listing.substr(0, 1000));
   }
-  for (const ListingFormat format : {ListingFormat::Json, ListingFormat::JsonLines, ListingFormat::Html}) {
+  for (const ListingFormat format : {ListingFormat::Json, ListingFormat::JsonLines, ListingFormat::Html,
+                                    ListingFormat::Site}) {
     CheckDocument(board, tail, format, read);
   }
   return 0;
