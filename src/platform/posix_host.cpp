@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -290,7 +291,17 @@ class PosixFileSystem final : public FileSystem {
 #ifdef MADV_POPULATE_READ
     // A walk forwards reads every page: their page tables are filled at
     // once rather than fault by fault (where the kernel can; else faults).
-    if (access == Access::Forward) ::madvise(it->second.base, it->second.length, MADV_POPULATE_READ);
+    // Only the bytes the file really holds, and not without bound: a sparse
+    // or huge file whose tree reaches one record must not be read whole.
+    if (access == Access::Forward) {
+      struct stat st;
+      const bool dense = ::fstat(handle, &st) == 0 &&
+                         static_cast<std::uint64_t>(st.st_blocks) * 512 + kPageSize >=
+                             static_cast<std::uint64_t>(it->second.length);
+      if (dense) {
+        ::madvise(it->second.base, std::min(it->second.length, kMostPopulated), MADV_POPULATE_READ);
+      }
+    }
 #endif
   }
 
@@ -579,6 +590,9 @@ class PosixFileSystem final : public FileSystem {
     mapping = {};
   }
   static constexpr std::uint64_t kSmallestMapped = std::uint64_t{256} * 1024;
+  // What a walk forwards has filled in at once; pages past it fault in.
+  static constexpr std::size_t kMostPopulated = std::size_t{1} << 30;
+  static constexpr std::uint64_t kPageSize = 4096;
 
   DosNames names_;
   MappedGather gather_;
