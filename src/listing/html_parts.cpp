@@ -88,6 +88,17 @@ a{text-decoration:none}
 const std::string_view kScript = R"js(
 (function () {
   document.documentElement.className += ' sortable';
+  // A page of a site learns whether a next page follows only at its end:
+  // the link found there is shown at the top too.
+  var pagers = document.querySelectorAll('nav.pager');
+  if (pagers.length === 2 && !pagers[0].querySelector('a[rel=next]')) {
+    var next = pagers[1].querySelector('a[rel=next]');
+    if (next) {
+      var here = pagers[0].querySelector('.here');
+      pagers[0].insertBefore(next.cloneNode(true), here);
+      pagers[0].insertBefore(document.createTextNode(' '), here);
+    }
+  }
   function key(row, i, numeric) {
     var cell = row.cells[i], k = cell.getAttribute('data-key');
     if (k === null) k = cell.textContent;

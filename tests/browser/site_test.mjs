@@ -190,6 +190,12 @@ test('the site of 1,000,000 files: index and pages load fast, light, and link in
   assert.ok(weight(fetched) < 1e6, `page 500 weighs ${weight(fetched)} bytes`);
   assert.equal(await page.$$eval('table.files tbody tr', (r) => r.length), 1000);
   const firstName = (await names(page))[0];
+  // The next page is at hand at the top of the page too.
+  assert.equal(await page.getAttribute('header nav.pager a[rel=next]', 'href'),
+    first.replace(/\.html$/, '-p501.html'));
+  const lastPage = await open(path.join(big, first.replace(/\.html$/, '-p1000.html')));
+  assert.equal(await lastPage.page.$('nav.pager a[rel=next]'), null, 'the last page has no next');
+  await lastPage.page.close();
   await page.click('nav.pager:last-of-type a[rel=next]');
   assert.equal(path.basename(new URL(page.url()).pathname), first.replace(/\.html$/, '-p501.html'));
   assert.ok((await names(page))[0] > firstName, 'the next page goes on in order');
