@@ -64,6 +64,31 @@ TEST(WebJson, CompleteDocumentInTheStarFile) {
             std::string::npos);
 }
 
+// Regression: the time had no offset, so one moment read 04:22 under one
+// zone and 13:22 under another with nothing to tell them apart.
+TEST(WebJson, GeneratedCarriesTheOffsetOfTheHostsZone) {
+  if (FakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  TempDir board;
+  WriteWebBoard(board);
+  struct Case {
+    std::string zone, offset;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"UTC0", "+00:00"}, {"JST-9", "+09:00"}, {"XYZ5", "-05:00"}, {"IST-5:30", "+05:30"}}) {
+    SCOPED_TRACE(c.zone);
+    for (const char* format : {"--json", "--json-lines"}) {
+      SCOPED_TRACE(format);
+      const ProcessResult r = RunVortel({format, "-GONE", "*OUT"},
+                                        {.workDir = board.path(), .env = {"TZ=" + c.zone},
+                                         .fakeTime = "@2026-12-22 21:05:00"});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_NE(ReadFileBytes(board / "OUT").find("\"generated\": \"2026-12-22T21:05:00" + c.offset + "\""),
+                std::string::npos);
+      EXPECT_EQ(SchemaMisfit(board / "OUT", std::string(format) == "--json-lines"), "");
+    }
+  }
+}
+
 TEST(WebJson, RuntimeErrorReportGoesToTheConsoleNotIntoTheDocument) {
   TempDir board;
   WriteWebBoard(board);
