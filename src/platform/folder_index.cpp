@@ -38,16 +38,14 @@ std::uint64_t FolderIndex::FoldedHash(std::string_view name) {
     hash ^= static_cast<unsigned char>(Upper(c));
     hash *= 1099511628211ull;
   }
-  // Spread the high bits into the low ones the table is indexed by; never 0.
-  hash ^= hash >> 29;
-  return hash | 1;
+  // Spread the high bits into the low ones the table is indexed by.
+  return hash ^ (hash >> 29);
 }
 
 FolderIndex::FolderIndex(const std::string& folder) : folder_(folder) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return;
   const int dirFd = ::dirfd(dir);
-  std::vector<Entry> entries;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
     if (name.size() > UINT16_MAX || names_.size() + name.size() > UINT32_MAX - 1) continue;
@@ -59,19 +57,19 @@ FolderIndex::FolderIndex(const std::string& folder) : folder_(folder) {
       if (::fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
       regular = S_ISREG(st.st_mode);
     }
-    entries.push_back({FoldedHash(name), static_cast<std::uint32_t>(names_.size()),
-                       static_cast<std::uint16_t>(name.size()), regular});
+    entries_.push_back({static_cast<std::uint32_t>(names_.size()),
+                        static_cast<std::uint16_t>(name.size()), regular});
     names_.append(name);
   }
   ::closedir(dir);
-  count_ = entries.size();
   std::size_t capacity = 16;
-  while (capacity < 2 * count_) capacity *= 2;
-  slots_.assign(capacity, Entry{0, 0, 0, false});
-  for (const Entry& entry : entries) {
-    std::size_t slot = entry.foldedHash & (capacity - 1);
-    while (slots_[slot].foldedHash != 0) slot = (slot + 1) & (capacity - 1);
-    slots_[slot] = entry;
+  while (capacity < 2 * entries_.size()) capacity *= 2;
+  slots_.assign(capacity, 0);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::uint64_t hash = FoldedHash(NameOf(entries_[i]));
+    std::size_t slot = hash & (capacity - 1);
+    while (slots_[slot] != 0) slot = (slot + 1) & (capacity - 1);
+    slots_[slot] = (hash & 0xFFFFFFFF00000000ull) | (i + 1);
   }
 }
 
@@ -79,10 +77,11 @@ const FolderIndex::Entry* FolderIndex::Find(std::string_view name) const {
   if (slots_.empty()) return nullptr;
   const std::size_t mask = slots_.size() - 1;
   const std::uint64_t hash = FoldedHash(name);
+  const std::uint64_t tag = hash & 0xFFFFFFFF00000000ull;
   const Entry* least = nullptr;
-  for (std::size_t slot = hash & mask; slots_[slot].foldedHash != 0; slot = (slot + 1) & mask) {
-    const Entry& entry = slots_[slot];
-    if (entry.foldedHash != hash) continue;
+  for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    if ((slots_[slot] & 0xFFFFFFFF00000000ull) != tag) continue;
+    const Entry& entry = entries_[(slots_[slot] & 0xFFFFFFFFull) - 1];
     const std::string_view candidate = NameOf(entry);
     if (!SameIgnoringCase(candidate, name)) continue;
     if (candidate == name) return &entry;

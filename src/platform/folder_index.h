@@ -26,14 +26,13 @@ class FolderIndex {
   // The same, and the host's spelling of the file it found ("" when none).
   std::string_view FileFor(std::string_view name) const;
 
-  std::size_t size() const { return count_; }
+  std::size_t size() const { return entries_.size(); }
   // The folder as it was read.
   const std::string& folder() const { return folder_; }
 
  private:
   struct Entry {
-    std::uint64_t foldedHash;  // of the upper-cased name; 0 for a free slot
-    std::uint32_t at;          // in names_
+    std::uint32_t at;  // in names_
     std::uint16_t length;
     bool regular;
   };
@@ -45,10 +44,12 @@ class FolderIndex {
 
   std::string folder_;
   std::string names_;
-  std::size_t count_ = 0;
-  // Open addressing by the hash of the upper-cased name, entries in their
-  // slots, so that a question reads one slot and one name.
-  std::vector<Entry> slots_;
+  std::vector<Entry> entries_;
+  // Open addressing by the hash of the upper-cased name. A slot holds the
+  // hash's high half and the entry's index + 1 (0: a free slot), so that a
+  // question reads the entries of its own name only: 16 bytes a name in
+  // all, and the names themselves.
+  std::vector<std::uint64_t> slots_;
 };
 
 }  // namespace vortel::platform
