@@ -28,6 +28,9 @@ int DataFile::Open(const std::string& name) {
   cutsSeen_ = platform::MappingCuts();
   touchedFirst_ = 1;
   touchedLast_ = 0;
+  aheadFirst_ = 1;
+  aheadLast_ = 0;
+  lastPosition_ = 0;
   return 0;
 }
 
@@ -150,26 +153,33 @@ bool DataFile::MappedCopy(std::uint64_t position, std::uint8_t* buffer, std::siz
 }
 
 void DataFile::TouchAround(std::int32_t n, std::uint64_t firstPage, std::uint64_t lastPage) {
-  const std::uint64_t lastMapped = (view_.size - 1) / kPageSize;
-  const std::uint64_t last = forward_ ? std::min(lastPage + kPagesAhead, lastMapped) : lastPage;
-  const std::uint64_t from = firstPage * kPageSize;
-  // The record's own bytes may start within its first page.
-  const std::uint64_t start = std::max(from, RecordPosition(n));
-  const std::uint64_t end = std::min((last + 1) * kPageSize, view_.size);
-  if (!platform::TouchMapping(view_.bytes + start, static_cast<std::size_t>(end - start))) {
-    // Whether the record itself is gone, or only a page ahead of it.
-    touchedFirst_ = 1;
-    touchedLast_ = 0;
-    const std::uint64_t recordEnd = std::min((lastPage + 1) * kPageSize, view_.size);
-    if (!platform::TouchMapping(view_.bytes + start, static_cast<std::size_t>(recordEnd - start))) {
-      StopCut(n);
+  if (forward_) {
+    // The pages ahead, towards the end of the file or, for a walk that has
+    // just gone before the pages asked for, towards its start, are read
+    // at once, so that their first reads overlap. Only a help: a page gone
+    // there is told when a record on it is read.
+    const std::uint64_t lastMapped = (view_.size - 1) / kPageSize;
+    const bool backwards = firstPage < touchedFirst_;
+    if (backwards ? firstPage < aheadFirst_ : lastPage > aheadLast_) {
+      aheadFirst_ = backwards ? std::max(firstPage, kPagesAhead) - kPagesAhead : firstPage;
+      aheadLast_ = backwards ? lastPage : std::min(lastPage + kPagesAhead, lastMapped);
+      const std::uint64_t start = aheadFirst_ * kPageSize;
+      const std::uint64_t end = std::min((aheadLast_ + 1) * kPageSize, view_.size);
+      if (!platform::TouchMapping(view_.bytes + start, static_cast<std::size_t>(end - start))) {
+        aheadFirst_ = 1;
+        aheadLast_ = 0;
+      }
     }
-    touchedFirst_ = firstPage;
-    touchedLast_ = lastPage;
-    return;
   }
+  // The record's own pages, checked whenever the walk comes to a page it
+  // has not checked last.
+  touchedFirst_ = 1;
+  touchedLast_ = 0;
+  const std::uint64_t start = firstPage * kPageSize;
+  const std::uint64_t end = std::min((lastPage + 1) * kPageSize, view_.size);
+  if (!platform::TouchMapping(view_.bytes + start, static_cast<std::size_t>(end - start))) StopCut(n);
   touchedFirst_ = firstPage;
-  touchedLast_ = last;
+  touchedLast_ = lastPage;
 }
 
 void DataFile::StopCut(std::int32_t n) const {

@@ -73,8 +73,18 @@ class DataFile {
         // Most walks go on to the next record; one that goes forwards through
         // the file asks for the records far enough ahead that they have come
         // when it gets there (the pages ahead were touched with this one's).
+        // A walk down a tree laid out backwards goes towards the start of
+        // the file: the records before this one are asked for then.
         const std::uint64_t ahead = (forward_ ? kRecordsAhead : 1) * kFileRecordSize;
-        if (position + ahead + kFileRecordSize <= view_.size) {
+        const bool backwards = forward_ && position < lastPosition_;
+        lastPosition_ = position;
+        if (backwards) {
+          if (position >= ahead) {
+            for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
+              __builtin_prefetch(at - ahead + line);
+            }
+          }
+        } else if (position + ahead + kFileRecordSize <= view_.size) {
           for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
             __builtin_prefetch(at + ahead + line);
           }
@@ -229,10 +239,14 @@ class DataFile {
   DataFileHeader header_;
   platform::FileSystem::DataView view_;
   std::uint32_t cutsSeen_ = 0;
-  // The pages last checked to be still there.
+  // The pages of the record last checked to be still there, and the pages
+  // read ahead of a walk.
   std::uint64_t touchedFirst_ = 1;
   std::uint64_t touchedLast_ = 0;
+  std::uint64_t aheadFirst_ = 1;
+  std::uint64_t aheadLast_ = 0;
   bool forward_ = false;
+  std::uint64_t lastPosition_ = 0;  // of the record last pointed at in the mapping
   static constexpr std::uint64_t kPagesAhead = 16;
   static constexpr std::uint64_t kRecordsAhead = 64;  // 16 KiB, within the pages touched ahead
   bool positionalRead_ = true;  // until the host says it has none

@@ -64,6 +64,38 @@ TEST(MappedCatalogue, FileCutShortUnderTheMappingIsError100AtTheRecordThatWent) 
   file.Close();
 }
 
+// Cut while it is walked, at a page boundary: every record before the cut
+// is listed whole and the first record that runs past it is error 100, as
+// a read finds it, although the walk read the pages ahead of it at once.
+TEST(MappedCatalogue, FileCutShortWhileWalkedStopsAtTheFirstRecordPastTheCut) {
+  fixtures::TempDir dir;
+  const std::string path = dir / "BIG.SL2";
+  dir.Write("BIG.SL2", LargeCatalogue(4000));
+  auto files = platform::MakePosixFileSystem();
+  DataFile file(*files, nullptr, StopKind::ListingMessage);
+  ASSERT_EQ(file.Open(path), 0);
+  RootBlock root;
+  file.ReadDataFileHeader();
+  file.ReadRootBlock(root);
+  FileRecord buffer;
+  constexpr off_t kCut = 10 * 4096;
+  // Records 1 to 159 end by the cut: 141 + 159 * 256 = 40845.
+  std::vector<std::string> names;
+  const RunStop stop = StopOf([&] {
+    WalkByName(file, root.treeRoot(), buffer, [&] {
+      names.emplace_back(buffer.fileName());
+      if (names.size() == 10) {
+        EXPECT_EQ(::truncate(path.c_str(), kCut), 0);
+      }
+    });
+  });
+  EXPECT_EQ(stop.kind, StopKind::RuntimeError);
+  EXPECT_EQ(stop.text, "reading record 160 of " + path);
+  ASSERT_EQ(names.size(), 159u);
+  EXPECT_EQ(names.back(), "F100158");
+  file.Close();
+}
+
 // A bus error sent from outside used to put the earlier disposition back for
 // good, so that the next file cut short under a mapping ended the program.
 // Run in a fresh process, whose earlier disposition ignores bus errors.
