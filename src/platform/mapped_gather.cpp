@@ -26,9 +26,7 @@ static_assert(std::atomic<sigjmp_buf*>::is_always_lock_free);
 constexpr int kMappingSlots = 4;
 std::atomic<std::uintptr_t> gMappedStart[kMappingSlots];
 std::atomic<std::uintptr_t> gMappedEnd[kMappingSlots];
-std::atomic<std::uint32_t> gMappingCuts{0};
 static_assert(std::atomic<std::uintptr_t>::is_always_lock_free);
-static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 
 struct sigaction gEarlierBusAction;
 
@@ -127,6 +125,8 @@ std::uint64_t Up(std::uint64_t value, std::uint64_t unit) { return Down(value + 
 
 }  // namespace
 
+std::atomic<std::uint32_t> gMappingCuts{0};
+
 bool InstallBusGuard() {
   static const bool installed = [] {
     struct sigaction action;
@@ -185,7 +185,6 @@ void UnregisterMapping(const void* base) {
   }
 }
 
-std::uint32_t MappingCuts() { return gMappingCuts.load(std::memory_order_relaxed); }
 
 void MappedGather::Unmap() {
   if (base_ != nullptr) ::munmap(const_cast<unsigned char*>(base_), length_);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 
 namespace vortel::platform {
@@ -31,7 +32,10 @@ std::size_t PageSize();
 // the next read tells the loss. False when no more can be registered.
 bool RegisterMapping(const void* base, std::size_t length);
 void UnregisterMapping(const void* base);
-std::uint32_t MappingCuts();
+// Counted by the bus-error handler; read on every record, so inline.
+extern std::atomic<std::uint32_t> gMappingCuts;
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+inline std::uint32_t MappingCuts() { return gMappingCuts.load(std::memory_order_relaxed); }
 
 class MappedGather {
  public:
