@@ -205,9 +205,9 @@ class DataFile {
     if (firstPage < touchedFirst_ || lastPage > touchedLast_) TouchAround(n, firstPage, lastPage);
     return at;
   }
-  // Checks that the pages of record n are still there; a walk forwards
-  // checks the pages ahead of it too, at once, so that their first reads
-  // overlap.
+  // Checks that the pages of record n are still there; a walk by name
+  // first reads a byte of each of the pages ahead of it, in the direction
+  // it goes, at once, so that their first reads overlap.
   void TouchAround(std::int32_t n, std::uint64_t firstPage, std::uint64_t lastPage);
   [[noreturn]] void StopCut(std::int32_t n) const;
   void ReadRecordSlowly(std::int32_t n, std::uint8_t* buffer, std::size_t bufferSize);
