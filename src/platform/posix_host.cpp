@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -10,7 +12,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <atomic>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <set>
 #include <utility>
 #include <vector>
@@ -276,7 +281,8 @@ class PosixFileSystem final : public FileSystem {
     }
     Mapping& mapping = mappings_[handle];
     Unmap(mapping);
-    mapping = {base, static_cast<std::size_t>(size)};
+    mapping.base = base;
+    mapping.length = static_cast<std::size_t>(size);
     view = {static_cast<const std::uint8_t*>(base), size};
     return kNoError;
   }
@@ -298,9 +304,7 @@ class PosixFileSystem final : public FileSystem {
       const bool dense = ::fstat(handle, &st) == 0 &&
                          static_cast<std::uint64_t>(st.st_blocks) * 512 + kPageSize >=
                              static_cast<std::uint64_t>(it->second.length);
-      if (dense) {
-        ::madvise(it->second.base, std::min(it->second.length, kMostPopulated), MADV_POPULATE_READ);
-      }
+      if (dense) StartFilling(it->second, std::min(it->second.length, kMostPopulated));
     }
 #endif
   }
@@ -579,15 +583,61 @@ class PosixFileSystem final : public FileSystem {
     return kOverwritesInput;
   }
 
+  // Fills a mapping's page tables on a thread of its own, a block at a
+  // time from the start, while the walk lists what is filled already: the
+  // walk then finds its pages mapped. Only page tables change; what the
+  // walk reads, and where it stops, are as without.
+  struct Filler {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+  };
   struct Mapping {
     void* base = nullptr;
     std::size_t length = 0;
+    std::unique_ptr<Filler> filler;
   };
+  static void StartFilling(Mapping& mapping, std::size_t length) {
+#ifdef MADV_POPULATE_READ
+    if (mapping.filler != nullptr) return;
+    auto filler = std::make_unique<Filler>();
+    auto* base = static_cast<char*>(mapping.base);
+    std::atomic<bool>* stop = &filler->stop;
+    // The thread takes no signal: a bus error sent to the process must
+    // reach the thread that reads the mapping under the guard.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+      filler->thread = std::thread([base, length, stop] {
+        constexpr std::size_t kBlock = std::size_t{8} << 20;
+        for (std::size_t at = 0; at < length && !stop->load(std::memory_order_relaxed); at += kBlock) {
+          if (::madvise(base + at, std::min(kBlock, length - at), MADV_POPULATE_READ) != 0) return;
+        }
+      });
+    } catch (const std::system_error&) {
+      ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      // No thread: the tables are filled before the walk.
+      ::madvise(mapping.base, length, MADV_POPULATE_READ);
+      return;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    mapping.filler = std::move(filler);
+#else
+    (void)mapping;
+    (void)length;
+#endif
+  }
   static void Unmap(Mapping& mapping) {
     if (mapping.base == nullptr) return;
+    if (mapping.filler != nullptr) {
+      mapping.filler->stop.store(true);
+      mapping.filler->thread.join();
+      mapping.filler.reset();
+    }
     UnregisterMapping(mapping.base);
     ::munmap(mapping.base, mapping.length);
-    mapping = {};
+    mapping.base = nullptr;
+    mapping.length = 0;
   }
   static constexpr std::uint64_t kSmallestMapped = std::uint64_t{256} * 1024;
   // What a walk forwards has filled in at once; pages past it fault in.
