@@ -94,8 +94,9 @@ class FileSystem {
     return kNoMapping;
   }
   // How a walk is about to go through a mapped file: forwards through it,
-  // from record to record at random, or through every page of it.
-  enum class Access { Forward, Scattered, Whole };
+  // from record to record at random, through every page of it, or from its
+  // end towards its start.
+  enum class Access { Forward, Scattered, Whole, Backward };
   virtual void AdviseData(FileHandle /*handle*/, Access /*access*/) {}
   // Writes all of data or fails.
   virtual int Write(FileHandle handle, const void* data, std::size_t count) = 0;

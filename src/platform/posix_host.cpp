@@ -290,21 +290,24 @@ class PosixFileSystem final : public FileSystem {
   void AdviseData(FileHandle handle, Access access) override {
     auto it = mappings_.find(handle);
     if (it == mappings_.end()) return;
-    const int advice = access == Access::Forward     ? MADV_SEQUENTIAL
-                       : access == Access::Scattered ? MADV_RANDOM
-                                                     : MADV_WILLNEED;
+    const int advice = access == Access::Forward ? MADV_SEQUENTIAL
+                       : access == Access::Whole ? MADV_WILLNEED
+                                                 : MADV_RANDOM;
     ::madvise(it->second.base, it->second.length, advice);
 #ifdef MADV_POPULATE_READ
     // A walk forwards reads every page: their page tables are filled at
     // once rather than fault by fault (where the kernel can; else faults).
     // Only the bytes the file really holds, and not without bound: a sparse
     // or huge file whose tree reaches one record must not be read whole.
-    if (access == Access::Forward) {
+    if (access == Access::Forward || access == Access::Backward) {
       struct stat st;
       const bool dense = ::fstat(handle, &st) == 0 &&
                          static_cast<std::uint64_t>(st.st_blocks) * 512 + kPageSize >=
                              static_cast<std::uint64_t>(it->second.length);
-      if (dense) StartFilling(it->second, std::min(it->second.length, kMostPopulated));
+      if (dense) {
+        StartFilling(it->second, std::min(it->second.length, kMostPopulated),
+                     access == Access::Backward);
+      }
     }
 #endif
   }
@@ -596,7 +599,8 @@ class PosixFileSystem final : public FileSystem {
     std::size_t length = 0;
     std::unique_ptr<Filler> filler;
   };
-  static void StartFilling(Mapping& mapping, std::size_t length) {
+  // From the start of the mapping, or back from its end.
+  static void StartFilling(Mapping& mapping, std::size_t length, bool backwards) {
 #ifdef MADV_POPULATE_READ
     if (mapping.filler != nullptr) return;
     auto filler = std::make_unique<Filler>();
@@ -608,16 +612,28 @@ class PosixFileSystem final : public FileSystem {
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &before);
     try {
-      filler->thread = std::thread([base, length, stop] {
-        constexpr std::size_t kBlock = std::size_t{8} << 20;
-        for (std::size_t at = 0; at < length && !stop->load(std::memory_order_relaxed); at += kBlock) {
-          if (::madvise(base + at, std::min(kBlock, length - at), MADV_POPULATE_READ) != 0) return;
+      const std::size_t whole = mapping.length;
+      filler->thread = std::thread([base, length, whole, backwards, stop] {
+        constexpr std::size_t kBlock = std::size_t{8} << 20;  // a multiple of any page size
+        if (!backwards) {
+          for (std::size_t at = 0; at < length && !stop->load(std::memory_order_relaxed); at += kBlock) {
+            if (::madvise(base + at, std::min(kBlock, length - at), MADV_POPULATE_READ) != 0) return;
+          }
+          return;
+        }
+        // Blocks on the same boundaries, from the one that holds the end.
+        const std::size_t first = (whole - length) / kBlock * kBlock;
+        for (std::size_t at = (whole - 1) / kBlock * kBlock;
+             !stop->load(std::memory_order_relaxed); at -= kBlock) {
+          if (::madvise(base + at, std::min(kBlock, whole - at), MADV_POPULATE_READ) != 0) return;
+          if (at <= first) return;
         }
       });
     } catch (const std::system_error&) {
       ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
       // No thread: the tables are filled before the walk.
-      ::madvise(mapping.base, length, MADV_POPULATE_READ);
+      ::madvise(static_cast<char*>(mapping.base) + (backwards ? (mapping.length - length) / 4096 * 4096 : 0),
+                length, MADV_POPULATE_READ);
       return;
     }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -625,6 +641,7 @@ class PosixFileSystem final : public FileSystem {
 #else
     (void)mapping;
     (void)length;
+    (void)backwards;
 #endif
   }
   static void Unmap(Mapping& mapping) {

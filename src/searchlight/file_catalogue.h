@@ -63,15 +63,26 @@ void WalkByDate(DataFile& file, std::int32_t start, const DateCutoff& cutoff, Fi
   VisitedRecords visited;
   // A narrow window reads only the newest records; a chain that goes on
   // longer takes every record's link in one pass, so the records ahead of
-  // the walk are fetched while it lists, wherever they lie.
+  // the walk are fetched while it lists, wherever they lie. A chain that
+  // has run from each record to the one before it (uploads in the order
+  // they came) needs no pass while it keeps to that: the records before
+  // are fetched.
   constexpr std::uint64_t kWalkedBeforeLinks = 4096;
   constexpr int kAhead = 12;
+  constexpr std::int32_t kBackAhead = 16;
+  constexpr std::uint64_t kBackAfter = 1024;  // records that tell a chain steps back
   std::uint64_t walked = 0;
+  bool stepsBack = true;  // every link so far led to the record before
+  bool linksTaken = false;
   std::vector<std::int32_t> links;
   std::int32_t ahead = 0;  // the record kAhead links down the chain
   file.Expect(platform::FileSystem::Access::Scattered);
-  for (std::int32_t n = start; n > 0; n = buffer.nextByDate()) {
-    if (++walked == kWalkedBeforeLinks) {
+  std::int32_t previous = 0;
+  for (std::int32_t n = start; n > 0; previous = n, n = buffer.nextByDate()) {
+    if (previous != 0 && n != previous - 1) stepsBack = false;
+    if (walked + 1 == kBackAfter && stepsBack) file.Expect(platform::FileSystem::Access::Backward);
+    if (++walked >= kWalkedBeforeLinks && !linksTaken && !stepsBack) {
+      linksTaken = true;
       links = file.DateLinks();
       ahead = n;
       for (int i = 0; i < kAhead && ahead > 0; ++i) {
@@ -81,6 +92,8 @@ void WalkByDate(DataFile& file, std::int32_t start, const DateCutoff& cutoff, Fi
     if (ahead > 0) {
       file.Prefetch(ahead);
       ahead = static_cast<std::size_t>(ahead) <= links.size() ? links[ahead - 1] : 0;
+    } else if (stepsBack && walked >= kBackAfter && n > kBackAhead) {
+      file.Prefetch(n - kBackAhead);
     }
     file.ReadRecord(n, buffer);
     if (!visited.Mark(n)) {
