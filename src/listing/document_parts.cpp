@@ -69,7 +69,7 @@ void AppendJsonFileFields(std::string& out, const searchlight::FileRecord& file,
       std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(file.fileSize()) * 128);
   out.append(digits, error == std::errc() ? end : digits);
   out += ", \"sizeKb\": ";
-  out += KilobyteNumber(sizeKb);
+  AppendKilobyteNumber(out, sizeKb);
   out += ", \"date\": \"";
   AppendIsoDate(out, file.fileDate());
   out += "\", \"description\": ";

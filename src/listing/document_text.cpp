@@ -1,8 +1,10 @@
 #include "listing/document_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "searchlight/file_catalogue.h"
@@ -57,18 +59,59 @@ const EscapeTables& Tables() {
   return tables;
 }
 
-// Runs of bytes that stand for themselves are copied whole.
-void AppendEscaped(std::string& out, std::string_view text, const Piece* pieces, const bool* plain) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t j = i;
-    while (j < text.size() && plain[static_cast<unsigned char>(text[j])]) ++j;
-    out.append(text.data() + i, j - i);
-    if (j == text.size()) break;
-    const Piece& piece = pieces[static_cast<unsigned char>(text[j])];
-    out.append(piece.bytes, piece.size);
-    i = j + 1;
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Whether any of the word's eight bytes is c.
+constexpr bool HoldsByte(std::uint64_t word, unsigned char c) {
+  const std::uint64_t x = word ^ (kOnes * c);
+  return ((x - kOnes) & ~x & kHighBits) != 0;
+}
+// Whether every byte is printable ASCII (32 to 126).
+constexpr bool AllPrintable(std::uint64_t word) {
+  const bool below = ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
+  const bool above = (((word + kOnes) | word) & kHighBits) != 0;
+  return !below && !above;
+}
+
+// Eight bytes that all stand for themselves: printable ASCII but the few
+// that each escaping changes.
+struct JsonWord {
+  bool operator()(std::uint64_t w) const { return AllPrintable(w) && !HoldsByte(w, '"') && !HoldsByte(w, '\\'); }
+};
+struct HtmlWord {
+  bool operator()(std::uint64_t w) const {
+    return AllPrintable(w) && !HoldsByte(w, '&') && !HoldsByte(w, '<') && !HoldsByte(w, '>') &&
+           !HoldsByte(w, '"') && !HoldsByte(w, '\'');
   }
+};
+
+// Runs of bytes that stand for themselves are copied whole; a board's texts
+// are mostly such runs, so they are stepped over eight bytes at a time.
+template <class PlainWord>
+void AppendEscaped(std::string& out, std::string_view text, const Piece* pieces, const bool* plain,
+                   PlainWord plainWord) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const char* run = at;
+  while (at < end) {
+    if (end - at >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      if (plainWord(word)) {
+        at += 8;
+        continue;
+      }
+    }
+    const char* const stop = end - at >= 8 ? at + 8 : end;
+    while (at < stop && plain[static_cast<unsigned char>(*at)]) ++at;
+    if (at == stop) continue;
+    out.append(run, static_cast<std::size_t>(at - run));
+    const Piece& piece = pieces[static_cast<unsigned char>(*at)];
+    out.append(piece.bytes, piece.size);
+    run = ++at;
+  }
+  out.append(run, static_cast<std::size_t>(at - run));
 }
 
 }  // namespace
@@ -76,19 +119,24 @@ void AppendEscaped(std::string& out, std::string_view text, const Piece* pieces,
 void AppendJsonCp437(std::string& out, std::string_view cp437) {
   const EscapeTables& t = Tables();
   out += '"';
-  AppendEscaped(out, cp437, t.json, t.jsonPlain);
+  AppendEscaped(out, cp437, t.json, t.jsonPlain, JsonWord{});
   out += '"';
 }
 
 void AppendHtmlCp437(std::string& out, std::string_view cp437) {
   const EscapeTables& t = Tables();
-  AppendEscaped(out, cp437, t.html, t.htmlPlain);
+  AppendEscaped(out, cp437, t.html, t.htmlPlain, HtmlWord{});
 }
 
+// Both escape byte by byte, and copy the runs between the bytes they escape whole.
 void AppendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
-  for (char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x20 && c != 0x7F && c != '"' && c != '\\') continue;
+    out.append(utf8.data() + run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -97,21 +145,24 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
-          out += escape;
-        } else {
-          out += ch;
-        }
+      default: {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", c);
+        out += escape;
+      }
     }
   }
+  out.append(utf8.data() + run, utf8.size() - run);
   out += '"';
 }
 
 void AppendHtmlText(std::string& out, std::string_view utf8) {
-  for (char ch : utf8) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char ch = utf8[i];
+    if (ch != '&' && ch != '<' && ch != '>' && ch != '"' && ch != '\'' && ch != '\0') continue;
+    out.append(utf8.data() + run, i - run);
+    run = i + 1;
     switch (ch) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -119,31 +170,43 @@ void AppendHtmlText(std::string& out, std::string_view utf8) {
       case '"': out += "&quot;"; break;
       case '\'': out += "&#39;"; break;
       // HTML has no NUL character; browsers show the replacement character.
-      case '\0': out += "&#xFFFD;"; break;
-      default: out += ch;
+      default: out += "&#xFFFD;";
     }
   }
+  out.append(utf8.data() + run, utf8.size() - run);
 }
 
-std::string KilobyteNumber(double kilobytes) {
+void AppendKilobyteNumber(std::string& out, double kilobytes) {
   const double eighths = kilobytes * 8.0;
   if (std::isfinite(eighths) && std::fabs(eighths) < 9.0e15 && eighths == std::floor(eighths)) {
     const auto n = static_cast<long long>(eighths);
     const unsigned long long magnitude =
         n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    std::string text = n < 0 ? "-" : "";
-    text += std::to_string(magnitude / 8);
+    char digits[32];
+    char* at = digits;
+    if (n < 0) *at++ = '-';
+    at = std::to_chars(at, digits + sizeof digits, magnitude / 8).ptr;
+    out.append(digits, static_cast<std::size_t>(at - digits));
     if (const unsigned long long fraction = magnitude % 8; fraction != 0) {
       static constexpr const char* kEighths[8] = {"",   ".125", ".25", ".375",
                                                   ".5", ".625", ".75", ".875"};
-      text += kEighths[fraction];
+      out += kEighths[fraction];
     }
-    return text;
+    return;
   }
-  if (!std::isfinite(kilobytes)) return "0";
+  if (!std::isfinite(kilobytes)) {
+    out += '0';
+    return;
+  }
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.17g", kilobytes);
-  return buffer;
+  out += buffer;
+}
+
+std::string KilobyteNumber(double kilobytes) {
+  std::string text;
+  AppendKilobyteNumber(text, kilobytes);
+  return text;
 }
 
 void AppendIsoDate(std::string& out, const searchlight::FileDate& date) {

@@ -40,6 +40,7 @@ inline std::string HtmlText(std::string_view cp437) {
 // A size in kilobytes as a JSON number: exact for the eighths that sizes
 // are made of ("200", "0.125"), never in exponent form for them.
 std::string KilobyteNumber(double kilobytes);
+void AppendKilobyteNumber(std::string& out, double kilobytes);
 
 // The stored date as YYYY-MM-DD with the full year.
 std::string IsoDate(const searchlight::FileDate& date);

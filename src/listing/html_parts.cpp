@@ -202,16 +202,24 @@ void AppendFileRow(std::string& out, const searchlight::FileRecord& file, double
       std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(file.fileSize()) * 128);
   out.append(digits, error == std::errc() ? end : digits);
   out += "\">";
-  out += TrimLeading(FixedToText(sizeKb, 4, 1));
+  char column[400];
+  out += TrimView(std::string_view(column, static_cast<std::size_t>(
+                                               PutSizeColumn(column, file.fileSize(), sizeKb) - column)));
   out += " K</td><td class=\"c-date\">";
   AppendIsoDate(out, file.fileDate());
   out += "</td><td class=\"c-desc\">";
   AppendHtmlCp437(out, file.description());
-  if (const std::string extended = JoinedExtended(file); !extended.empty()) {
-    out += "<div class=\"ext\">";
-    AppendHtmlCp437(out, extended);
-    out += "</div>";
+  // The extended lines joined as JoinedExtended joins them, escaped where
+  // they lie.
+  bool first = true;
+  for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
+    const std::string_view line = TrimView(stored);
+    if (line.empty()) continue;
+    out += first ? "<div class=\"ext\">" : " ";
+    AppendHtmlCp437(out, line);
+    first = false;
   }
+  if (!first) out += "</div>";
   out += "</td>";
   if (disk != nullptr) out += disk->found ? "<td class=\"c-disk\">yes</td>" : "<td class=\"c-disk\">no</td>";
   out += "</tr>\n";

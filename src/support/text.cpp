@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace vortel {
 namespace {
@@ -298,6 +299,58 @@ std::string GroupedNumber(std::int32_t value) {
     result += digits[i];
   }
   return result;
+}
+
+// A size is a whole number of eighths, whose one decimal is found in a
+// table: .125 gives .1, .25 gives .3, .375 gives .4 and so on, rounding half
+// up. Written once per file, where a formatted print would cost as much as
+// the rest of the line.
+char* PutSizeColumn(char* at, std::int32_t fileSize, double sizeKb) {
+  static constexpr char kBlanks[] = "                ";
+  // The common case, the record's own size, is its eighths already.
+  std::int64_t units = fileSize;
+  if (static_cast<double>(fileSize) * 0.125 != sizeKb) {
+    const double eighths = sizeKb * 8.0;
+    // In range first, so that the conversion is defined; whole when it
+    // converts back unchanged.
+    if (!(std::fabs(eighths) <= 2147483648.0) ||
+        static_cast<double>(static_cast<std::int64_t>(eighths)) != eighths) {
+      const std::string text = FixedToText(sizeKb, 4, 1);
+      if (text.size() < 9) {
+        std::memset(at, ' ', 9 - text.size());
+        at += 9 - text.size();
+      }
+      std::memcpy(at, text.data(), text.size());
+      return at + text.size();
+    }
+    units = static_cast<std::int64_t>(eighths);
+  }
+  static constexpr char kTenths[8] = {'0', '1', '3', '4', '5', '6', '8', '9'};
+  const std::uint64_t magnitude = static_cast<std::uint64_t>(units < 0 ? -units : units);
+  std::uint64_t whole = magnitude / 8;
+  std::size_t length = (units < 0 ? 1 : 0) + 3;
+  for (std::uint64_t rest = whole; rest >= 10; rest /= 10) ++length;
+  // Written from the right, over blanks.
+  std::memcpy(at, kBlanks, 16);  // NOLINT(bugprone-not-null-terminated-result): line bytes, no C string
+  char* end = at + (length < 9 ? 9 : length);
+  char* digit = end;
+  *--digit = kTenths[magnitude % 8];
+  *--digit = '.';
+  // Two digits at a time.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  while (whole >= 10) {
+    const std::size_t pair = static_cast<std::size_t>(whole % 100) * 2;
+    digit -= 2;
+    std::memcpy(digit, kPairs + pair, 2);
+    whole /= 100;
+  }
+  // One digit left, unless the pairs ended the number.
+  if (whole != 0 || digit == end - 2) *--digit = static_cast<char>('0' + whole);
+  if (units < 0) *--digit = '-';
+  return end;
 }
 
 }  // namespace vortel

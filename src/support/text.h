@@ -58,6 +58,12 @@ class UpCasedFinder {
 bool TextToInt(std::string_view text, std::int16_t& value);
 
 std::string FixedToText(double value, std::uint8_t width, std::uint8_t decimals);
+
+// A file's size column, FixedToText(sizeKb, 4, 1) padded on the left to 9,
+// written at `at`; returns its end. fileSize is the record's size in
+// eighths of a kilobyte, the common value of sizeKb. `at` must have room
+// for 255 bytes (16 for a whole number of eighths).
+char* PutSizeColumn(char* at, std::int32_t fileSize, double sizeKb);
 std::string GroupedNumber(std::int32_t value);
 
 }  // namespace vortel

@@ -30,6 +30,30 @@ TEST(DocumentText, OnePassEscapesEveryByteAsDecodingThenEscaping) {
   EXPECT_EQ(json, twoJson);
 }
 
+// Texts are stepped over eight bytes at a time where no byte in them is
+// escaped: every byte, alone in such a step, at each place in it, and
+// between steps, must still come out as its own piece.
+TEST(DocumentText, EveryByteAtEveryPlaceOfAnEightByteStep) {
+  for (int c = 0; c < 256; ++c) {
+    for (std::size_t place = 0; place < 17; ++place) {
+      std::string text(24, 'x');
+      text[place] = static_cast<char>(c);
+      std::string json, html, twoJson, twoHtml;
+      AppendJsonCp437(json, text);
+      AppendJsonString(twoJson, DecodeCp437(text));
+      AppendHtmlCp437(html, text);
+      AppendHtmlText(twoHtml, DecodeCp437(text));
+      EXPECT_EQ(json, twoJson) << c << " at " << place;
+      EXPECT_EQ(html, twoHtml) << c << " at " << place;
+    }
+    const std::string run(13, static_cast<char>(c));
+    std::string json, twoJson;
+    AppendJsonCp437(json, run);
+    AppendJsonString(twoJson, DecodeCp437(run));
+    EXPECT_EQ(json, twoJson) << c;
+  }
+}
+
 TEST(DocumentText, PercentEncodedPathKeepsSlashesAndUnreservedBytes) {
   struct Case {
     std::string path, encoded;

@@ -282,6 +282,36 @@ TEST(FixedToTextTest, SizesInEighthsOfAKilobyte) {
   EXPECT_EQ(FixedToText(1023 / 8.0, 4, 0), " 128");
 }
 
+// The size column padded to 9 as FixedToText(sizeKb, 4, 1) is, whether the
+// size is the record's own eighths or another value.
+TEST(PutSizeColumnTest, MatchesFixedToTextPaddedToNine) {
+  struct Case {
+    const char* name;
+    std::int32_t fileSize;
+    double sizeKb;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<Case> cases = {
+      {"record's own eighths", 8193, 8193 / 8.0},
+      {"zero", 0, 0.0},
+      {"negative eighths", -3, -3 / 8.0},
+      {"largest record size", 2147483647, 2147483647 / 8.0},
+      {"other whole eighths", 5, 7 / 8.0},
+      {"sixteenths", 1, 1 / 16.0},
+      {"past 32-bit eighths", 0, 1.0e12},
+      {"infinite", 0, inf},
+      {"largest double", 0, std::numeric_limits<double>::max()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char column[300];
+    const char* end = PutSizeColumn(column, c.fileSize, c.sizeKb);
+    std::string want = FixedToText(c.sizeKb, 4, 1);
+    if (want.size() < 9) want.insert(0, 9 - want.size(), ' ');
+    EXPECT_EQ(std::string(column, static_cast<std::size_t>(end - column)), want);
+  }
+}
+
 TEST(FixedToTextTest, NonFiniteAndHugeValuesStaySane) {
   const double inf = std::numeric_limits<double>::infinity();
   EXPECT_EQ(FixedToText(inf, 4, 1), " 0.0");
