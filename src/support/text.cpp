@@ -320,7 +320,7 @@ char* PutSizeColumn(char* at, std::int32_t fileSize, double sizeKb) {
         std::memset(at, ' ', 9 - text.size());
         at += 9 - text.size();
       }
-      std::memcpy(at, text.data(), text.size());
+      std::memcpy(at, text.data(), text.size());  // NOLINT(bugprone-not-null-terminated-result): line bytes
       return at + text.size();
     }
     units = static_cast<std::int64_t>(eighths);
