@@ -1,7 +1,7 @@
 #include "listing/document_parts.h"
 
 #include <charconv>
-#include <system_error>
+#include <cstring>
 
 #include "listing/document_text.h"
 #include "support/text.h"
@@ -57,44 +57,54 @@ const DiskFile& DiskLookup::Look(std::string_view fileName) {
   return last_;
 }
 
-void AppendJsonFileFields(std::string& out, const searchlight::FileRecord& file, double sizeKb,
-                          const DiskFile* disk) {
-  out += "\"name\": ";
-  AppendJsonCp437(out, file.fileName());
-  out += ", \"mark\": ";
-  AppendJsonString(out, StatusMark(file));
-  out += ", \"sizeBytes\": ";
-  char digits[24];
-  const auto [end, error] =
-      std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(file.fileSize()) * 128);
-  out.append(digits, error == std::errc() ? end : digits);
-  out += ", \"sizeKb\": ";
-  AppendKilobyteNumber(out, sizeKb);
-  out += ", \"date\": \"";
-  AppendIsoDate(out, file.fileDate());
-  out += "\", \"description\": ";
-  AppendJsonCp437(out, file.description());
-  out += ", \"extended\": [";
+namespace {
+
+char* Put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+}  // namespace
+
+std::size_t JsonFileFieldsRoom(const DiskFile* disk) {
+  namespace field = searchlight::file_field;
+  constexpr std::size_t kTexts =
+      field::kNameCapacity + field::kDescriptionCapacity + field::kExtended1Capacity + field::kExtended2Capacity;
+  // The keys, quotes and numbers are well under 256 bytes; a host path is
+  // escaped as JSON, at most 6 bytes a byte.
+  return 256 + kTexts * kMaxEscapedByte + (disk != nullptr ? 6 * disk->boardPath.size() : 0);
+}
+
+char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double sizeKb, const DiskFile* disk) {
+  at = Put(at, "\"name\": ");
+  at = PutJsonCp437(at, file.fileName());
+  at = Put(at, ", \"mark\": \"");
+  at = Put(at, StatusMark(file));
+  at = Put(at, "\", \"sizeBytes\": ");
+  at = std::to_chars(at, at + 24, static_cast<std::int64_t>(file.fileSize()) * 128).ptr;
+  at = Put(at, ", \"sizeKb\": ");
+  at = PutKilobyteNumber(at, sizeKb);
+  at = Put(at, ", \"date\": \"");
+  at = PutIsoDate(at, file.fileDate());
+  at = Put(at, "\", \"description\": ");
+  at = PutJsonCp437(at, file.description());
+  at = Put(at, ", \"extended\": [");
   bool first = true;
   for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
     const std::string_view line = TrimView(stored);
     if (line.empty()) continue;
-    if (!first) out += ", ";
-    AppendJsonCp437(out, line);
+    if (!first) at = Put(at, ", ");
+    at = PutJsonCp437(at, line);
     first = false;
   }
-  out += "]";
-  if (disk == nullptr) return;
-  out += disk->found ? ", \"onDisk\": true, \"hostPath\": " : ", \"onDisk\": false, \"hostPath\": null";
+  *at++ = ']';
+  if (disk == nullptr) return at;
+  if (!disk->found) return Put(at, ", \"onDisk\": false, \"hostPath\": null");
+  at = Put(at, ", \"onDisk\": true, \"hostPath\": ");
   // The host's own spelling, when it is text: a name in no encoding has no
   // place in a JSON string, and is left out rather than changed.
-  if (disk->found) {
-    if (disk->boardPath.empty() || !IsUtf8(disk->boardPath)) {
-      out += "null";
-    } else {
-      AppendJsonString(out, disk->boardPath);
-    }
-  }
+  if (disk->boardPath.empty() || !IsUtf8(disk->boardPath)) return Put(at, "null");
+  return PutJsonString(at, disk->boardPath);
 }
 
 void AppendJsonOptions(std::string& out, const ListingOptions& options, bool checkDisk,
@@ -122,17 +132,5 @@ void AppendJsonOptions(std::string& out, const ListingOptions& options, bool che
   flag("lastWeek", options.lastWeek);
   flag("checkDisk", checkDisk);
 }
-
-std::string JoinedExtended(const searchlight::FileRecord& file) {
-  std::string joined;
-  for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
-    const std::string line = TrimText(stored);
-    if (line.empty()) continue;
-    if (!joined.empty()) joined += ' ';
-    joined += line;
-  }
-  return joined;
-}
-
 
 }  // namespace vortel::listing

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/listing_options.h"
 #include "platform/host.h"
+#include "platform/listing_stream.h"
 #include "searchlight/records.h"
 #include "support/run_stop.h"
 
@@ -42,17 +44,28 @@ class DiskLookup {
 
 // "name", "mark", sizes, "date", "description", "extended", and when the
 // disk is checked "onDisk" and "hostPath", each as "key": value, comma
-// separated, without braces.
-void AppendJsonFileFields(std::string& out, const searchlight::FileRecord& file, double sizeKb,
-                          const DiskFile* disk);
+// separated, without braces, written at `at`, which has room for
+// JsonFileFieldsRoom(disk) bytes; returns the end.
+std::size_t JsonFileFieldsRoom(const DiskFile* disk);
+char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double sizeKb, const DiskFile* disk);
+
+// A piece of a document made by put, which returns the end of what it made
+// at the place it is given, room bytes at most: in the stream's buffer when
+// they fit there, else in scratch, and then written.
+template <class Put>
+void WriteMade(platform::ListingStream& out, std::vector<char>& scratch, std::size_t room, Put put) {
+  if (char* const start = out.Room(room)) {
+    out.Commit(static_cast<std::size_t>(put(start) - start));
+    return;
+  }
+  if (scratch.size() < room) scratch.resize(room);
+  const char* const end = put(scratch.data());
+  out.Write(std::string_view(scratch.data(), static_cast<std::size_t>(end - scratch.data())));
+}
 
 // The run's options as "key": value pairs, between them the given text
 // (a comma and the document's line break and indent).
 void AppendJsonOptions(std::string& out, const ListingOptions& options, bool checkDisk,
                        std::string_view between);
-
-// The stored extended lines, blanks trimmed, the non-empty ones joined with
-// one blank, as the reformatted listing joins them.
-std::string JoinedExtended(const searchlight::FileRecord& file);
 
 }  // namespace vortel::listing

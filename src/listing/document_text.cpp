@@ -1,5 +1,6 @@
 #include "listing/document_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -24,7 +25,7 @@ namespace {
 // its picture in UTF-8, escaped as AppendJsonString and AppendHtmlText
 // escape it. Made once from those two, so the three cannot differ.
 struct Piece {
-  char bytes[15];
+  char bytes[kMaxEscapedByte];
   std::uint8_t size;
 };
 struct EscapeTables {
@@ -86,121 +87,174 @@ struct HtmlWord {
   }
 };
 
-// Runs of bytes that stand for themselves are copied whole; a board's texts
+// Bytes that stand for themselves are copied as they are; a board's texts
 // are mostly such runs, so they are stepped over eight bytes at a time.
 template <class PlainWord>
-void AppendEscaped(std::string& out, std::string_view text, const Piece* pieces, const bool* plain,
-                   PlainWord plainWord) {
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  const char* run = at;
-  while (at < end) {
-    if (end - at >= 8) {
+char* PutEscaped(char* at, std::string_view text, const Piece* pieces, const bool* plain,
+                 PlainWord plainWord) {
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  while (from < end) {
+    if (end - from >= 8) {
       std::uint64_t word;
-      std::memcpy(&word, at, sizeof word);
+      std::memcpy(&word, from, sizeof word);
       if (plainWord(word)) {
+        std::memcpy(at, from, sizeof word);
         at += 8;
+        from += 8;
         continue;
       }
     }
-    const char* const stop = end - at >= 8 ? at + 8 : end;
-    while (at < stop && plain[static_cast<unsigned char>(*at)]) ++at;
-    if (at == stop) continue;
-    out.append(run, static_cast<std::size_t>(at - run));
-    const Piece& piece = pieces[static_cast<unsigned char>(*at)];
-    out.append(piece.bytes, piece.size);
-    run = ++at;
+    const char* const stop = end - from >= 8 ? from + 8 : end;
+    for (; from < stop; ++from) {
+      const auto c = static_cast<unsigned char>(*from);
+      if (plain[c]) {
+        *at++ = *from;
+      } else {
+        std::memcpy(at, pieces[c].bytes, pieces[c].size);
+        at += pieces[c].size;
+      }
+    }
   }
-  out.append(run, static_cast<std::size_t>(at - run));
+  return at;
+}
+
+// A long text escaped a slice at a time into a buffer of its own.
+template <class Put>
+void AppendInSlices(std::string& out, std::string_view text, Put put) {
+  constexpr std::size_t kSlice = 256;
+  char buffer[kSlice * kMaxEscapedByte];
+  for (std::size_t i = 0; i < text.size(); i += kSlice) {
+    const char* end = put(buffer, text.substr(i, kSlice));
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
+  }
 }
 
 }  // namespace
 
+char* PutJsonCp437(char* at, std::string_view cp437) {
+  const EscapeTables& t = Tables();
+  *at++ = '"';
+  at = PutEscaped(at, cp437, t.json, t.jsonPlain, JsonWord{});
+  *at++ = '"';
+  return at;
+}
+
+char* PutHtmlCp437(char* at, std::string_view cp437) {
+  const EscapeTables& t = Tables();
+  return PutEscaped(at, cp437, t.html, t.htmlPlain, HtmlWord{});
+}
+
 void AppendJsonCp437(std::string& out, std::string_view cp437) {
   const EscapeTables& t = Tables();
   out += '"';
-  AppendEscaped(out, cp437, t.json, t.jsonPlain, JsonWord{});
+  AppendInSlices(out, cp437, [&t](char* at, std::string_view slice) {
+    return PutEscaped(at, slice, t.json, t.jsonPlain, JsonWord{});
+  });
   out += '"';
 }
 
 void AppendHtmlCp437(std::string& out, std::string_view cp437) {
-  const EscapeTables& t = Tables();
-  AppendEscaped(out, cp437, t.html, t.htmlPlain, HtmlWord{});
+  AppendInSlices(out, cp437, [](char* at, std::string_view slice) { return PutHtmlCp437(at, slice); });
 }
 
-// Both escape byte by byte, and copy the runs between the bytes they escape whole.
-void AppendJsonString(std::string& out, std::string_view utf8) {
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0x20 && c != 0x7F && c != '"' && c != '\\') continue;
-    out.append(utf8.data() + run, i - run);
-    run = i + 1;
+namespace {
+
+// A string's escaped form made by put at its end, in room for at most
+// perByte bytes a byte and two more.
+template <class Put>
+void AppendMade(std::string& out, std::string_view text, std::size_t perByte, Put put) {
+  const std::size_t old = out.size();
+  out.resize(old + perByte * text.size() + 2);
+  char* const end = put(out.data() + old, text);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+}  // namespace
+
+char* PutJsonString(char* at, std::string_view utf8) {
+  *at++ = '"';
+  for (const char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F && c != '"' && c != '\\') {
+      *at++ = ch;
+      continue;
+    }
+    *at++ = '\\';
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"': *at++ = '"'; break;
+      case '\\': *at++ = '\\'; break;
+      case '\b': *at++ = 'b'; break;
+      case '\f': *at++ = 'f'; break;
+      case '\n': *at++ = 'n'; break;
+      case '\r': *at++ = 'r'; break;
+      case '\t': *at++ = 't'; break;
       default: {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04x", c);
-        out += escape;
+        static constexpr char kHex[] = "0123456789abcdef";
+        const char escape[5] = {'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        std::memcpy(at, escape, sizeof escape);
+        at += sizeof escape;
       }
     }
   }
-  out.append(utf8.data() + run, utf8.size() - run);
-  out += '"';
+  *at++ = '"';
+  return at;
+}
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  AppendMade(out, utf8, 6, [](char* at, std::string_view text) { return PutJsonString(at, text); });
+}
+
+char* PutHtmlText(char* at, std::string_view utf8) {
+  for (const char ch : utf8) {
+    std::string_view escape;
+    switch (ch) {
+      case '&': escape = "&amp;"; break;
+      case '<': escape = "&lt;"; break;
+      case '>': escape = "&gt;"; break;
+      case '"': escape = "&quot;"; break;
+      case '\'': escape = "&#39;"; break;
+      // HTML has no NUL character; browsers show the replacement character.
+      case '\0': escape = "&#xFFFD;"; break;
+      default: *at++ = ch; continue;
+    }
+    std::memcpy(at, escape.data(), escape.size());
+    at += escape.size();
+  }
+  return at;
 }
 
 void AppendHtmlText(std::string& out, std::string_view utf8) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const char ch = utf8[i];
-    if (ch != '&' && ch != '<' && ch != '>' && ch != '"' && ch != '\'' && ch != '\0') continue;
-    out.append(utf8.data() + run, i - run);
-    run = i + 1;
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      // HTML has no NUL character; browsers show the replacement character.
-      default: out += "&#xFFFD;";
-    }
-  }
-  out.append(utf8.data() + run, utf8.size() - run);
+  AppendMade(out, utf8, 8, [](char* at, std::string_view text) { return PutHtmlText(at, text); });
 }
 
-void AppendKilobyteNumber(std::string& out, double kilobytes) {
+char* PutKilobyteNumber(char* at, double kilobytes) {
   const double eighths = kilobytes * 8.0;
   if (std::isfinite(eighths) && std::fabs(eighths) < 9.0e15 && eighths == std::floor(eighths)) {
     const auto n = static_cast<long long>(eighths);
     const unsigned long long magnitude =
         n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    char digits[32];
-    char* at = digits;
     if (n < 0) *at++ = '-';
-    at = std::to_chars(at, digits + sizeof digits, magnitude / 8).ptr;
-    out.append(digits, static_cast<std::size_t>(at - digits));
+    at = std::to_chars(at, at + 20, magnitude / 8).ptr;
     if (const unsigned long long fraction = magnitude % 8; fraction != 0) {
-      static constexpr const char* kEighths[8] = {"",   ".125", ".25", ".375",
-                                                  ".5", ".625", ".75", ".875"};
-      out += kEighths[fraction];
+      static constexpr std::string_view kEighths[8] = {"",   ".125", ".25", ".375",
+                                                       ".5", ".625", ".75", ".875"};
+      std::memcpy(at, kEighths[fraction].data(), kEighths[fraction].size());
+      at += kEighths[fraction].size();
     }
-    return;
+    return at;
   }
   if (!std::isfinite(kilobytes)) {
-    out += '0';
-    return;
+    *at++ = '0';
+    return at;
   }
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.17g", kilobytes);
-  out += buffer;
+  const int n = std::snprintf(at, kMaxKilobyteNumber, "%.17g", kilobytes);
+  return at + std::clamp(n, 0, static_cast<int>(kMaxKilobyteNumber) - 1);
+}
+
+void AppendKilobyteNumber(std::string& out, double kilobytes) {
+  char text[kMaxKilobyteNumber];
+  out.append(text, static_cast<std::size_t>(PutKilobyteNumber(text, kilobytes) - text));
 }
 
 std::string KilobyteNumber(double kilobytes) {
@@ -209,7 +263,7 @@ std::string KilobyteNumber(double kilobytes) {
   return text;
 }
 
-void AppendIsoDate(std::string& out, const searchlight::FileDate& date) {
+char* PutIsoDate(char* at, const searchlight::FileDate& date) {
   const int year = searchlight::FullYear(date.year);
   if (year >= 1000 && year <= 9999 && date.month < 100 && date.day < 100) {
     // Written digit by digit: once per file, where a formatted print costs
@@ -218,13 +272,17 @@ void AppendIsoDate(std::string& out, const searchlight::FileDate& date) {
                            static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10),
                            '-', static_cast<char>('0' + date.month / 10), static_cast<char>('0' + date.month % 10),
                            '-', static_cast<char>('0' + date.day / 10), static_cast<char>('0' + date.day % 10)};
-    out.append(text, sizeof text);
-    return;
+    std::memcpy(at, text, sizeof text);
+    return at + sizeof text;
   }
-  char buffer[24];
-  const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", year,
-                              static_cast<unsigned>(date.month), static_cast<unsigned>(date.day));
-  out.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+  const int n = std::snprintf(at, kMaxIsoDate, "%04d-%02u-%02u", year, static_cast<unsigned>(date.month),
+                              static_cast<unsigned>(date.day));
+  return at + std::clamp(n, 0, static_cast<int>(kMaxIsoDate) - 1);
+}
+
+void AppendIsoDate(std::string& out, const searchlight::FileDate& date) {
+  char text[kMaxIsoDate];
+  out.append(text, static_cast<std::size_t>(PutIsoDate(text, date) - text));
 }
 
 std::string IsoDate(const searchlight::FileDate& date) {
@@ -254,23 +312,27 @@ std::string ByteNumber(double kilobytes) {
   return buffer;
 }
 
-std::string PercentEncodedPath(std::string_view path) {
+char* PutPercentEncodedPath(char* at, std::string_view path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(path.size());
   for (const char ch : path) {
     const auto c = static_cast<unsigned char>(ch);
     const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                             (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
                             c == '~';
     if (unreserved || c == '/') {
-      out += ch;
+      *at++ = ch;
     } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      *at++ = '%';
+      *at++ = kHex[c >> 4];
+      *at++ = kHex[c & 15];
     }
   }
+  return at;
+}
+
+std::string PercentEncodedPath(std::string_view path) {
+  std::string out;
+  AppendMade(out, path, 3, [](char* at, std::string_view text) { return PutPercentEncodedPath(at, text); });
   return out;
 }
 

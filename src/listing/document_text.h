@@ -21,10 +21,21 @@ std::string DecodeCp437(std::string_view text);
 void AppendJsonString(std::string& out, std::string_view utf8);
 // UTF-8 text made safe anywhere in HTML text or in a quoted attribute.
 void AppendHtmlText(std::string& out, std::string_view utf8);
+// The same written at `at`, with room for 6 bytes a byte and the quotes
+// (JSON) or for 8 bytes a byte (HTML); they return the end.
+char* PutJsonString(char* at, std::string_view utf8);
+char* PutHtmlText(char* at, std::string_view utf8);
 
 // The same for code page 437 text, decoded and escaped in one pass.
 void AppendJsonCp437(std::string& out, std::string_view cp437);
 void AppendHtmlCp437(std::string& out, std::string_view cp437);
+
+// The most bytes one byte of board text becomes in either.
+inline constexpr std::size_t kMaxEscapedByte = 15;
+// The same written at `at`, which has room for kMaxEscapedByte bytes a byte
+// of the text (and the two quotes); they return the end.
+char* PutJsonCp437(char* at, std::string_view cp437);
+char* PutHtmlCp437(char* at, std::string_view cp437);
 
 inline std::string JsonString(std::string_view cp437) {
   std::string out;
@@ -41,10 +52,14 @@ inline std::string HtmlText(std::string_view cp437) {
 // are made of ("200", "0.125"), never in exponent form for them.
 std::string KilobyteNumber(double kilobytes);
 void AppendKilobyteNumber(std::string& out, double kilobytes);
+inline constexpr std::size_t kMaxKilobyteNumber = 32;
+char* PutKilobyteNumber(char* at, double kilobytes);  // room for kMaxKilobyteNumber
 
 // The stored date as YYYY-MM-DD with the full year.
 std::string IsoDate(const searchlight::FileDate& date);
 void AppendIsoDate(std::string& out, const searchlight::FileDate& date);
+inline constexpr std::size_t kMaxIsoDate = 24;
+char* PutIsoDate(char* at, const searchlight::FileDate& date);  // room for kMaxIsoDate
 
 // The moment as YYYY-MM-DDTHH:MM:SS with its offset from UTC (+HH:MM).
 std::string IsoDateTime(const ClockReading& clock);
@@ -55,6 +70,7 @@ std::string ByteNumber(double kilobytes);
 // A relative path for a URL: each segment between slashes percent-encoded,
 // every byte but the unreserved letters, digits and "-._~".
 std::string PercentEncodedPath(std::string_view path);
+char* PutPercentEncodedPath(char* at, std::string_view path);  // room for 3 bytes a byte
 
 // The file's status mark: "+", "*" or "".
 std::string_view StatusMark(const searchlight::FileRecord& file);

@@ -1,7 +1,7 @@
 #include "listing/html_parts.h"
 
 #include <charconv>
-#include <system_error>
+#include <cstring>
 
 #include "listing/document_text.h"
 #include "support/settings.h"
@@ -180,49 +180,68 @@ std::string TableStart(std::string_view headingId, bool checkDisk) {
   return table;
 }
 
-void AppendFileRow(std::string& out, const searchlight::FileRecord& file, double sizeKb,
-                   const DiskFile* disk, std::string_view linkBase) {
-  out += disk != nullptr && !disk->found ? "<tr class=\"missing\">" : "<tr>";
-  out += "<td class=\"c-name\">";
+namespace {
+
+char* Put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+}  // namespace
+
+std::size_t FileRowRoom(const DiskFile* disk, std::string_view linkBase) {
+  namespace field = searchlight::file_field;
+  constexpr std::size_t kTexts =
+      field::kNameCapacity + field::kDescriptionCapacity + field::kExtended1Capacity + field::kExtended2Capacity;
+  // The tags and numbers are well under 512 bytes, the size column 255 at most.
+  std::size_t room = 512 + 255 + kTexts * kMaxEscapedByte;
+  if (disk != nullptr) room += 8 * linkBase.size() + 3 * disk->boardPath.size();
+  return room;
+}
+
+char* PutFileRow(char* at, const searchlight::FileRecord& file, double sizeKb, const DiskFile* disk,
+                 std::string_view linkBase) {
+  at = Put(at, disk != nullptr && !disk->found ? "<tr class=\"missing\">" : "<tr>");
+  at = Put(at, "<td class=\"c-name\">");
   if (disk != nullptr && disk->found && !linkBase.empty() && !disk->boardPath.empty()) {
-    out += "<a href=\"";
-    AppendHtmlText(out, linkBase);
-    out += PercentEncodedPath(disk->boardPath);
-    out += "\">";
-    AppendHtmlCp437(out, file.fileName());
-    out += "</a>";
+    at = Put(at, "<a href=\"");
+    at = PutHtmlText(at, linkBase);
+    at = PutPercentEncodedPath(at, disk->boardPath);
+    at = Put(at, "\">");
+    at = PutHtmlCp437(at, file.fileName());
+    at = Put(at, "</a>");
   } else {
-    AppendHtmlCp437(out, file.fileName());
+    at = PutHtmlCp437(at, file.fileName());
   }
-  out += "</td><td class=\"c-mark\">";
-  out += StatusMark(file);
-  out += "</td><td class=\"c-size\" data-key=\"";
-  char digits[24];
-  const auto [end, error] =
-      std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(file.fileSize()) * 128);
-  out.append(digits, error == std::errc() ? end : digits);
-  out += "\">";
-  char column[400];
-  out += TrimView(std::string_view(column, static_cast<std::size_t>(
-                                               PutSizeColumn(column, file.fileSize(), sizeKb) - column)));
-  out += " K</td><td class=\"c-date\">";
-  AppendIsoDate(out, file.fileDate());
-  out += "</td><td class=\"c-desc\">";
-  AppendHtmlCp437(out, file.description());
-  // The extended lines joined as JoinedExtended joins them, escaped where
-  // they lie.
+  at = Put(at, "</td><td class=\"c-mark\">");
+  at = Put(at, StatusMark(file));
+  at = Put(at, "</td><td class=\"c-size\" data-key=\"");
+  at = std::to_chars(at, at + 24, static_cast<std::int64_t>(file.fileSize()) * 128).ptr;
+  at = Put(at, "\">");
+  // The size column without its padding.
+  char* const column = at;
+  char* const columnEnd = PutSizeColumn(at, file.fileSize(), sizeKb);
+  const std::string_view size = TrimView(std::string_view(column, static_cast<std::size_t>(columnEnd - column)));
+  std::memmove(at, size.data(), size.size());
+  at += size.size();
+  at = Put(at, " K</td><td class=\"c-date\">");
+  at = PutIsoDate(at, file.fileDate());
+  at = Put(at, "</td><td class=\"c-desc\">");
+  at = PutHtmlCp437(at, file.description());
+  // The stored extended lines, blanks trimmed, the non-empty ones joined
+  // with one blank, as the reformatted listing joins them.
   bool first = true;
   for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
     const std::string_view line = TrimView(stored);
     if (line.empty()) continue;
-    out += first ? "<div class=\"ext\">" : " ";
-    AppendHtmlCp437(out, line);
+    at = Put(at, first ? "<div class=\"ext\">" : " ");
+    at = PutHtmlCp437(at, line);
     first = false;
   }
-  if (!first) out += "</div>";
-  out += "</td>";
-  if (disk != nullptr) out += disk->found ? "<td class=\"c-disk\">yes</td>" : "<td class=\"c-disk\">no</td>";
-  out += "</tr>\n";
+  if (!first) at = Put(at, "</div>");
+  at = Put(at, "</td>");
+  if (disk != nullptr) at = Put(at, disk->found ? "<td class=\"c-disk\">yes</td>" : "<td class=\"c-disk\">no</td>");
+  return Put(at, "</tr>\n");
 }
 
 std::string TableEnd(std::string_view footLine, bool checkDisk) {

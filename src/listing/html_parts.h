@@ -33,8 +33,11 @@ std::string TableStart(std::string_view headingId, bool checkDisk);
 // One row: the name (a link below linkBase when the file is on disk and
 // linkBase is set), mark, size, date, description with its extended lines
 // as one paragraph, and whether the file is on disk when that is checked.
-void AppendFileRow(std::string& out, const searchlight::FileRecord& file, double sizeKb,
-                   const DiskFile* disk, std::string_view linkBase);
+// Written at `at`, which has room for FileRowRoom(disk, linkBase) bytes;
+// returns the end.
+std::size_t FileRowRoom(const DiskFile* disk, std::string_view linkBase);
+char* PutFileRow(char* at, const searchlight::FileRecord& file, double sizeKb, const DiskFile* disk,
+                 std::string_view linkBase);
 // The end of the table, with a line under it.
 std::string TableEnd(std::string_view footLine, bool checkDisk);
 

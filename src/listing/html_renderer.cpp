@@ -3,6 +3,7 @@
 // area's count (known only once the area is done) and the grand total, so
 // the page never waits in memory. A link at the top leads to the contents.
 #include <string>
+#include <vector>
 
 #include "listing/document_parts.h"
 #include "listing/document_text.h"
@@ -56,10 +57,9 @@ class HtmlRenderer final : public ListingRenderer {
   }
 
   void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
-    text_.clear();
-    html::AppendFileRow(text_, file, sizeKb, disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr,
-                        web_.linkBase);
-    out_.Write(text_);
+    const DiskFile* disk = disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr;
+    WriteMade(out_, scratch_, html::FileRowRoom(disk, web_.linkBase),
+              [&](char* at) { return html::PutFileRow(at, file, sizeKb, disk, web_.linkBase); });
   }
 
   void DirectoryTotals(std::int32_t fileCount, double totalKb) override {
@@ -133,6 +133,7 @@ class HtmlRenderer final : public ListingRenderer {
   std::string areaDescription_;
   std::string toc_;
   std::string text_;
+  std::vector<char> scratch_;
 };
 
 }  // namespace

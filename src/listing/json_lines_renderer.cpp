@@ -1,7 +1,10 @@
 // The listing as JSON lines: one object a line, each written as soon as its
 // piece of the listing is known, so memory stays the same however large the
 // board is, and a reader can take the lines one at a time.
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "listing/document_parts.h"
 #include "listing/document_text.h"
@@ -52,10 +55,20 @@ class JsonLinesRenderer final : public ListingRenderer {
   }
 
   void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
-    text_ = "{\"type\": \"file\", \"area\": " + area_ + ", ";
-    AppendJsonFileFields(text_, file, sizeKb, disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr);
-    text_ += "}\n";
-    out_.Write(text_);
+    const DiskFile* disk = disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr;
+    static constexpr std::string_view kOpen = "{\"type\": \"file\", \"area\": ";
+    WriteMade(out_, scratch_, kOpen.size() + area_.size() + 2 + JsonFileFieldsRoom(disk) + 2, [&](char* at) {
+      std::memcpy(at, kOpen.data(), kOpen.size());
+      at += kOpen.size();
+      std::memcpy(at, area_.data(), area_.size());
+      at += area_.size();
+      *at++ = ',';
+      *at++ = ' ';
+      at = PutJsonFileFields(at, file, sizeKb, disk);
+      *at++ = '}';
+      *at++ = '\n';
+      return at;
+    });
   }
 
   void DirectoryTotals(std::int32_t fileCount, double totalKb) override {
@@ -102,6 +115,7 @@ class JsonLinesRenderer final : public ListingRenderer {
   bool inArea_ = false;
   bool done_ = false;
   std::string text_;
+  std::vector<char> scratch_;
 };
 
 }  // namespace

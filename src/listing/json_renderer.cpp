@@ -2,7 +2,10 @@
 // piece closes what the one before it left open, so a stopped run can still
 // end the document and say that it is incomplete.
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "listing/document_parts.h"
 #include "listing/document_text.h"
@@ -61,10 +64,14 @@ class JsonRenderer final : public ListingRenderer {
   }
 
   void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
-    text_ = firstItem_ ? "\n        {" : ",\n        {";
-    AppendJsonFileFields(text_, file, sizeKb, disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr);
-    text_ += "}";
-    out_.Write(text_);
+    const DiskFile* disk = disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr;
+    const std::string_view open = firstItem_ ? "\n        {" : ",\n        {";
+    WriteMade(out_, scratch_, open.size() + JsonFileFieldsRoom(disk) + 1, [&](char* at) {
+      std::memcpy(at, open.data(), open.size());
+      at = PutJsonFileFields(at + open.size(), file, sizeKb, disk);
+      *at++ = '}';
+      return at;
+    });
     firstItem_ = false;
   }
 
@@ -136,6 +143,7 @@ class JsonRenderer final : public ListingRenderer {
   bool firstDirectory_ = true;
   bool inDirectory_ = false;
   std::string text_;
+  std::vector<char> scratch_;
 };
 
 }  // namespace

@@ -3,7 +3,10 @@
 // most pageSize files, each with links to the index and its neighbours. The
 // pages are written as the walk goes and the contents at the end, so memory
 // grows with the number of areas, never with the files.
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "listing/document_parts.h"
 #include "listing/document_text.h"
@@ -122,10 +125,9 @@ class SiteRenderer final : public ListingRenderer {
                 true, "");
       OpenPage();
     }
-    text_.clear();
-    html::AppendFileRow(text_, file, sizeKb, disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr,
-                        web_.linkBase);
-    page_.Write(text_);
+    const DiskFile* disk = disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr;
+    WriteMade(page_, scratch_, html::FileRowRoom(disk, web_.linkBase),
+              [&](char* at) { return html::PutFileRow(at, file, sizeKb, disk, web_.linkBase); });
     CheckPage("writing");
     ++rowsOnPage_;
   }
@@ -273,6 +275,7 @@ class SiteRenderer final : public ListingRenderer {
   std::int64_t rowsOnPage_ = 0;
   std::string contents_;
   std::string text_;
+  std::vector<char> scratch_;
 };
 
 }  // namespace

@@ -30,6 +30,32 @@ TEST(DocumentText, OnePassEscapesEveryByteAsDecodingThenEscaping) {
   EXPECT_EQ(json, twoJson);
 }
 
+TEST(DocumentText, UtfTextEscapedForJsonAndHtml) {
+  struct Case {
+    const char* name;
+    std::string text, json, html;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "plain text", "\"plain text\"", "plain text"},
+      {"empty", "", "\"\"", ""},
+      {"quotes and backslash", "a\"b\\c'd", "\"a\\\"b\\\\c'd\"", "a&quot;b\\c&#39;d"},
+      {"named controls", "\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\"", "\b\f\n\r\t"},
+      {"other controls and delete", std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\\u007f\"",
+       std::string("\x01\x1f\x7f", 3)},
+      {"nul", std::string("a\0b", 3), "\"a\\u0000b\"", "a&#xFFFD;b"},
+      {"markup", "<a href=x>&</a>", "\"<a href=x>&</a>\"", "&lt;a href=x&gt;&amp;&lt;/a&gt;"},
+      {"utf-8 kept", "\xe2\x94\x80\xc3\xa9", "\"\xe2\x94\x80\xc3\xa9\"", "\xe2\x94\x80\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string json = "[", html = "[";
+    AppendJsonString(json, c.text);
+    AppendHtmlText(html, c.text);
+    EXPECT_EQ(json, "[" + c.json);
+    EXPECT_EQ(html, "[" + c.html);
+  }
+}
+
 // Texts are stepped over eight bytes at a time where no byte in them is
 // escaped: every byte, alone in such a step, at each place in it, and
 // between steps, must still come out as its own piece.
