@@ -48,7 +48,8 @@ FolderIndex::FolderIndex(const std::string& folder) : folder_(folder) {
   const int dirFd = ::dirfd(dir);
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
-    if (name.size() > UINT16_MAX || names_.size() + name.size() > UINT32_MAX - 1) continue;
+    // A host's names are at most 255 bytes; the places must fit a slot.
+    if (name.size() > UINT8_MAX || names_.size() + kEntryHead + name.size() >= UINT32_MAX - 1) continue;
     bool regular = entry->d_type == DT_REG;
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       // What a link leads to, as opening the name would find it; a link
@@ -57,35 +58,39 @@ FolderIndex::FolderIndex(const std::string& folder) : folder_(folder) {
       if (::fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
       regular = S_ISREG(st.st_mode);
     }
-    entries_.push_back({static_cast<std::uint32_t>(names_.size()),
-                        static_cast<std::uint16_t>(name.size()), regular});
+    names_ += static_cast<char>(name.size());
+    names_ += static_cast<char>(regular ? 1 : 0);
     names_.append(name);
+    ++count_;
   }
   ::closedir(dir);
+  names_.shrink_to_fit();
   std::size_t capacity = 16;
-  while (capacity < 2 * entries_.size()) capacity *= 2;
+  while (capacity < 2 * count_) capacity *= 2;
   slots_.assign(capacity, 0);
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const std::uint64_t hash = FoldedHash(NameOf(entries_[i]));
+  for (std::size_t at = 0; at < names_.size();) {
+    const std::string_view name = NameAt(static_cast<std::uint32_t>(at));
+    const std::uint64_t hash = FoldedHash(name);
     std::size_t slot = hash & (capacity - 1);
     while (slots_[slot] != 0) slot = (slot + 1) & (capacity - 1);
-    slots_[slot] = (hash & 0xFFFFFFFF00000000ull) | (i + 1);
+    slots_[slot] = (hash & 0xFFFFFFFF00000000ull) | (at + 1);
+    at += kEntryHead + name.size();
   }
 }
 
-const FolderIndex::Entry* FolderIndex::Find(std::string_view name) const {
-  if (slots_.empty()) return nullptr;
+std::uint32_t FolderIndex::Find(std::string_view name) const {
+  if (slots_.empty()) return kNone;
   const std::size_t mask = slots_.size() - 1;
   const std::uint64_t hash = FoldedHash(name);
   const std::uint64_t tag = hash & 0xFFFFFFFF00000000ull;
-  const Entry* least = nullptr;
+  std::uint32_t least = kNone;
   for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
     if ((slots_[slot] & 0xFFFFFFFF00000000ull) != tag) continue;
-    const Entry& entry = entries_[(slots_[slot] & 0xFFFFFFFFull) - 1];
-    const std::string_view candidate = NameOf(entry);
+    const auto at = static_cast<std::uint32_t>((slots_[slot] & 0xFFFFFFFFull) - 1);
+    const std::string_view candidate = NameAt(at);
     if (!SameIgnoringCase(candidate, name)) continue;
-    if (candidate == name) return &entry;
-    if (least == nullptr || candidate < NameOf(*least)) least = &entry;
+    if (candidate == name) return at;
+    if (least == kNone || candidate < NameAt(least)) least = at;
   }
   return least;
 }
@@ -93,12 +98,12 @@ const FolderIndex::Entry* FolderIndex::Find(std::string_view name) const {
 bool FolderIndex::HoldsFile(std::string_view name) const { return !FileFor(name).empty(); }
 
 std::string_view FolderIndex::FileFor(std::string_view name) const {
-  const Entry* entry = Find(name);
-  if (entry == nullptr) {
+  std::uint32_t at = Find(name);
+  if (at == kNone) {
     const std::string cut = CutTo83(name);
-    if (cut != name) entry = Find(cut);
+    if (cut != name) at = Find(cut);
   }
-  return entry != nullptr && entry->regular ? NameOf(*entry) : std::string_view();
+  return at != kNone && RegularAt(at) ? NameAt(at) : std::string_view();
 }
 
 }  // namespace vortel::platform

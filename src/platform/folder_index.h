@@ -26,29 +26,32 @@ class FolderIndex {
   // The same, and the host's spelling of the file it found ("" when none).
   std::string_view FileFor(std::string_view name) const;
 
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return count_; }
   // The folder as it was read.
   const std::string& folder() const { return folder_; }
 
  private:
-  struct Entry {
-    std::uint32_t at;  // in names_
-    std::uint16_t length;
-    bool regular;
-  };
-  // The entry the name means, or null: the exact spelling, else the least
-  // case variant in byte order.
-  const Entry* Find(std::string_view name) const;
-  std::string_view NameOf(const Entry& entry) const { return {names_.data() + entry.at, entry.length}; }
+  // An entry is its place in names_: a byte of length, a byte that is 1 for
+  // a regular file, then the name; so a question reads one place besides
+  // the table's slot.
+  static constexpr std::size_t kEntryHead = 2;
+  // The entry the name means (its place in names_), or kNone: the exact
+  // spelling, else the least case variant in byte order.
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  std::uint32_t Find(std::string_view name) const;
+  std::string_view NameAt(std::uint32_t at) const {
+    return {names_.data() + at + kEntryHead, static_cast<unsigned char>(names_[at])};
+  }
+  bool RegularAt(std::uint32_t at) const { return names_[at + 1] != 0; }
   static std::uint64_t FoldedHash(std::string_view name);
 
   std::string folder_;
   std::string names_;
-  std::vector<Entry> entries_;
+  std::size_t count_ = 0;
   // Open addressing by the hash of the upper-cased name. A slot holds the
-  // hash's high half and the entry's index + 1 (0: a free slot), so that a
-  // question reads the entries of its own name only: 16 bytes a name in
-  // all, and the names themselves.
+  // hash's high half and the entry's place + 1 (0: a free slot), so that a
+  // question reads the entries of its own name only: 8 bytes a name in the
+  // table at half load, and the entries themselves.
   std::vector<std::uint64_t> slots_;
 };
 
