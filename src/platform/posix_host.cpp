@@ -367,22 +367,18 @@ class PosixFileSystem final : public FileSystem {
   // question about it is answered from.
   bool FileExists(const std::string& name) override {
     std::size_t fileAt = 0;
-    const FolderIndex* index = IndexOfFolderOf(name, fileAt);
-    return index != nullptr && index->HoldsFile(std::string_view(name).substr(fileAt));
+    const IndexedFolder* folder = FolderOf(name, fileAt);
+    return folder != nullptr && folder->index->HoldsFile(std::string_view(name).substr(fileAt));
   }
 
   bool FindFile(const std::string& name, std::string& boardPath) override {
     boardPath.clear();
     std::size_t fileAt = 0;
-    const FolderIndex* index = IndexOfFolderOf(name, fileAt);
-    if (index == nullptr) return false;
-    const std::string_view found = index->FileFor(std::string_view(name).substr(fileAt));
+    const IndexedFolder* folder = FolderOf(name, fileAt);
+    if (folder == nullptr) return false;
+    const std::string_view found = folder->index->FileFor(std::string_view(name).substr(fileAt));
     if (found.empty()) return false;
-    const std::string& folder = index->folder();
-    std::string path = folder.empty() ? names_.CurrentFolder() : folder;
-    path += '/';
-    path += found;
-    boardPath = BelowFolder(names_.CurrentFolder(), path);
+    if (folder->isBelow) boardPath.assign(folder->below).append(found);
     return true;
   }
 
@@ -457,33 +453,55 @@ class PosixFileSystem final : public FileSystem {
     return open(name);
   }
 
-  // The index of the host folder that a DOS folder name (ending in a
-  // separator or a drive's colon, or "" for the current folder) means; null
-  // for a drive without a folder.
-  // The index of the folder that a DOS file name names, and where the
-  // file's own name starts in it; null when the name names no file.
-  const FolderIndex* IndexOfFolderOf(const std::string& name, std::size_t& fileAt) {
+  // A host folder the run asked about, read once.
+  struct IndexedFolder {
+    std::unique_ptr<FolderIndex> index;
+    // Its path below the board's folder, ending in a separator ("" for
+    // the board's folder itself), when it lies below it.
+    std::string below;
+    bool isBelow = false;
+  };
+
+  // The folder that a DOS file name names (null for a drive without a
+  // folder, or a name that names no file), and where the file's own name
+  // starts in it. The folder asked about last is kept at hand: a listing
+  // asks about the files of one area after another.
+  const IndexedFolder* FolderOf(const std::string& name, std::size_t& fileAt) {
     if (name.empty() || HoldsNul(name)) return nullptr;
     std::size_t split = name.find_last_of("\\/");
     if (split == std::string::npos && name.size() >= 2 && name[1] == ':') split = 1;
     fileAt = split == std::string::npos ? 0 : split + 1;
     if (fileAt >= name.size()) return nullptr;
-    return IndexFor(name.substr(0, fileAt));
+    if (lastFolder_ == nullptr || fileAt != lastDosFolder_.size() ||
+        name.compare(0, fileAt, lastDosFolder_) != 0) {
+      lastDosFolder_.assign(name, 0, fileAt);
+      lastFolder_ = &FolderFor(lastDosFolder_);
+    }
+    return lastFolder_->index != nullptr ? lastFolder_ : nullptr;
   }
 
-  const FolderIndex* IndexFor(const std::string& dosFolder) {
+  // The host folder that a DOS folder name (ending in a separator or a
+  // drive's colon, or "" for the current folder) means.
+  const IndexedFolder& FolderFor(const std::string& dosFolder) {
     auto it = folders_.find(dosFolder);
-    if (it != folders_.end()) return it->second.get();
+    if (it != folders_.end()) return it->second;
     // The folder as a name in it would find it: its components are looked
     // up as folders, and "." itself is not looked up.
     const HostName host = Resolve(dosFolder + ".");
-    std::unique_ptr<FolderIndex> index;
+    IndexedFolder folder;
     if (host.unmappedDrive == 0) {
       const std::size_t slash = host.path.find_last_of('/');
-      index = std::make_unique<FolderIndex>(
+      folder.index = std::make_unique<FolderIndex>(
           slash == std::string::npos ? std::string() : host.path.substr(0, slash == 0 ? 1 : slash));
+      // A file's name is one segment of its path, so the path of every file
+      // found here below the board's folder is this one's and the name.
+      const std::string& path = folder.index->folder();
+      const std::string probe =
+          BelowFolder(names_.CurrentFolder(), (path.empty() ? names_.CurrentFolder() : path) + "/x");
+      folder.isBelow = !probe.empty();
+      if (folder.isBelow) folder.below = probe.substr(0, probe.size() - 1);
     }
-    return folders_.emplace(dosFolder, std::move(index)).first->second.get();
+    return folders_.emplace(dosFolder, std::move(folder)).first->second;
   }
 
   // name is the spelling tried, runName the name as the run gave it.
@@ -664,7 +682,9 @@ class PosixFileSystem final : public FileSystem {
   DosNames names_;
   MappedGather gather_;
   std::map<FileHandle, Mapping> mappings_;
-  std::map<std::string, std::unique_ptr<FolderIndex>> folders_;
+  std::map<std::string, IndexedFolder> folders_;
+  std::string lastDosFolder_;
+  const IndexedFolder* lastFolder_ = nullptr;
   bool utf8Locale_;
   char unmappedDrive_ = 0;  // the first drive a name needed and had no folder
   bool noteTaken_ = false;
