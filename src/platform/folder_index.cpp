@@ -30,6 +30,14 @@ std::string CutTo83(std::string_view name) {
   return cut;
 }
 
+// Whether CutTo83 leaves the name as it is: asked once per file, so without
+// making the cut.
+bool IsCutTo83(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return name.size() <= 8;
+  return dot <= 8 && name.size() - dot - 1 <= 3;
+}
+
 }  // namespace
 
 std::uint64_t FolderIndex::FoldedHash(std::string_view name) {
@@ -99,10 +107,7 @@ bool FolderIndex::HoldsFile(std::string_view name) const { return !FileFor(name)
 
 std::string_view FolderIndex::FileFor(std::string_view name) const {
   std::uint32_t at = Find(name);
-  if (at == kNone) {
-    const std::string cut = CutTo83(name);
-    if (cut != name) at = Find(cut);
-  }
+  if (at == kNone && !IsCutTo83(name)) at = Find(CutTo83(name));
   return at != kNone && RegularAt(at) ? NameAt(at) : std::string_view();
 }
 

@@ -468,9 +468,9 @@ class PosixFileSystem final : public FileSystem {
   // asks about the files of one area after another.
   const IndexedFolder* FolderOf(const std::string& name, std::size_t& fileAt) {
     if (name.empty() || HoldsNul(name)) return nullptr;
-    std::size_t split = name.find_last_of("\\/");
-    if (split == std::string::npos && name.size() >= 2 && name[1] == ':') split = 1;
-    fileAt = split == std::string::npos ? 0 : split + 1;
+    fileAt = name.size();
+    while (fileAt > 0 && name[fileAt - 1] != '\\' && name[fileAt - 1] != '/') --fileAt;
+    if (fileAt == 0 && name.size() >= 2 && name[1] == ':') fileAt = 2;
     if (fileAt >= name.size()) return nullptr;
     if (lastFolder_ == nullptr || fileAt != lastDosFolder_.size() ||
         name.compare(0, fileAt, lastDosFolder_) != 0) {

@@ -57,6 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"CaseVariantOfOneLetter", "mixed.zip", true},
                       LookupCase{"CutTo83", "LONGNAMEXYZ.ZIPPED", true},
                       LookupCase{"CutTo83CaseVariant", "longnameabc.zipx", true},
+                      LookupCase{"CutTo83OfAFourLetterExtension", "longname.zipx", true},
+                      LookupCase{"CutTo83OfANineLetterName", "LONGNAMEQ.ZIP", true},
+                      LookupCase{"CutTo83OfANameWithoutDot", "LONGNAMEQZIP", false},
+                      LookupCase{"NameThatIs83IsNotCut", "LONGNAM.ZIP", false},
                       LookupCase{"NotThere", "MISSING.ZIP", false},
                       LookupCase{"ExactFolderDecides", "a.txt", false},
                       // "A.TXT" comes before "a.txt" in byte order.
