@@ -111,14 +111,23 @@ int main(int argc, char** argv) {
       image.treeRoot = vortel::fixtures::BuildTree(static_cast<std::size_t>(filesPerArea), shape, links);
       image.dateChainHead = static_cast<std::int32_t>(filesPerArea);
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      const std::string head = image.Bytes();
-      out.write(head.data(), static_cast<std::streamsize>(head.size()));
+      // Written in large pieces, as one write of the whole file would be:
+      // how a file was written shapes how the page cache holds it, and so
+      // what reading or mapping it costs.
+      constexpr std::size_t kPiece = std::size_t{64} << 20;
+      std::string piece = image.Bytes();
+      piece.reserve(kPiece + 256);
       for (long i = 0; i < filesPerArea; ++i) {
         const std::vector<std::uint8_t> record = vortel::fixtures::FileRecordBytes(
             MakeFile(++number, total, false), links[i].first, links[i].second,
             static_cast<std::int32_t>(i));
-        out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
+        piece.append(record.begin(), record.end());
+        if (piece.size() >= kPiece || i + 1 == filesPerArea) {
+          out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+          piece.clear();
+        }
       }
+      if (!piece.empty()) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
       if (!out) throw std::runtime_error("cannot write " + path);
     }
   } catch (const std::exception& e) {
