@@ -94,15 +94,25 @@ char* PutEscaped(char* at, std::string_view text, const Piece* pieces, const boo
                  PlainWord plainWord) {
   const char* from = text.data();
   const char* const end = from + text.size();
+  // Since the last byte that was escaped, each byte made one byte of its own.
+  const char* oneForOne = from;
   while (from < end) {
+    std::uint64_t word;
     if (end - from >= 8) {
-      std::uint64_t word;
       std::memcpy(&word, from, sizeof word);
       if (plainWord(word)) {
         std::memcpy(at, from, sizeof word);
         at += 8;
         from += 8;
         continue;
+      }
+    } else if (end - oneForOne >= 8) {
+      // The last few bytes as the last eight, again over what the ones
+      // before them made (the same bytes).
+      std::memcpy(&word, end - 8, sizeof word);
+      if (plainWord(word)) {
+        std::memcpy(at - (8 - (end - from)), end - 8, sizeof word);
+        return at + (end - from);
       }
     }
     const char* const stop = end - from >= 8 ? from + 8 : end;
@@ -113,6 +123,7 @@ char* PutEscaped(char* at, std::string_view text, const Piece* pieces, const boo
       } else {
         std::memcpy(at, pieces[c].bytes, pieces[c].size);
         at += pieces[c].size;
+        oneForOne = from + 1;
       }
     }
   }

@@ -61,16 +61,20 @@ TEST(DocumentText, UtfTextEscapedForJsonAndHtml) {
 // between steps, must still come out as its own piece.
 TEST(DocumentText, EveryByteAtEveryPlaceOfAnEightByteStep) {
   for (int c = 0; c < 256; ++c) {
-    for (std::size_t place = 0; place < 17; ++place) {
-      std::string text(24, 'x');
-      text[place] = static_cast<char>(c);
-      std::string json, html, twoJson, twoHtml;
-      AppendJsonCp437(json, text);
-      AppendJsonString(twoJson, DecodeCp437(text));
-      AppendHtmlCp437(html, text);
-      AppendHtmlText(twoHtml, DecodeCp437(text));
-      EXPECT_EQ(json, twoJson) << c << " at " << place;
-      EXPECT_EQ(html, twoHtml) << c << " at " << place;
+    // Lengths of whole steps and of steps and a few bytes more, whose last
+    // bytes are taken as the text's last eight again.
+    for (const std::size_t length : {8u, 9u, 13u, 15u, 17u, 24u}) {
+      for (std::size_t place = 0; place < length; ++place) {
+        std::string text(length, 'x');
+        text[place] = static_cast<char>(c);
+        std::string json, html, twoJson, twoHtml;
+        AppendJsonCp437(json, text);
+        AppendJsonString(twoJson, DecodeCp437(text));
+        AppendHtmlCp437(html, text);
+        AppendHtmlText(twoHtml, DecodeCp437(text));
+        EXPECT_EQ(json, twoJson) << c << " at " << place << " of " << length;
+        EXPECT_EQ(html, twoHtml) << c << " at " << place << " of " << length;
+      }
     }
     const std::string run(13, static_cast<char>(c));
     std::string json, twoJson;
