@@ -63,44 +63,53 @@ const EscapeTables& Tables() {
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
-// Whether any of the word's eight bytes is c.
-constexpr bool HoldsByte(std::uint64_t word, unsigned char c) {
+// Not 0 when any of the word's eight bytes is c.
+constexpr std::uint64_t Equal(std::uint64_t word, unsigned char c) {
   const std::uint64_t x = word ^ (kOnes * c);
-  return ((x - kOnes) & ~x & kHighBits) != 0;
+  return (x - kOnes) & ~x & kHighBits;
 }
-// Whether every byte is printable ASCII (32 to 126).
-constexpr bool AllPrintable(std::uint64_t word) {
-  const bool below = ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
-  const bool above = (((word + kOnes) | word) & kHighBits) != 0;
-  return !below && !above;
+// Not 0 when any byte is no printable ASCII (below 32, or 127 and above).
+constexpr std::uint64_t Unprintable(std::uint64_t word) {
+  return (((word - kOnes * 0x20) & ~word) | (word + kOnes) | word) & kHighBits;
 }
 
-// Eight bytes that all stand for themselves: printable ASCII but the few
-// that each escaping changes.
+// 0 when the eight bytes all stand for themselves: printable ASCII but the
+// few that each escaping changes.
 struct JsonWord {
-  bool operator()(std::uint64_t w) const { return AllPrintable(w) && !HoldsByte(w, '"') && !HoldsByte(w, '\\'); }
+  std::uint64_t operator()(std::uint64_t w) const { return Unprintable(w) | Equal(w, '"') | Equal(w, '\\'); }
 };
 struct HtmlWord {
-  bool operator()(std::uint64_t w) const {
-    return AllPrintable(w) && !HoldsByte(w, '&') && !HoldsByte(w, '<') && !HoldsByte(w, '>') &&
-           !HoldsByte(w, '"') && !HoldsByte(w, '\'');
+  std::uint64_t operator()(std::uint64_t w) const {
+    return Unprintable(w) | Equal(w, '&') | Equal(w, '<') | Equal(w, '>') | Equal(w, '"') | Equal(w, '\'');
   }
 };
 
 // Bytes that stand for themselves are copied as they are; a board's texts
-// are mostly such runs, so they are stepped over eight bytes at a time.
-template <class PlainWord>
-char* PutEscaped(char* at, std::string_view text, const Piece* pieces, const bool* plain,
-                 PlainWord plainWord) {
+// are mostly such runs, so they are stepped over eight or sixteen bytes at a
+// time.
+template <class Escapes>
+char* PutEscaped(char* at, std::string_view text, const Piece* pieces, const bool* plain, Escapes escapes) {
   const char* from = text.data();
   const char* const end = from + text.size();
   // Since the last byte that was escaped, each byte made one byte of its own.
   const char* oneForOne = from;
   while (from < end) {
     std::uint64_t word;
+    if (end - from >= 16) {
+      // Two words at once, tested together.
+      std::uint64_t next;
+      std::memcpy(&word, from, sizeof word);
+      std::memcpy(&next, from + 8, sizeof next);
+      if ((escapes(word) | escapes(next)) == 0) {
+        std::memcpy(at, from, 16);
+        at += 16;
+        from += 16;
+        continue;
+      }
+    }
     if (end - from >= 8) {
       std::memcpy(&word, from, sizeof word);
-      if (plainWord(word)) {
+      if (escapes(word) == 0) {
         std::memcpy(at, from, sizeof word);
         at += 8;
         from += 8;
@@ -110,7 +119,7 @@ char* PutEscaped(char* at, std::string_view text, const Piece* pieces, const boo
       // The last few bytes as the last eight, again over what the ones
       // before them made (the same bytes).
       std::memcpy(&word, end - 8, sizeof word);
-      if (plainWord(word)) {
+      if (escapes(word) == 0) {
         std::memcpy(at - (8 - (end - from)), end - 8, sizeof word);
         return at + (end - from);
       }

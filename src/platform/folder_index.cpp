@@ -33,8 +33,9 @@ std::string CutTo83(std::string_view name) {
 // Whether CutTo83 leaves the name as it is: asked once per file, so without
 // making the cut.
 bool IsCutTo83(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return name.size() <= 8;
+  std::size_t dot = 0;
+  while (dot < name.size() && name[dot] != '.') ++dot;
+  if (dot == name.size()) return name.size() <= 8;
   return dot <= 8 && name.size() - dot - 1 <= 3;
 }
 

@@ -467,9 +467,12 @@ class PosixFileSystem final : public FileSystem {
   // starts in it. The folder asked about last is kept at hand: a listing
   // asks about the files of one area after another.
   const IndexedFolder* FolderOf(const std::string& name, std::size_t& fileAt) {
-    if (name.empty() || HoldsNul(name)) return nullptr;
-    fileAt = name.size();
-    while (fileAt > 0 && name[fileAt - 1] != '\\' && name[fileAt - 1] != '/') --fileAt;
+    // One pass for the last separator and for a NUL, which names nothing.
+    fileAt = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (name[i] == '\\' || name[i] == '/') fileAt = i + 1;
+      if (name[i] == '\0') return nullptr;
+    }
     if (fileAt == 0 && name.size() >= 2 && name[1] == ':') fileAt = 2;
     if (fileAt >= name.size()) return nullptr;
     if (lastFolder_ == nullptr || fileAt != lastDosFolder_.size() ||
