@@ -18,27 +18,11 @@ namespace {
 
 using fixtures::FileSpec;
 using test::Area;
-using test::RunInProcess;
+using test::RunInFolder;
 using test::WriteBoard;
 
 FileSpec File(std::string name) {
   return FileSpec{.fileName = std::move(name), .description = "A file", .fileSize = 8};
-}
-
-// vortel run in folder with the test's fixed clock.
-test::InProcessRun RunIn(const std::string& folder, const std::vector<std::string>& args,
-                            platform::FileSystem* files = nullptr) {
-  platform::FixedClock clock(test::TestClock());
-  test::CapturingConsole console;
-  test::InProcessRun result;
-  {
-    test::WorkingDirectory in(folder);
-    auto posix = platform::MakePosixFileSystem();
-    result.exitCode = Main(platform::Host{files != nullptr ? *files : *posix, clock, console}, args);
-  }
-  result.console = console.console;
-  result.report = console.report;
-  return result;
 }
 
 // A board in root/board. GAMES has one file on disk in the host's lower
@@ -80,8 +64,8 @@ TEST(LinkBase, FilesOnDiskBecomeLinksInThePageAndTheSite) {
   fixtures::TempDir root;
   const std::string board = WriteLinkBoard(root);
   const std::string base = "--link-base=https://example.org/files/";
-  ASSERT_EQ(RunIn(board, {"--html", base, "*LIST.HTM"}).exitCode, 0);
-  ASSERT_EQ(RunIn(board, {"--site=site", base}).exitCode, 0);
+  ASSERT_EQ(RunInFolder(board, {"--html", base, "*LIST.HTM"}).exitCode, 0);
+  ASSERT_EQ(RunInFolder(board, {"--site=site", base}).exitCode, 0);
   const std::string page = fixtures::ReadFileBytes(board + "/LIST.HTM");
   const std::string site = fixtures::ReadFileBytes(board + "/site/area-1-games.html") +
                            fixtures::ReadFileBytes(board + "/site/area-2-odd.html") +
@@ -96,7 +80,7 @@ TEST(LinkBase, FilesOnDiskBecomeLinksInThePageAndTheSite) {
 TEST(LinkBase, WithoutItNoFileIsALink) {
   fixtures::TempDir root;
   const std::string board = WriteLinkBoard(root);
-  ASSERT_EQ(RunIn(board, {"--html", "*LIST.HTM"}).exitCode, 0);
+  ASSERT_EQ(RunInFolder(board, {"--html", "*LIST.HTM"}).exitCode, 0);
   const std::string page = fixtures::ReadFileBytes(board + "/LIST.HTM");
   EXPECT_EQ(page.find("<td class=\"c-name\"><a"), std::string::npos);
   EXPECT_NE(page.find("<tr><td class=\"c-name\">DOOM19S.ZIP</td>"), std::string::npos);
@@ -105,7 +89,7 @@ TEST(LinkBase, WithoutItNoFileIsALink) {
 TEST(LinkBase, TheBaseIsEscapedInTheAttribute) {
   fixtures::TempDir root;
   const std::string board = WriteLinkBoard(root);
-  ASSERT_EQ(RunIn(board, {"--html", "--link-base=x\"><script>y/", "*LIST.HTM"}).exitCode, 0);
+  ASSERT_EQ(RunInFolder(board, {"--html", "--link-base=x\"><script>y/", "*LIST.HTM"}).exitCode, 0);
   const std::string page = fixtures::ReadFileBytes(board + "/LIST.HTM");
   EXPECT_NE(page.find("<a href=\"x&quot;&gt;&lt;script&gt;y/games/doom19s.zip\">"), std::string::npos);
 }
@@ -113,7 +97,7 @@ TEST(LinkBase, TheBaseIsEscapedInTheAttribute) {
 TEST(HostPath, GivenRelativeToTheBoardsFolder) {
   fixtures::TempDir root;
   const std::string board = WriteLinkBoard(root);
-  ASSERT_EQ(RunIn(board, {"--json", "*LIST.JSON"}).exitCode, 0);
+  ASSERT_EQ(RunInFolder(board, {"--json", "*LIST.JSON"}).exitCode, 0);
   EXPECT_EQ(fixtures::SchemaMisfit(board + "/LIST.JSON"), "");
   const testjson::Value doc = testjson::Parse(fixtures::ReadFileBytes(board + "/LIST.JSON"));
   std::vector<std::string> paths;
@@ -177,13 +161,13 @@ TEST(NoDisk, LeavesOutTheCheckItsFieldsAndItsCost) {
       return platform::MakePosixFileSystem();
     }();
     CountingFiles with(*posix);
-    ASSERT_EQ(RunIn(board, c.args, &with).exitCode, 0);
+    ASSERT_EQ(RunInFolder(board, c.args, &with).exitCode, 0);
     EXPECT_EQ(with.lookups, 4);
     const std::string checked = fixtures::ReadFileBytes(board + "/" + c.output);
     CountingFiles without(*posix);
     std::vector<std::string> args = c.args;
     args.push_back("--no-disk");
-    ASSERT_EQ(RunIn(board, args, &without).exitCode, 0);
+    ASSERT_EQ(RunInFolder(board, args, &without).exitCode, 0);
     EXPECT_EQ(without.lookups, 0);
     const std::string unchecked = fixtures::ReadFileBytes(board + "/" + c.output);
     const bool page = c.name == "page" || c.name == "site";
@@ -207,12 +191,12 @@ TEST(NoDisk, LeavesOutTheCheckItsFieldsAndItsCost) {
 TEST(Title, NamesThePageAndItsHeading) {
   fixtures::TempDir root;
   const std::string board = WriteLinkBoard(root);
-  ASSERT_EQ(RunIn(board, {"--html", "--title=Lost <Logic> & Co", "*LIST.HTM"}).exitCode, 0);
+  ASSERT_EQ(RunInFolder(board, {"--html", "--title=Lost <Logic> & Co", "*LIST.HTM"}).exitCode, 0);
   const std::string page = fixtures::ReadFileBytes(board + "/LIST.HTM");
   EXPECT_NE(page.find("<title>Lost &lt;Logic&gt; &amp; Co, Tuesday, December 22, 2026</title>"),
             std::string::npos);
   EXPECT_NE(page.find("<h1>Lost &lt;Logic&gt; &amp; Co</h1>"), std::string::npos);
-  ASSERT_EQ(RunIn(board, {"--site=site", "--title=Lost Logic"}).exitCode, 0);
+  ASSERT_EQ(RunInFolder(board, {"--site=site", "--title=Lost Logic"}).exitCode, 0);
   EXPECT_NE(fixtures::ReadFileBytes(board + "/site/index.html").find("<h1>Lost Logic</h1>"),
             std::string::npos);
   EXPECT_NE(fixtures::ReadFileBytes(board + "/site/area-1-games.html")
@@ -245,7 +229,7 @@ TEST(Narrowing, TheLineUnderTheHeadingSaysWhatWasSelected) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), "--html");
     args.push_back("*LIST.HTM");
-    ASSERT_EQ(RunIn(board, args).exitCode, 0);
+    ASSERT_EQ(RunInFolder(board, args).exitCode, 0);
     const std::string page = fixtures::ReadFileBytes(board + "/LIST.HTM");
     if (c.line.empty()) {
       EXPECT_EQ(page.find("class=\"narrowed\""), std::string::npos);

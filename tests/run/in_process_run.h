@@ -52,22 +52,31 @@ struct InProcessRun {
   int clears = 0;
 };
 
-// vortel with these arguments (the program's name not included), run in dir.
-inline InProcessRun RunInProcess(const fixtures::TempDir& dir, const std::vector<std::string>& args,
-                                 const ClockReading& clock = TestClock()) {
+// vortel with these arguments (the program's name not included), run in
+// folder on files, or on the real file system when none is given.
+inline InProcessRun RunInFolder(const std::string& folder, const std::vector<std::string>& args,
+                                platform::FileSystem* files = nullptr,
+                                const ClockReading& clock = TestClock()) {
   platform::FixedClock fixedClock(clock);
   CapturingConsole console;
   InProcessRun result;
   {
-    WorkingDirectory in(dir.path());
+    WorkingDirectory in(folder);
     // Made in the board's folder, where the run's relative names start.
-    auto files = platform::MakePosixFileSystem();
-    result.exitCode = Main(platform::Host{*files, fixedClock, console}, args);
+    auto posix = platform::MakePosixFileSystem();
+    result.exitCode =
+        Main(platform::Host{files != nullptr ? *files : *posix, fixedClock, console}, args);
   }
   result.console = console.console;
   result.report = console.report;
   result.clears = console.clears;
   return result;
+}
+
+// The same, run in dir.
+inline InProcessRun RunInProcess(const fixtures::TempDir& dir, const std::vector<std::string>& args,
+                                 const ClockReading& clock = TestClock()) {
+  return RunInFolder(dir.path(), args, nullptr, clock);
 }
 
 // One file area of a test board: its directory record and its files.
