@@ -8,20 +8,7 @@
 //   CHROMIUM             the browser (default: chromium or chromium-browser on PATH)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { pathToFileURL } from 'node:url';
-import path from 'node:path';
-import { chromium } from 'playwright-core';
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch { /* try the next name */ }
-  }
-  throw new Error('no chromium on PATH; set CHROMIUM');
-}
+import { launchChromium, openFilePage } from './chromium.mjs';
 
 const samplePage = process.env.VORTEL_SAMPLE_HTML;
 const hostilePage = process.env.VORTEL_HOSTILE_HTML;
@@ -29,32 +16,13 @@ let browser;
 
 before(async () => {
   assert.ok(samplePage, 'set VORTEL_SAMPLE_HTML');
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => { if (browser) await browser.close(); });
 
 // A page that may fetch nothing but its own file.
-async function open(file, viewport = { width: 1100, height: 900 }) {
-  const page = await browser.newPage({ viewport });
-  const outside = [];
-  const errors = [];
-  await page.route('**/*', (route) => {
-    const url = route.request().url();
-    if (url.startsWith('file:')) return route.continue();
-    outside.push(url);
-    return route.abort();
-  });
-  page.on('pageerror', (e) => errors.push(String(e)));
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  await page.goto(pathToFileURL(path.resolve(file)).href);
-  return { page, outside, errors };
-}
+const open = (file, viewport = { width: 1100, height: 900 }) => openFilePage(browser, file, viewport);
 
 const columnTexts = (page, table, column) =>
   page.$$eval(`${table} tbody tr td:nth-child(${column})`, (cells) => cells.map((c) => c.textContent));

@@ -12,21 +12,9 @@
 //   CHROMIUM             the browser (default: chromium or chromium-browser on PATH)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { pathToFileURL } from 'node:url';
 import fs from 'node:fs';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch { /* try the next name */ }
-  }
-  throw new Error('no chromium on PATH; set CHROMIUM');
-}
+import { launchChromium, openFilePage } from './chromium.mjs';
 
 const sample = process.env.VORTEL_SITE_SAMPLE;
 const big = process.env.VORTEL_SITE_BIG;
@@ -39,36 +27,14 @@ let browser;
 
 before(async () => {
   assert.ok(sample, 'set VORTEL_SITE_SAMPLE');
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => { if (browser) await browser.close(); });
 
 // A page that may fetch nothing but files; what it fetched and how long the
 // load took are kept.
-async function open(file, viewport = desktop) {
-  const page = await browser.newPage({ viewport });
-  const outside = [];
-  const errors = [];
-  const fetched = [];
-  await page.route('**/*', (route) => {
-    const url = route.request().url();
-    if (url.startsWith('file:')) { fetched.push(url); return route.continue(); }
-    outside.push(url);
-    return route.abort();
-  });
-  page.on('pageerror', (e) => errors.push(String(e)));
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  const start = Date.now();
-  await page.goto(pathToFileURL(path.resolve(file)).href, { waitUntil: 'load' });
-  const loadMs = Date.now() - start;
-  return { page, outside, errors, fetched, loadMs };
-}
+const open = (file, viewport = desktop) => openFilePage(browser, file, viewport);
 
 // The bytes of the page and of everything it fetched from the folder.
 function weight(fetched) {
