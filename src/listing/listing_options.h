@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "support/text.h"
+
 namespace vortel {
 
 struct ListingOptions {
-  std::string maxAccessText = "255";  // as typed; read with TextToInt per directory
+  std::string maxAccessText = "255";  // as typed; read by MaxAccess
   std::string searchText;             // upper case; empty lists every file
   std::string headerFileName = "VORTEL.HDR";
   bool headerFileNamed = false;       // "!" given: a header that cannot be opened is told
@@ -18,6 +20,14 @@ struct ListingOptions {
   bool byDate = false;
   bool lastMonth = false;
   bool lastWeek = false;
+
+  // The highest access level listed. A text that is no number still gives
+  // one: the position where TextToInt stopped reading it.
+  std::int16_t MaxAccess() const {
+    std::int16_t maxAccess = 0;
+    TextToInt(maxAccessText, maxAccess);
+    return maxAccess;
+  }
 };
 
 namespace listing {

@@ -81,11 +81,8 @@ class AreaWalk {
 
 void ListDirectory(RunContext& ctx, const searchlight::DirectoryEntry& entry,
                    const std::string& catalogueFileName) {
-  std::int16_t maxAccess = 0;
-  // A text that is no number yields the position where it stops being one.
-  TextToInt(ctx.options.maxAccessText, maxAccess);
   ctx.totals.area = {};
-  if (entry.accessLevel > maxAccess) return;
+  if (entry.accessLevel > ctx.options.MaxAccess()) return;
   AreaWalk(ctx, entry).List(catalogueFileName);
 }
 

@@ -132,8 +132,7 @@ std::string DescribeNarrowing(const ListingOptions& options, const std::string& 
   } else if (options.lastMonth) {
     parts.push_back("files of the last month");
   }
-  std::int16_t maxAccess = 0;
-  TextToInt(options.maxAccessText, maxAccess);
+  const std::int16_t maxAccess = options.MaxAccess();
   if (maxAccess < 255) parts.push_back("areas up to access level " + std::to_string(maxAccess));
   // The names as the selection takes them: exclusions first, then inclusions.
   std::string working = CutText(UpCaseText(commandTail) + " ");
