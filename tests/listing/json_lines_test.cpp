@@ -20,7 +20,7 @@ namespace {
 using fixtures::FileSpec;
 using testjson::Value;
 using test::Area;
-using test::RunInProcess;
+using test::RunToFile;
 using test::WriteBoard;
 
 std::vector<Area> TwoAreas() {
@@ -106,26 +106,14 @@ std::string DocumentOfRecords(const std::vector<Value>& records) {
   return doc;
 }
 
-struct Output {
-  test::InProcessRun run;
-  std::string text;
-};
-
-Output RunTo(const fixtures::TempDir& board, std::vector<std::string> args, const std::string& name) {
-  args.push_back("*" + name);
-  Output out{RunInProcess(board, args), ""};
-  out.text = fixtures::ReadFileBytes(board / name);
-  return out;
-}
-
 TEST(JsonLines, SmallBoardRecordByRecord) {
   fixtures::TempDir board;
   WriteBoard(board, TwoAreas());
   board.Write("games/doom19s.zip", "on disk, in the host's lower case");
   board.Write("VORTEL.HDR", "Hello \xB0\r\n");
-  const Output out = RunTo(board, {"--json-lines"}, "LIST.JSL");
+  const test::ListingRun out = RunToFile(board, {"--json-lines"}, "LIST.JSL");
   ASSERT_EQ(out.run.exitCode, 0);
-  EXPECT_EQ(out.text,
+  EXPECT_EQ(out.listing,
             "{\"type\": \"listing\", \"schemaVersion\": 1, \"generator\": \"VORTEL 3.1\", "
             "\"generated\": \"2026-12-22T21:05:00+00:00\", \"commandTail\": \" *LIST.JSL\", "
             "\"options\": {\"maxAccessLevel\": 255, \"search\": \"\", \"headerFile\": \"VORTEL.HDR\", "
@@ -173,12 +161,12 @@ TEST_P(JsonLinesAgreeWithTheDocument, SameContent) {
   lineArgs.insert(lineArgs.begin(), "--json-lines");
   docArgs.insert(docArgs.begin(), "--json");
   // The same output name, so the options agree too.
-  const Output lines = RunTo(board, lineArgs, "OUT");
+  const test::ListingRun lines = RunToFile(board, lineArgs, "OUT");
   ASSERT_EQ(fixtures::SchemaMisfit(board / "OUT", true), "");
-  const Output doc = RunTo(board, docArgs, "OUT");
+  const test::ListingRun doc = RunToFile(board, docArgs, "OUT");
   ASSERT_EQ(fixtures::SchemaMisfit(board / "OUT"), "");
   EXPECT_EQ(lines.run.exitCode, doc.run.exitCode);
-  EXPECT_EQ(DocumentOfRecords(Records(lines.text)), Canon(testjson::Parse(doc.text)));
+  EXPECT_EQ(DocumentOfRecords(Records(lines.listing)), Canon(testjson::Parse(doc.listing)));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, JsonLinesAgreeWithTheDocument,
@@ -198,10 +186,10 @@ TEST(JsonLines, StoppedRunEndsWithTheError) {
   fixtures::TempDir board;
   WriteBoard(board, TwoAreas());
   ASSERT_EQ(std::remove((board / "texts/TEXTS.SL2").c_str()), 0);
-  const Output out = RunTo(board, {"--json-lines"}, "LIST.JSL");
+  const test::ListingRun out = RunToFile(board, {"--json-lines"}, "LIST.JSL");
   EXPECT_EQ(out.run.exitCode, 1);
   EXPECT_EQ(fixtures::SchemaMisfit(board / "LIST.JSL", true), "");
-  const std::vector<Value> records = Records(out.text);
+  const std::vector<Value> records = Records(out.listing);
   ASSERT_GE(records.size(), 2u);
   EXPECT_EQ(records[records.size() - 2]["type"].text, "areaTotal");
   EXPECT_EQ(Canon(records.back()),
@@ -217,10 +205,10 @@ TEST(JsonLines, RuntimeErrorInsideAnAreaClosesItsTotal) {
   std::string bytes = fixtures::ReadFileBytes(board / "games/GAMES.SL2");
   bytes.resize(141 + 256 + 100);
   board.Write("games/GAMES.SL2", bytes);
-  const Output out = RunTo(board, {"--json-lines"}, "LIST.JSL");
+  const test::ListingRun out = RunToFile(board, {"--json-lines"}, "LIST.JSL");
   ASSERT_NE(out.run.exitCode, 0);
   EXPECT_EQ(fixtures::SchemaMisfit(board / "LIST.JSL", true), "");
-  const std::vector<Value> records = Records(out.text);
+  const std::vector<Value> records = Records(out.listing);
   const Value& end = records.back();
   EXPECT_FALSE(end["complete"].boolean);
   EXPECT_EQ(end["error"]["number"].number, out.run.exitCode);

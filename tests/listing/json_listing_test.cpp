@@ -121,15 +121,11 @@ std::vector<Area> SampleAreas() {
   };
 }
 
-struct Outputs {
-  InProcessRun run;
-  std::string listing;
-};
+using Outputs = test::ListingRun;
 
-Outputs RunTo(const fixtures::TempDir& board, std::vector<std::string> args, const std::string& name) {
-  args.push_back("*" + name);
-  Outputs out{RunInProcess(board, args), ""};
-  out.listing = fixtures::ReadFileBytes(board / name);
+Outputs RunTo(const fixtures::TempDir& board, const std::vector<std::string>& args,
+              const std::string& name) {
+  Outputs out = test::RunToFile(board, args, name);
   // Every document a test makes is held to the published form.
   if (name.size() > 5 && name.compare(name.size() - 5, 5, ".JSON") == 0) {
     EXPECT_EQ(fixtures::SchemaMisfit(board / name), "") << name;

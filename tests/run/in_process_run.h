@@ -79,6 +79,21 @@ inline InProcessRun RunInProcess(const fixtures::TempDir& dir, const std::vector
   return RunInFolder(dir.path(), args, nullptr, clock);
 }
 
+// A run whose listing goes to the file name in dir ("*name" is added to
+// the arguments), and the bytes of that file after it.
+struct ListingRun {
+  InProcessRun run;
+  std::string listing;
+};
+
+inline ListingRun RunToFile(const fixtures::TempDir& dir, std::vector<std::string> args,
+                            const std::string& name) {
+  args.push_back("*" + name);
+  ListingRun out{RunInProcess(dir, args), ""};
+  out.listing = fixtures::ReadFileBytes(dir / name);
+  return out;
+}
+
 // One file area of a test board: its directory record and its files.
 struct Area {
   fixtures::DirectorySpec directory;
