@@ -580,14 +580,16 @@ class PosixFileSystem final : public FileSystem {
     possibleNames_.clear();
     for (const PossibleInput& input : names) {
       if (input.name.empty() || HoldsNul(input.name)) continue;
+      // A text by the name as given first, then as a DOS name; each
+      // looked up once.
       struct stat st;
-      std::string path = input.name;
-      if (!input.text || ::stat(path.c_str(), &st) != 0) {
+      bool found = input.text && ::stat(input.name.c_str(), &st) == 0;
+      if (!found) {
         HostName host = names_.Resolve(input.name);
         if (host.unmappedDrive != 0) continue;
-        path = host.path;
+        found = ::stat(host.path.c_str(), &st) == 0;
       }
-      if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (!found || !S_ISREG(st.st_mode)) continue;
       identities.push_back(IdentityOf(st));
       possibleNames_.push_back(input.name);
     }
