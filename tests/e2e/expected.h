@@ -138,12 +138,15 @@ inline void WriteBoard(const fixtures::TempDir& board, const std::vector<Area>& 
   board.Write("FILEDIR.SL2", fixtures::MakeDirectoryCatalogue(directories).Bytes());
 }
 
-// Options for a run with the clock fixed at when (local time, UTC).
-inline fixtures::ProcessOptions AtTime(const fixtures::TempDir& board, const std::string& when) {
+// Options for a run with the clock fixed at when (local time, UTC), with
+// the variables of env set as well.
+inline fixtures::ProcessOptions AtTime(const fixtures::TempDir& board, const std::string& when,
+                                       const std::vector<std::string>& env = {}) {
   fixtures::ProcessOptions options;
   options.workDir = board.path();
   options.fakeTime = "@" + when;
   options.env = {"TZ=UTC"};
+  options.env.insert(options.env.end(), env.begin(), env.end());
   return options;
 }
 

@@ -30,10 +30,8 @@ class HostEdgeTest : public ::testing::Test {
                          {{"TETRIS.ZIP", "The Russian falling-block game", 8, 92, 3, 5}}},
                         {{"FOOD", "", "Food & Drink", 20}, {{"MENU.TXT", "Caf\x82 menu", 16, 93, 6, 1}}}});
   }
-  ProcessOptions At(std::vector<std::string> env = {}) const {
-    ProcessOptions options = AtTime(board_, kNow);
-    options.env.insert(options.env.end(), env.begin(), env.end());
-    return options;
+  ProcessOptions At(const std::vector<std::string>& env = {}) const {
+    return AtTime(board_, kNow, env);
   }
   TempDir board_;
 };
@@ -237,9 +235,8 @@ TEST_F(HostEdgeTest, NamesTypedInUtf8FindBothSpellings) {
     WriteBoard(board, {{{"GAMES", "", "Games", 10},
                         {{"TETRIS.ZIP", "The Russian falling-block game", 8, 92, 3, 5}}}});
     board.Write(stored, "Bienvenue au caf\x82\r\n");
-    ProcessOptions options = AtTime(board, kNow);
-    options.env.insert(options.env.end(), {"LC_ALL=", "LANG=C.UTF-8"});
-    const ProcessResult r = RunVortel({"!caf\xC3\xA9.hdr", "*list\xC3\xA9.txt"}, options);
+    const ProcessResult r = RunVortel({"!caf\xC3\xA9.hdr", "*list\xC3\xA9.txt"},
+                                      AtTime(board, kNow, {"LC_ALL=", "LANG=C.UTF-8"}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, kProgress);
     Expected e;
