@@ -50,7 +50,7 @@ int ListingStream::WriteOut(std::string_view bytes) {
   }
   if (!utf8_) return files_.Write(handle_, bytes.data(), bytes.size());
   translated_.clear();
-  for (char c : bytes) translated_ += Cp437ToUtf8(static_cast<unsigned char>(c));
+  AppendCp437AsUtf8(bytes, translated_);
   return files_.Write(handle_, translated_.data(), translated_.size());
 }
 
