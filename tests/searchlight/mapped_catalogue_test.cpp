@@ -31,6 +31,16 @@ std::string LargeCatalogue(int count) {
   return fixtures::MakeFileCatalogue(files, fixtures::TreeShape::RightChain).Bytes();
 }
 
+// BIG.SL2, a catalogue of 4000 records, in a folder of its own, and a data
+// file on the real host to open it with.
+struct LargeCatalogueFile {
+  LargeCatalogueFile() { dir.Write("BIG.SL2", LargeCatalogue(4000)); }
+  fixtures::TempDir dir;
+  const std::string path = dir / "BIG.SL2";
+  std::unique_ptr<platform::FileSystem> files = platform::MakePosixFileSystem();
+  DataFile file{*files, nullptr, StopKind::ListingMessage};
+};
+
 // The stop a call ends with; exitCode 0 when it returns.
 template <class Call>
 RunStop StopOf(Call&& call) {
@@ -43,11 +53,9 @@ RunStop StopOf(Call&& call) {
 }
 
 TEST(MappedCatalogue, FileCutShortUnderTheMappingIsError100AtTheRecordThatWent) {
-  fixtures::TempDir dir;
-  const std::string path = dir / "BIG.SL2";
-  dir.Write("BIG.SL2", LargeCatalogue(4000));
-  auto files = platform::MakePosixFileSystem();
-  DataFile file(*files, nullptr, StopKind::ListingMessage);
+  LargeCatalogueFile big;
+  DataFile& file = big.file;
+  const std::string& path = big.path;
   ASSERT_EQ(file.Open(path), 0);
   file.ReadDataFileHeader();
   FileRecord record;
@@ -68,11 +76,9 @@ TEST(MappedCatalogue, FileCutShortUnderTheMappingIsError100AtTheRecordThatWent) 
 // is listed whole and the first record that runs past it is error 100, as
 // a read finds it, although the walk read the pages ahead of it at once.
 TEST(MappedCatalogue, FileCutShortWhileWalkedStopsAtTheFirstRecordPastTheCut) {
-  fixtures::TempDir dir;
-  const std::string path = dir / "BIG.SL2";
-  dir.Write("BIG.SL2", LargeCatalogue(4000));
-  auto files = platform::MakePosixFileSystem();
-  DataFile file(*files, nullptr, StopKind::ListingMessage);
+  LargeCatalogueFile big;
+  DataFile& file = big.file;
+  const std::string& path = big.path;
   ASSERT_EQ(file.Open(path), 0);
   RootBlock root;
   file.ReadDataFileHeader();
@@ -104,11 +110,9 @@ TEST(MappedCatalogue, StrayBusErrorLeavesTheGuardArmed) {
   EXPECT_EXIT(
       {
         ::signal(SIGBUS, SIG_IGN);
-        fixtures::TempDir dir;
-        const std::string path = dir / "BIG.SL2";
-        dir.Write("BIG.SL2", LargeCatalogue(4000));
-        auto files = platform::MakePosixFileSystem();
-        DataFile file(*files, nullptr, StopKind::ListingMessage);
+        LargeCatalogueFile big;
+        DataFile& file = big.file;
+        const std::string& path = big.path;
         if (file.Open(path) != 0) ::_exit(2);
         file.ReadDataFileHeader();
         ::raise(SIGBUS);
