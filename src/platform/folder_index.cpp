@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 namespace vortel::platform {
 namespace {
 
@@ -41,11 +43,49 @@ bool IsCutTo83(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// Eight bytes with their ASCII lower-case letters made upper case, as Upper
+// makes each byte.
+std::uint64_t UpperWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t low7 = word & ~kHigh;
+  const std::uint64_t atLeastA = low7 + kOnes * (0x80 - 'a');
+  const std::uint64_t pastZ = low7 + kOnes * (0x80 - 'z' - 1);
+  const std::uint64_t lower = atLeastA & ~pastZ & ~word & kHigh;
+  return word ^ (lower >> 2);
+}
+
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
+  hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+  return hash ^ (hash >> 32);
+}
+
+}  // namespace
+
+// Eight bytes at a time: asked once per file, where a byte at a time made a
+// chain of multiplications as long as the name. Only the same name must
+// give the same hash, so how the last bytes are taken is free.
 std::uint64_t FolderIndex::FoldedHash(std::string_view name) {
-  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
-  for (char c : name) {
-    hash ^= static_cast<unsigned char>(Upper(c));
-    hash *= 1099511628211ull;
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
+  const char* const data = name.data();
+  const std::size_t size = name.size();
+  std::uint64_t word = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::memcpy(&word, data + i, sizeof word);
+    hash = Mix(hash, UpperWord(word));
+  }
+  if (i < size) {
+    if (size >= 8) {
+      // The last eight bytes, over some already taken.
+      std::memcpy(&word, data + size - 8, sizeof word);
+    } else {
+      word = 0;
+      for (std::size_t k = 0; k < size; ++k) word = (word << 8) | static_cast<unsigned char>(data[k]);
+    }
+    hash = Mix(hash, UpperWord(word));
   }
   // Spread the high bits into the low ones the table is indexed by.
   return hash ^ (hash >> 29);
