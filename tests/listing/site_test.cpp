@@ -7,9 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,15 +27,6 @@ std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
   return n;
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::vector<Area> TwoAreas() {
@@ -78,7 +67,7 @@ TEST(Site, SmallBoardIndexAndPageAsWritten) {
   board.Write("VORTEL.HDR", "Hi <b>\r\n");
   const test::InProcessRun run = RunInProcess(board, {"--site=public"});
   ASSERT_EQ(run.exitCode, 0) << run.console;
-  EXPECT_EQ(FilesIn(board / "public"),
+  EXPECT_EQ(fixtures::NamesIn(board / "public"),
             (std::vector<std::string>{"area-1-games.html", "area-2-texts.html", "index.html",
                                       "vortel.css", "vortel.js"}));
   EXPECT_EQ(fixtures::ReadFileBytes(board / "public/index.html"),
@@ -144,7 +133,7 @@ TEST(Site, PageNamesAreSafeAndUniqueWhateverTheAreasAreCalled) {
   const test::InProcessRun run =
       RunInProcess(board, {"--site=out", "+CON", "+../X", "+A/B", "+***", "+.HIDDEN", "+CON"});
   ASSERT_EQ(run.exitCode, 0) << run.console;
-  EXPECT_EQ(FilesIn(board / "out"),
+  EXPECT_EQ(fixtures::NamesIn(board / "out"),
             (std::vector<std::string>{"area-1-con.html", "area-2-x.html", "area-3-a-b.html",
                                       "area-4.html", "area-5-hidden.html", "area-6-con.html",
                                       "index.html", "vortel.css", "vortel.js"}));
@@ -169,7 +158,7 @@ TEST(Site, AreaSplitIntoPagesOfAtMostThePageSize) {
                      {{"EXACT", "exact/", "Two files", 0}, ManyFiles(2)}});
   const test::InProcessRun run = RunInProcess(board, {"--site=out", "--page-size=2"});
   ASSERT_EQ(run.exitCode, 0) << run.console;
-  EXPECT_EQ(FilesIn(board / "out"),
+  EXPECT_EQ(fixtures::NamesIn(board / "out"),
             (std::vector<std::string>{"area-1-big-p2.html", "area-1-big-p3.html", "area-1-big.html",
                                       "area-2-exact.html", "index.html", "vortel.css", "vortel.js"}));
   struct PageCase {
@@ -239,7 +228,7 @@ TEST(Site, SameFilesAndTotalsAsTheTextListing) {
     const std::string listing = fixtures::ReadFileBytes(board / "LIST.TXT");
     const std::string folder = board / ("site-" + std::to_string(&c - cases.data()));
     std::size_t rows = 0;
-    for (const std::string& name : FilesIn(folder)) {
+    for (const std::string& name : fixtures::NamesIn(folder)) {
       if (name.rfind("area-", 0) == 0) rows += Count(fixtures::ReadFileBytes(folder + "/" + name), "<td class=\"c-name\">");
     }
     const std::string grand = test::GrandTotalLine(listing);

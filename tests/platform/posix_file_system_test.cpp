@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,8 +68,7 @@ TEST(PosixFileSystemTest, ListingIsCreatedOrEmptied) {
 // The files of a folder whose names begin with prefix.
 std::vector<std::string> Named(const std::string& folder, const std::string& prefix) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
+  for (const std::string& name : fixtures::NamesIn(folder)) {
     if (name.rfind(prefix, 0) == 0) names.push_back(name);
   }
   return names;
