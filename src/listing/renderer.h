@@ -97,7 +97,7 @@ struct TotalText {
 TotalText MakeTotalText(double totalKb);
 
 // The day the listing was made, "Tuesday, December 22, 2026", and its dated
-// first line, "Compiled on Tuesday, December 22, 2026 at 21:05 pm."
+// first line, "Compiled on Tuesday, December 22, 2026 at 9:05 pm."
 std::string CompiledDate(const ClockReading& clock);
 std::string CompiledOnLine(const ClockReading& clock);
 
