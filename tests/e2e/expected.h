@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures/board.h"
 #include "fixtures/process.h"
 #include "fixtures/sl2_writer.h"
 #include "support/settings.h"
@@ -19,6 +20,8 @@ namespace vortel::e2e {
 
 using fixtures::DirectorySpec;
 using fixtures::FileSpec;
+using fixtures::WriteBoard;
+using Area = fixtures::BoardArea;
 
 // Box, shade and triangle characters of code page 437.
 inline constexpr char kLight = '\xB0';
@@ -116,26 +119,6 @@ inline std::string ClosingText(std::string_view count, std::string_view total) {
 // Extended-description lines as /ER writes them: under the description.
 inline std::string UnderDescription(std::string_view piece) {
   return std::string(38, ' ') + std::string(piece);
-}
-
-// One area of a board: its FILEDIR.SL2 entry and its catalogue's files.
-struct Area {
-  DirectorySpec directory;
-  std::vector<FileSpec> files;
-  bool writeCatalogue = true;
-};
-
-// Writes FILEDIR.SL2 (areas in the order given) and each area's catalogue
-// at path + name + ".SL2".
-inline void WriteBoard(const fixtures::TempDir& board, const std::vector<Area>& areas) {
-  std::vector<DirectorySpec> directories;
-  for (const Area& area : areas) {
-    directories.push_back(area.directory);
-    if (!area.writeCatalogue) continue;
-    board.Write(area.directory.path + area.directory.name + ".SL2",
-                fixtures::MakeFileCatalogue(area.files).Bytes());
-  }
-  board.Write("FILEDIR.SL2", fixtures::MakeDirectoryCatalogue(directories).Bytes());
 }
 
 // Options for a run with the clock fixed at when (local time, UTC), with

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures/board.h"
 #include "fixtures/memory_host.h"
 #include "fixtures/process.h"
 #include "fixtures/sl2_writer.h"
@@ -94,23 +95,8 @@ inline ListingRun RunToFile(const fixtures::TempDir& dir, std::vector<std::strin
   return out;
 }
 
-// One file area of a test board: its directory record and its files.
-struct Area {
-  fixtures::DirectorySpec directory;
-  std::vector<fixtures::FileSpec> files;
-};
-
-// FILEDIR.SL2 listing the areas in the order given, and each area's
-// catalogue at its path + name + ".SL2".
-inline void WriteBoard(const fixtures::TempDir& dir, const std::vector<Area>& areas) {
-  std::vector<fixtures::DirectorySpec> directories;
-  for (const Area& area : areas) {
-    directories.push_back(area.directory);
-    dir.Write(area.directory.path + area.directory.name + ".SL2",
-              fixtures::MakeFileCatalogue(area.files).Bytes());
-  }
-  dir.Write("FILEDIR.SL2", fixtures::MakeDirectoryCatalogue(directories).Bytes());
-}
+using Area = fixtures::BoardArea;
+using fixtures::WriteBoard;
 
 inline std::vector<std::string> SplitLines(const std::string& bytes) {
   std::vector<std::string> lines;
