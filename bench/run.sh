@@ -27,6 +27,10 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+# Each case runs in its board's folder: the folders given are made absolute.
+build_dir="$(realpath -m "$build_dir")"
+boards="$(realpath -m "$boards")"
+
 if [ "$scale" = full ]; then
   big=1000000; tenth=100000; huge=10000000; areas=100; per_area=10000; many_areas=100000
 else
