@@ -110,8 +110,7 @@ char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double si
 void AppendJsonOptions(std::string& out, const ListingOptions& options, bool checkDisk,
                        std::string_view between) {
   // The maximum as the run reads it: a text that is no number still gives one.
-  std::int16_t maxAccess = 0;
-  TextToInt(options.maxAccessText, maxAccess);
+  const std::int16_t maxAccess = options.MaxAccess();
   auto flag = [&](const char* key, bool value) {
     out += between;
     out += '"';

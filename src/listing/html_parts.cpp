@@ -266,8 +266,8 @@ std::string IncompleteNotice(const RunStop& stop) {
 }
 
 std::string PageEnd(std::string_view scriptFile, bool withScript) {
-  std::string page = "<footer>\n<p>This listing was created using VORTEL ";
-  page += settings::kVersion;
+  std::string page = "<footer>\n<p>";
+  page += HtmlText(settings::kCreatedUsingLine);
   page += "</p>\n<p>";
   page += HtmlText(settings::kClosingNotice);
   page += "</p>\n</footer>\n";

@@ -114,7 +114,7 @@ class TextRenderer final : public ListingRenderer {
         CenterText(std::string("Home of Quobba Software - ") + settings::kMakerBbsNumber, kWidth));
     out_.WriteLine(CenterText("1200 - 38,400 Baud", kWidth));
     out_.WriteLine("");
-    out_.WriteLine(CenterText(std::string("This listing was created using VORTEL ") + settings::kVersion, kWidth));
+    out_.WriteLine(CenterText(settings::kCreatedUsingLine, kWidth));
     out_.WriteLine(CenterText(settings::kClosingNotice, kWidth));
   }
 
