@@ -191,6 +191,7 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
     // Standard output a board's file: the run stops at that file's open,
     // before the progress message.
     bool stopsAtItsOpen = false;
+    std::vector<std::string> env = {};
   };
   const Case cases[] = {
       {"the directory catalogue", {"*FILEDIR.SL2"}, "FILEDIR.SL2", nullptr},
@@ -223,6 +224,16 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
          ASSERT_EQ(::link((b / "AREAS.LST").c_str(), (b / name).c_str()), 0);
          ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
        }},
+      // On a UTF-8 host the list file is opened by its UTF-8 name ("É" is
+      // byte 0x90 of the code page), so that spelling is checked too.
+      {"a list file named in UTF-8 on the host, written in place",
+       {"*LONG.TXT", "+@LIST\xc3\x89.LST"}, "LIST\x90.LST",
+       [](const TempDir& b, const std::string& name) {
+         b.Write("LIST\xc3\x89.LST", "GAMES\r\n");
+         ASSERT_EQ(::link((b / "LIST\xc3\x89.LST").c_str(), (b / name).c_str()), 0);
+         ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
+       },
+       false, false, {"LANG=C.UTF-8"}},
       {"standard output appended to the directory catalogue",
        {"-c", "exec \"$0\" >>FILEDIR.SL2"}, "FILEDIR.SL2", nullptr, true, true},
       {"standard output, which takes the reports, appended to the directory catalogue",
@@ -240,7 +251,7 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
         c.throughShell
             ? fixtures::RunProcess("/bin/sh", {c.args[0], c.args[1], VORTEL_BINARY},
                                    {.workDir = board.path()})
-            : RunVortel(c.args, {.workDir = board.path()});
+            : RunVortel(c.args, {.workDir = board.path(), .env = c.env});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, std::string(c.stopsAtItsOpen ? "" : kProgress) +
