@@ -57,15 +57,6 @@ const DiskFile& DiskLookup::Look(std::string_view fileName) {
   return last_;
 }
 
-namespace {
-
-char* Put(char* at, std::string_view text) {
-  std::memcpy(at, text.data(), text.size());
-  return at + text.size();
-}
-
-}  // namespace
-
 std::size_t JsonFileFieldsRoom(const DiskFile* disk) {
   namespace field = searchlight::file_field;
   constexpr std::size_t kTexts =
@@ -76,34 +67,34 @@ std::size_t JsonFileFieldsRoom(const DiskFile* disk) {
 }
 
 char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double sizeKb, const DiskFile* disk) {
-  at = Put(at, "\"name\": ");
+  at = PutText(at, "\"name\": ");
   at = PutJsonCp437(at, file.fileName());
-  at = Put(at, ", \"mark\": \"");
-  at = Put(at, StatusMark(file));
-  at = Put(at, "\", \"sizeBytes\": ");
+  at = PutText(at, ", \"mark\": \"");
+  at = PutText(at, StatusMark(file));
+  at = PutText(at, "\", \"sizeBytes\": ");
   at = std::to_chars(at, at + 24, static_cast<std::int64_t>(file.fileSize()) * 128).ptr;
-  at = Put(at, ", \"sizeKb\": ");
+  at = PutText(at, ", \"sizeKb\": ");
   at = PutKilobyteNumber(at, sizeKb);
-  at = Put(at, ", \"date\": \"");
+  at = PutText(at, ", \"date\": \"");
   at = PutIsoDate(at, file.fileDate());
-  at = Put(at, "\", \"description\": ");
+  at = PutText(at, "\", \"description\": ");
   at = PutJsonCp437(at, file.description());
-  at = Put(at, ", \"extended\": [");
+  at = PutText(at, ", \"extended\": [");
   bool first = true;
   for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
     const std::string_view line = TrimView(stored);
     if (line.empty()) continue;
-    if (!first) at = Put(at, ", ");
+    if (!first) at = PutText(at, ", ");
     at = PutJsonCp437(at, line);
     first = false;
   }
   *at++ = ']';
   if (disk == nullptr) return at;
-  if (!disk->found) return Put(at, ", \"onDisk\": false, \"hostPath\": null");
-  at = Put(at, ", \"onDisk\": true, \"hostPath\": ");
+  if (!disk->found) return PutText(at, ", \"onDisk\": false, \"hostPath\": null");
+  at = PutText(at, ", \"onDisk\": true, \"hostPath\": ");
   // The host's own spelling, when it is text: a name in no encoding has no
   // place in a JSON string, and is left out rather than changed.
-  if (disk->boardPath.empty() || !IsUtf8(disk->boardPath)) return Put(at, "null");
+  if (disk->boardPath.empty() || !IsUtf8(disk->boardPath)) return PutText(at, "null");
   return PutJsonString(at, disk->boardPath);
 }
 

@@ -180,15 +180,6 @@ std::string TableStart(std::string_view headingId, bool checkDisk) {
   return table;
 }
 
-namespace {
-
-char* Put(char* at, std::string_view text) {
-  std::memcpy(at, text.data(), text.size());
-  return at + text.size();
-}
-
-}  // namespace
-
 std::size_t FileRowRoom(const DiskFile* disk, std::string_view linkBase) {
   namespace field = searchlight::file_field;
   constexpr std::size_t kTexts =
@@ -201,32 +192,32 @@ std::size_t FileRowRoom(const DiskFile* disk, std::string_view linkBase) {
 
 char* PutFileRow(char* at, const searchlight::FileRecord& file, double sizeKb, const DiskFile* disk,
                  std::string_view linkBase) {
-  at = Put(at, disk != nullptr && !disk->found ? "<tr class=\"missing\">" : "<tr>");
-  at = Put(at, "<td class=\"c-name\">");
+  at = PutText(at, disk != nullptr && !disk->found ? "<tr class=\"missing\">" : "<tr>");
+  at = PutText(at, "<td class=\"c-name\">");
   if (disk != nullptr && disk->found && !linkBase.empty() && !disk->boardPath.empty()) {
-    at = Put(at, "<a href=\"");
+    at = PutText(at, "<a href=\"");
     at = PutHtmlText(at, linkBase);
     at = PutPercentEncodedPath(at, disk->boardPath);
-    at = Put(at, "\">");
+    at = PutText(at, "\">");
     at = PutHtmlCp437(at, file.fileName());
-    at = Put(at, "</a>");
+    at = PutText(at, "</a>");
   } else {
     at = PutHtmlCp437(at, file.fileName());
   }
-  at = Put(at, "</td><td class=\"c-mark\">");
-  at = Put(at, StatusMark(file));
-  at = Put(at, "</td><td class=\"c-size\" data-key=\"");
+  at = PutText(at, "</td><td class=\"c-mark\">");
+  at = PutText(at, StatusMark(file));
+  at = PutText(at, "</td><td class=\"c-size\" data-key=\"");
   at = std::to_chars(at, at + 24, static_cast<std::int64_t>(file.fileSize()) * 128).ptr;
-  at = Put(at, "\">");
+  at = PutText(at, "\">");
   // The size column without its padding.
   char* const column = at;
   char* const columnEnd = PutSizeColumn(at, file.fileSize(), sizeKb);
   const std::string_view size = TrimView(std::string_view(column, static_cast<std::size_t>(columnEnd - column)));
   std::memmove(at, size.data(), size.size());
   at += size.size();
-  at = Put(at, " K</td><td class=\"c-date\">");
+  at = PutText(at, " K</td><td class=\"c-date\">");
   at = PutIsoDate(at, file.fileDate());
-  at = Put(at, "</td><td class=\"c-desc\">");
+  at = PutText(at, "</td><td class=\"c-desc\">");
   at = PutHtmlCp437(at, file.description());
   // The stored extended lines, blanks trimmed, the non-empty ones joined
   // with one blank, as the reformatted listing joins them.
@@ -234,14 +225,14 @@ char* PutFileRow(char* at, const searchlight::FileRecord& file, double sizeKb, c
   for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
     const std::string_view line = TrimView(stored);
     if (line.empty()) continue;
-    at = Put(at, first ? "<div class=\"ext\">" : " ");
+    at = PutText(at, first ? "<div class=\"ext\">" : " ");
     at = PutHtmlCp437(at, line);
     first = false;
   }
-  if (!first) at = Put(at, "</div>");
-  at = Put(at, "</td>");
-  if (disk != nullptr) at = Put(at, disk->found ? "<td class=\"c-disk\">yes</td>" : "<td class=\"c-disk\">no</td>");
-  return Put(at, "</tr>\n");
+  if (!first) at = PutText(at, "</div>");
+  at = PutText(at, "</td>");
+  if (disk != nullptr) at = PutText(at, disk->found ? "<td class=\"c-disk\">yes</td>" : "<td class=\"c-disk\">no</td>");
+  return PutText(at, "</tr>\n");
 }
 
 std::string TableEnd(std::string_view footLine, bool checkDisk) {

@@ -171,9 +171,9 @@ class TextRenderer final : public ListingRenderer {
       return;
     }
     // Joined in a buffer kept by the renderer, and wrapped over views of it.
-    char* joined = Put(joined_, first);
+    char* joined = PutText(joined_, first);
     *joined++ = ' ';
-    joined = Put(joined, second);
+    joined = PutText(joined, second);
     std::string_view working(joined_, std::min(static_cast<std::size_t>(joined - joined_), kMaxTextLength));
     if (working == " ") return;
     static constexpr std::string_view kIndent = "                                      ";
@@ -185,12 +185,6 @@ class TextRenderer final : public ListingRenderer {
     } while (!working.empty());
   }
 
-  // text copied to at; returns the end of the copy.
-  static char* Put(char* at, std::string_view text) {
-    std::memcpy(at, text.data(), text.size());
-    return at + text.size();
-  }
-
   // indent and text as one line, made in the stream's buffer when it fits.
   void WriteIndented(std::string_view indent, std::string_view text) {
     char* const room = out_.Room(indent.size() + text.size() + 2);
@@ -199,7 +193,7 @@ class TextRenderer final : public ListingRenderer {
       out_.WriteLine(text);
       return;
     }
-    char* at = Put(Put(room, indent), text);
+    char* at = PutText(PutText(room, indent), text);
     *at++ = '\r';
     *at++ = '\n';
     out_.Commit(static_cast<std::size_t>(at - room));

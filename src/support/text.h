@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,13 @@ class UpCasedFinder {
 bool TextToInt(std::string_view text, std::int16_t& value);
 
 std::string FixedToText(double value, std::uint8_t width, std::uint8_t decimals);
+
+// text copied to at, which has room for it; returns the end of the copy.
+// The line and row writers build in place with it.
+inline char* PutText(char* at, std::string_view text) {
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
 
 // A file's size column, FixedToText(sizeKb, 4, 1) padded on the left to 9,
 // written at `at`; returns its end. fileSize is the record's size in
