@@ -50,9 +50,7 @@ bool IsUtf8(std::string_view text) {
 }  // namespace
 
 const DiskFile& DiskLookup::Look(std::string_view fileName) {
-  name_.assign(path_);
-  name_.append(fileName);
-  last_.found = check_ && files_.FindFile(name_, last_.boardPath);
+  last_.found = check_ && files_.FindFileIn(path_, fileName, name_, last_.boardPath);
   if (!last_.found) last_.boardPath.clear();
   return last_;
 }

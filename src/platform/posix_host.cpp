@@ -382,6 +382,31 @@ class PosixFileSystem final : public FileSystem {
     return true;
   }
 
+  // A name of one segment, not empty, that names something.
+  static bool PlainName(std::string_view name) {
+    for (const char c : name) {
+      if (c == '\\' || c == '/' || c == '\0') return false;
+    }
+    return !name.empty();
+  }
+
+  // A name in the folder asked about last is looked up where it lies: the
+  // joined name made per file cost more than the lookup, its bytes read
+  // back just after they were stored.
+  bool FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
+                  std::string& boardPath) override {
+    if (lastFolder_ != nullptr && lastFolder_->index != nullptr && !folder.empty() &&
+        (folder.back() == '\\' || folder.back() == '/') && folder == lastDosFolder_ &&
+        PlainName(fileName)) {
+      boardPath.clear();
+      const std::string_view found = lastFolder_->index->FileFor(fileName);
+      if (found.empty()) return false;
+      if (lastFolder_->isBelow) boardPath.assign(lastFolder_->below).append(found);
+      return true;
+    }
+    return FileSystem::FindFileIn(folder, fileName, scratch, boardPath);
+  }
+
   int CreateInFolder(const std::string& folder, const std::string& name, std::string_view mark,
                      FileHandle& handle) override {
     handle = kNoFile;
@@ -475,12 +500,23 @@ class PosixFileSystem final : public FileSystem {
     }
     if (fileAt == 0 && name.size() >= 2 && name[1] == ':') fileAt = 2;
     if (fileAt >= name.size()) return nullptr;
-    if (lastFolder_ == nullptr || fileAt != lastDosFolder_.size() ||
-        name.compare(0, fileAt, lastDosFolder_) != 0) {
+    if (lastFolder_ == nullptr || !SameFolder(name, fileAt)) {
       lastDosFolder_.assign(name, 0, fileAt);
       lastFolder_ = &FolderFor(lastDosFolder_);
     }
     return lastFolder_->index != nullptr ? lastFolder_ : nullptr;
+  }
+
+  // Whether name's folder, its first fileAt bytes, is the one asked about
+  // last. A loop of its own: the name was made just before, and a library
+  // compare of a few bytes was a quarter of a document's walk, its wide
+  // loads waiting for those stores.
+  bool SameFolder(const std::string& name, std::size_t fileAt) const {
+    if (fileAt != lastDosFolder_.size()) return false;
+    for (std::size_t i = 0; i < fileAt; ++i) {
+      if (name[i] != lastDosFolder_[i]) return false;
+    }
+    return true;
   }
 
   // The host folder that a DOS folder name (ending in a separator or a
