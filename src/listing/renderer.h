@@ -14,6 +14,7 @@
 #include "searchlight/directory_entry.h"
 #include "searchlight/records.h"
 #include "support/calendar.h"
+#include "support/chunk_buffer.h"
 #include "support/run_stop.h"
 
 namespace vortel::listing {
@@ -29,6 +30,15 @@ struct FileTotals {
 struct ListingTotals {
   FileTotals area;
   FileTotals listing;
+};
+
+// Makes a rendering's file entries away from the listing's stream, byte for
+// byte as its FileEntry writes them: one maker a thread, so that entries
+// can be made beside the walk and written in its order.
+class EntryMaker {
+ public:
+  virtual ~EntryMaker() = default;
+  virtual void Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) = 0;
 };
 
 class ListingRenderer {
@@ -52,6 +62,10 @@ class ListingRenderer {
   // The run stopped before the grand total, with these totals; called before
   // the listing is closed, for renderings that must say they are incomplete.
   virtual void Incomplete(const RunStop& /*stop*/, const ListingTotals& /*totals*/) {}
+  // A maker of this rendering's file entries for another thread; null for a
+  // rendering whose entries depend on the ones before them or ask the host,
+  // which are made by FileEntry alone.
+  virtual std::unique_ptr<EntryMaker> MakeEntryMaker() const { return nullptr; }
 };
 
 // The code page 437 text listing, 79 columns, lines ended by CR LF.

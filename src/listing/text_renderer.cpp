@@ -19,39 +19,23 @@ constexpr char kDoubleRule = '\xCD';
 constexpr char kTriangle = '\x10';
 constexpr std::uint8_t kWidth = 79;
 
-class TextRenderer final : public ListingRenderer {
+// A file's line, and its extended lines when they are shown, made in the
+// buffer they are written to: the listing's stream, or a chunk made on
+// another thread. Each thread has one, as the dates made are kept.
+class TextEntries {
  public:
-  TextRenderer(platform::ListingStream& out, const ListingOptions& options)
-      : out_(out), showExtended_(options.showExtended), reformat_(options.reformatExtended) {}
+  explicit TextEntries(const ListingOptions& options)
+      : showExtended_(options.showExtended), reformat_(options.reformatExtended) {}
 
-  void Preamble(const ClockReading& clock) override {
-    out_.WriteLine(CompiledOnLine(clock));
-    out_.WriteLine("");
-    out_.WriteLine("");
-  }
-
-  void HeaderLine(std::string_view line) override { out_.WriteLine(line); }
-
-  void SectionHeader(const searchlight::DirectoryEntry& directory) override {
-    out_.WriteLine(CenterText(directory.name, kWidth));
-    std::string banner = {kDarkShade, kDarkShade, kMediumShade, kMediumShade, kLightShade,
-                          kLightShade, ' '};
-    banner += directory.description;
-    banner += {' ', kLightShade, kLightShade, kMediumShade, kMediumShade, kDarkShade, kDarkShade};
-    out_.WriteLine(CenterText(banner, kWidth));
-    out_.WriteLine("");
-    out_.WriteLine(" Filename   St   Size      Date       Description");
-    out_.WriteLine(CharString(kDoubleRule, kWidth));
-  }
-
-  void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
+  template <class Out>
+  void Write(Out& out, const searchlight::FileRecord& file, double sizeKb) {
     // Made in place: a listing of millions of lines must not allocate per
     // line. Fields are copied at their full capacity, which the record
     // always holds, and the end moved by their length: fixed-size copies
     // that need no call.
     // Made in the stream's buffer when there is room for any line, as
     // WriteLine would have put it there; in line_ otherwise.
-    char* const room = out_.Room(sizeof line_ + 2);
+    char* const room = out.Room(sizeof line_ + 2);
     char* const start = room != nullptr ? room : line_;
     char* at = start;
     const std::uint8_t* raw = file.data();
@@ -73,52 +57,12 @@ class TextRenderer final : public ListingRenderer {
     if (room != nullptr) {
       *at++ = '\r';
       *at++ = '\n';
-      out_.Commit(static_cast<std::size_t>(at - room));
+      out.Commit(static_cast<std::size_t>(at - room));
     } else {
-      out_.WriteLine(std::string_view(line_, static_cast<std::size_t>(at - line_)));
+      out.WriteLine(std::string_view(line_, static_cast<std::size_t>(at - line_)));
     }
-    if (showExtended_) WriteExtended(file);
+    if (showExtended_) WriteExtended(out, file);
   }
-
-  void DirectoryTotals(std::int32_t fileCount, double totalKb) override {
-    const TotalText total = MakeTotalText(totalKb);
-    std::string line = {kTriangle, ' '};
-    line += "Directory contains ";
-    line += GroupedNumber(fileCount);
-    line += " file(s) totaling ";
-    line += total.number;
-    line += ' ';
-    line += total.unit;
-    out_.WriteLine("");
-    out_.WriteLine(line);
-    out_.WriteLine("");
-    out_.WriteLine("");
-  }
-
-  void GrandTotal(std::int32_t fileCount, double totalKb) override {
-    const TotalText total = MakeTotalText(totalKb);
-    std::string line = {kDoubleRule, kDoubleRule, kTriangle, ' '};
-    line += "Listing contains ";
-    line += GroupedNumber(fileCount);
-    line += " file(s) totaling ";
-    line += total.number;
-    line += ' ';
-    line += total.unit;
-    out_.WriteLine(line);
-    out_.WriteLine("");
-    out_.WriteLine("");
-    const std::string maker = {'>', kDarkShade, kDarkShade, '>'};
-    const std::string makerEnd = {'<', kDarkShade, kDarkShade, '<'};
-    out_.WriteLine(CenterText(maker + " Quobba Software " + makerEnd, kWidth));
-    out_.WriteLine(
-        CenterText(std::string("Home of Quobba Software - ") + settings::kMakerBbsNumber, kWidth));
-    out_.WriteLine(CenterText("1200 - 38,400 Baud", kWidth));
-    out_.WriteLine("");
-    out_.WriteLine(CenterText(settings::kCreatedUsingLine, kWidth));
-    out_.WriteLine(CenterText(settings::kClosingNotice, kWidth));
-  }
-
-  void MessageLine(std::string_view line) override { out_.WriteLine(line); }
 
  private:
   // Where the characters of the record's name and description start, after
@@ -161,16 +105,17 @@ class TextRenderer final : public ListingRenderer {
     return PutPadded(at, FormatDate("MM-dd-yy", date.day, date.month, date.year), 12);
   }
 
-  void WriteExtended(const searchlight::FileRecord& file) {
+  template <class Out>
+  void WriteExtended(Out& out, const searchlight::FileRecord& file) {
     const std::string_view first = TrimView(file.extendedLine1());
     const std::string_view second = TrimView(file.extendedLine2());
     if (!reformat_) {
       for (const std::string_view text : {first, second}) {
-        if (!text.empty()) WriteIndented("   ", text);
+        if (!text.empty()) WriteIndented(out, "   ", text);
       }
       return;
     }
-    // Joined in a buffer kept by the renderer, and wrapped over views of it.
+    // Joined in a buffer kept here, and wrapped over views of it.
     char* joined = PutText(joined_, first);
     *joined++ = ' ';
     joined = PutText(joined, second);
@@ -181,25 +126,25 @@ class TextRenderer final : public ListingRenderer {
     std::string_view piece;
     do {
       WrapTextView(working, 40, piece, working);
-      WriteIndented(kIndent, piece);
+      WriteIndented(out, kIndent, piece);
     } while (!working.empty());
   }
 
   // indent and text as one line, made in the stream's buffer when it fits.
-  void WriteIndented(std::string_view indent, std::string_view text) {
-    char* const room = out_.Room(indent.size() + text.size() + 2);
+  template <class Out>
+  static void WriteIndented(Out& out, std::string_view indent, std::string_view text) {
+    char* const room = out.Room(indent.size() + text.size() + 2);
     if (room == nullptr) {
-      out_.Write(indent);
-      out_.WriteLine(text);
+      out.Write(indent);
+      out.WriteLine(text);
       return;
     }
     char* at = PutText(PutText(room, indent), text);
     *at++ = '\r';
     *at++ = '\n';
-    out_.Commit(static_cast<std::size_t>(at - room));
+    out.Commit(static_cast<std::size_t>(at - room));
   }
 
-  platform::ListingStream& out_;
   const bool showExtended_;
   const bool reformat_;
   // The longest line the fields can make, with room for the copies at full
@@ -212,6 +157,94 @@ class TextRenderer final : public ListingRenderer {
     char text[15] = {};
   };
   std::vector<DateText> dates_;
+};
+
+class TextEntryMaker final : public EntryMaker {
+ public:
+  explicit TextEntryMaker(const ListingOptions& options) : entries_(options) {}
+  void Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) override {
+    entries_.Write(out, file, sizeKb);
+  }
+
+ private:
+  TextEntries entries_;
+};
+
+class TextRenderer final : public ListingRenderer {
+ public:
+  TextRenderer(platform::ListingStream& out, const ListingOptions& options)
+      : out_(out), options_(options), entries_(options) {}
+
+  void Preamble(const ClockReading& clock) override {
+    out_.WriteLine(CompiledOnLine(clock));
+    out_.WriteLine("");
+    out_.WriteLine("");
+  }
+
+  void HeaderLine(std::string_view line) override { out_.WriteLine(line); }
+
+  void SectionHeader(const searchlight::DirectoryEntry& directory) override {
+    out_.WriteLine(CenterText(directory.name, kWidth));
+    std::string banner = {kDarkShade, kDarkShade, kMediumShade, kMediumShade, kLightShade,
+                          kLightShade, ' '};
+    banner += directory.description;
+    banner += {' ', kLightShade, kLightShade, kMediumShade, kMediumShade, kDarkShade, kDarkShade};
+    out_.WriteLine(CenterText(banner, kWidth));
+    out_.WriteLine("");
+    out_.WriteLine(" Filename   St   Size      Date       Description");
+    out_.WriteLine(CharString(kDoubleRule, kWidth));
+  }
+
+  void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
+    entries_.Write(out_, file, sizeKb);
+  }
+
+  void DirectoryTotals(std::int32_t fileCount, double totalKb) override {
+    out_.WriteLine("");
+    out_.WriteLine(TotalsLine({kTriangle, ' '}, "Directory", fileCount, totalKb));
+    out_.WriteLine("");
+    out_.WriteLine("");
+  }
+
+  void GrandTotal(std::int32_t fileCount, double totalKb) override {
+    out_.WriteLine(TotalsLine({kDoubleRule, kDoubleRule, kTriangle, ' '}, "Listing", fileCount, totalKb));
+    out_.WriteLine("");
+    out_.WriteLine("");
+    const std::string maker = {'>', kDarkShade, kDarkShade, '>'};
+    const std::string makerEnd = {'<', kDarkShade, kDarkShade, '<'};
+    out_.WriteLine(CenterText(maker + " Quobba Software " + makerEnd, kWidth));
+    out_.WriteLine(
+        CenterText(std::string("Home of Quobba Software - ") + settings::kMakerBbsNumber, kWidth));
+    out_.WriteLine(CenterText("1200 - 38,400 Baud", kWidth));
+    out_.WriteLine("");
+    out_.WriteLine(CenterText(settings::kCreatedUsingLine, kWidth));
+    out_.WriteLine(CenterText(settings::kClosingNotice, kWidth));
+  }
+
+  void MessageLine(std::string_view line) override { out_.WriteLine(line); }
+
+ std::unique_ptr<EntryMaker> MakeEntryMaker() const override {
+    return std::make_unique<TextEntryMaker>(options_);
+  }
+
+ private:
+  // "<lead>Directory contains 1,234 file(s) totaling 5.6 megabyte(s)".
+  static std::string TotalsLine(std::string line, std::string_view what, std::int32_t fileCount,
+                                double totalKb) {
+    const TotalText total = MakeTotalText(totalKb);
+    line += what;
+    line += " contains ";
+    line += GroupedNumber(fileCount);
+    line += " file(s) totaling ";
+    line += total.number;
+    line += ' ';
+    line += total.unit;
+    return line;
+  }
+
+  platform::ListingStream& out_;
+  const ListingOptions options_;
+  TextEntries entries_;
 };
 
 }  // namespace

@@ -115,6 +115,14 @@ class FileSystem {
     boardPath.clear();
     return FileExists(name);
   }
+  // FindFile of folder and fileName joined, for a listing's files: scratch
+  // holds the joined name where it is made.
+  virtual bool FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
+                          std::string& boardPath) {
+    scratch.assign(folder);
+    scratch.append(fileName);
+    return FindFile(scratch, boardPath);
+  }
   // One file of a set of pages the run writes: name (a plain file name,
   // never a path) in folder, which is made when it is missing. A file of
   // that name that the run did not write before (its first bytes are not
@@ -174,11 +182,21 @@ class Console {
   virtual bool SharesStandardOutput() { return false; }
 };
 
+// How a run may walk a long area by name on threads beside its own: the
+// tree of a catalogue of at least `from` records is cut into subtrees of
+// about `pieceRecords` records each. workers < 0: as the processors allow.
+struct WalkThreads {
+  int workers = -1;
+  std::uint64_t from = 131072;
+  std::uint64_t pieceRecords = 4096;
+};
+
 // What one run is given by its host.
 struct Host {
   FileSystem& files;
   Clock& clock;
   Console& console;
+  WalkThreads walkThreads = {};
 };
 
 // Opens each of descriptors 0, 1 and 2 that is closed on /dev/null, so that

@@ -15,10 +15,11 @@
 namespace vortel::platform {
 namespace {
 
-// The jump buffer of the guarded copy running now, or null. Read and
-// cleared in the signal handler, so it must be lock-free; the program reads
-// its catalogues on one thread.
-std::atomic<sigjmp_buf*> gCopyGuard{nullptr};
+// The jump buffer of the guarded copy this thread runs now, or null. Read
+// and cleared in the signal handler, so it must be lock-free; one a thread,
+// as a fault is taken by the thread that made it, and threads that make
+// file entries read the mapping beside the walk's guarded reads.
+thread_local std::atomic<sigjmp_buf*> gCopyGuard{nullptr};
 static_assert(std::atomic<sigjmp_buf*>::is_always_lock_free);
 
 // Whole-file mappings that a fault outside a guarded copy may hit: a file

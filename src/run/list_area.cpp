@@ -1,8 +1,13 @@
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "run/run_context.h"
+#include "platform/quiet_thread.h"
 #include "run/run_steps.h"
+#include "run/subtree_walkers.h"
 #include "searchlight/file_catalogue.h"
 #include "support/text.h"
 
@@ -39,7 +44,7 @@ class AreaWalk {
       if (ctx_.options.byDate) {
         searchlight::WalkByDate(ctx_.fileCatalogue, root_.dateChainHead(), MakeDateCutoff(ctx_),
                                 record_, visit);
-      } else {
+      } else if (!ListInPieces()) {
         searchlight::WalkByName(ctx_.fileCatalogue, root_.treeRoot(), record_, visit);
       }
       const listing::FileTotals& area = ctx_.totals.area;
@@ -53,14 +58,127 @@ class AreaWalk {
   }
 
  private:
+  // The walk by name of a long area in pieces, its subtrees walked on
+  // threads beside this one. False when the area is not one to cut, and
+  // nothing is listed; true when it is listed, or from the first piece out of
+  // the plain, walked as one again, each record listed so far passed over.
+  bool ListInPieces() {
+    const platform::WalkThreads& want = ctx_.host.walkThreads;
+    searchlight::MappedRecords records;
+    if (!ctx_.fileCatalogue.MappedFileRecords(records) || records.Capacity() < want.from) {
+      return false;
+    }
+    SubtreeWalkers* walkers = Walkers();
+    if (walkers == nullptr) return false;
+    // Deep enough for pieces of about the size asked for in a balanced tree.
+    int depth = 1;
+    while (depth < kDeepestCut && (records.Capacity() >> depth) > want.pieceRecords) ++depth;
+    searchlight::VisitedRecords reached;
+    std::vector<searchlight::TreePiece> pieces;
+    if (!searchlight::SplitTree(records, root_.treeRoot(), depth, reached, pieces)) return false;
+    std::vector<std::int32_t> roots;
+    for (const searchlight::TreePiece& piece : pieces) {
+      if (piece.subtree) roots.push_back(piece.record);
+    }
+    // A tree far from balanced (a chain) has few subtrees at the cut, and
+    // one of them holds nearly all: it is walked as one. So is a piece that
+    // turns out much larger than asked for, after a short way.
+    if (roots.size() * 2 < (std::size_t{1} << depth)) return false;
+    walkers->Begin(records, search_, std::move(roots), 8 * want.pieceRecords);
+    std::uint64_t listed = 0;  // records taken so far, listed or not
+    try {
+      for (const searchlight::TreePiece& piece : pieces) {
+        if (!piece.subtree) {
+          ctx_.fileCatalogue.ReadRecord(piece.record, record_);
+          Take();
+          ++listed;
+          continue;
+        }
+        SubtreeWalkers::Piece& made = walkers->Next();
+        // A piece that met the top, an earlier piece or itself, or that
+        // stopped, is the walk as one's to list, as is a total that might
+        // round otherwise than file by file.
+        if (!made.whole || ctx_.fileCatalogue.MappingCut() || made.visited.Meets(reached) ||
+            !TotalsStayExact(made.magnitude)) {
+          walkers->End();
+          WalkAgain(listed);
+          return true;
+        }
+        TakePiece(made);
+        reached.Add(made.visited);
+        listed += made.walked;
+        walkers->Release();
+        CheckListing(ctx_);
+      }
+    } catch (...) {
+      walkers->End();
+      throw;
+    }
+    walkers->End();
+    return true;
+  }
+
+  // The walk by name as one, the first records passed over: they are the
+  // ones listed already, as that walk reaches them in the same order.
+  void WalkAgain(std::uint64_t listed) {
+    std::uint64_t over = listed;
+    searchlight::WalkByName(ctx_.fileCatalogue, root_.treeRoot(), record_, [&] {
+      if (over > 0) {
+        --over;
+        return;
+      }
+      Take();
+    });
+  }
+
+  // A piece's entries and totals, as its records would have been taken.
+  void TakePiece(const SubtreeWalkers::Piece& piece) {
+    if (piece.listed == 0) return;
+    listing::ListingTotals& totals = ctx_.totals;
+    if (totals.area.files == 0) ctx_.renderer->SectionHeader(entry_);
+    ctx_.listing.Write(piece.bytes.view());
+    const double sizeKb = static_cast<double>(piece.eighths) * 0.125;
+    const auto files = static_cast<std::uint32_t>(piece.listed);
+    totals.area.files = static_cast<std::int32_t>(static_cast<std::uint32_t>(totals.area.files) + files);
+    totals.area.kilobytes += sizeKb;
+    totals.listing.files =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(totals.listing.files) + files);
+    totals.listing.kilobytes += sizeKb;
+  }
+
+  // Whether the totals, added a piece at a time, come out as file by file:
+  // sums of eighths stay exact while they stay below 2^53 eighths.
+  bool TotalsStayExact(std::uint64_t magnitude) const {
+    constexpr double kExactEighths = 4503599627370496.0;  // 2^52, a margin below 2^53
+    const double eighths = static_cast<double>(magnitude);
+    const listing::ListingTotals& totals = ctx_.totals;
+    return eighths < kExactEighths &&
+           std::abs(totals.listing.kilobytes) * 8.0 + eighths < kExactEighths &&
+           std::abs(totals.area.kilobytes) * 8.0 + eighths < kExactEighths;
+  }
+
+  SubtreeWalkers* Walkers() {
+    if (!ctx_.subtreeWalkersTried) {
+      ctx_.subtreeWalkersTried = true;
+      const int want = ctx_.host.walkThreads.workers;
+      // The walk keeps a processor for itself and the writing.
+      const unsigned others = platform::ProcessorsAvailable() - 1;
+      const unsigned threads =
+          want >= 0 ? static_cast<unsigned>(want) : (others < kMostThreads ? others : kMostThreads);
+      // One thread would only walk instead of this one.
+      if (threads >= 2) ctx_.subtreeWalkers = SubtreeWalkers::Start(*ctx_.renderer, threads);
+    }
+    return ctx_.subtreeWalkers.get();
+  }
+
+  static constexpr int kDeepestCut = 16;
+  static constexpr unsigned kMostThreads = 7;
+
   // The record just read: filtered, counted and handed to the renderer.
   inline void Take() {
     const searchlight::FileRecord& file = record_;
-    // Case-insensitive, as the help screen promises: the search text is upper
-    // case and so are the texts it is looked for in.
-    if (!search_.FoundIn(file.fileName()) && !search_.FoundIn(file.description())) return;
-    // An eighth exactly, as dividing by 8 gives it.
-    const double sizeKb = static_cast<double>(file.fileSize()) * 0.125;
+    if (!ListedBySearch(search_, file)) return;
+    const double sizeKb = SizeInKilobytes(file);
     listing::ListingTotals& totals = ctx_.totals;
     if (totals.area.files == 0) ctx_.renderer->SectionHeader(entry_);
     ctx_.renderer->FileEntry(file, sizeKb);

@@ -14,6 +14,7 @@
 #include "platform/pending_error.h"
 #include "platform/mapped_gather.h"
 #include "searchlight/records.h"
+#include "searchlight/subtree_walk.h"
 #include "support/run_stop.h"
 
 namespace vortel::searchlight {
@@ -150,6 +151,16 @@ class DataFile {
       __builtin_prefetch(view_.bytes + position + line);
     }
   }
+  // The file's records where its mapping holds them, for walks on other
+  // threads; false when the file is not mapped or its records are not file
+  // records.
+  bool MappedFileRecords(MappedRecords& records) const {
+    if (view_.bytes == nullptr || header_.recordLength != kFileRecordSize) return false;
+    records = MappedRecords(view_.bytes, view_.size, header_.firstRecordOffset);
+    return true;
+  }
+  // Whether a page of the mapping was cut away since the file was opened.
+  bool MappingCut() const { return platform::MappingCuts() != cutsSeen_; }
   // Checked close.
   void Close();
 

@@ -5,6 +5,7 @@
 // for the records a damaged walk never gets to.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,27 @@ class VisitedRecords {
     if ((word & bit) != 0) return false;
     word |= bit;
     return true;
+  }
+
+ // Whether a record is marked in both.
+  bool Meets(const VisitedRecords& other) const {
+    const std::size_t count = std::min(blocks_.size(), other.blocks_.size());
+    for (std::size_t b = 0; b < count; ++b) {
+      if (blocks_[b] == nullptr || other.blocks_[b] == nullptr) continue;
+      for (std::size_t w = 0; w < kWordsPerBlock; ++w) {
+        if ((blocks_[b][w] & other.blocks_[b][w]) != 0) return true;
+      }
+    }
+    return false;
+  }
+  // Marks every record the other has marked.
+  void Add(const VisitedRecords& other) {
+    if (blocks_.size() < other.blocks_.size()) blocks_.resize(other.blocks_.size());
+    for (std::size_t b = 0; b < other.blocks_.size(); ++b) {
+      if (other.blocks_[b] == nullptr) continue;
+      if (blocks_[b] == nullptr) blocks_[b] = std::make_unique<std::uint64_t[]>(kWordsPerBlock);
+      for (std::size_t w = 0; w < kWordsPerBlock; ++w) blocks_[b][w] |= other.blocks_[b][w];
+    }
   }
 
  private:

@@ -30,6 +30,7 @@ struct FaultBoard {
   MemoryFileSystem files;
   std::vector<std::string> args;
   std::string listingName;  // "" for standard output
+  platform::WalkThreads walk = {};
 };
 
 Outcome RunWith(MemoryFileSystem files, const FaultBoard& board, FileOperation op, int k,
@@ -39,7 +40,7 @@ Outcome RunWith(MemoryFileSystem files, const FaultBoard& board, FileOperation o
   platform::FixedClock clock(FixedTestMoment());
   CaptureConsole console;
   Outcome r;
-  r.exitCode = Main({faulty, clock, console}, board.args);
+  r.exitCode = Main({faulty, clock, console, board.walk}, board.args);
   EXPECT_EQ(files.OpenHandles(), 0u) << "a handle left open";
   if (board.listingName.empty()) {
     r.listing = files.standardOutput;
@@ -202,13 +203,17 @@ void CheckFaultedRunsOneWay(FaultBoard& board) {
 void CheckFaultedRuns(FaultBoard& board) {
   struct Way {
     const char* name;
-    bool mapped, positional;
+    bool mapped, positional, inPieces;
   };
-  for (Way way : {Way{"mapped catalogues", true, true}, Way{"reads at a position", false, true},
-                  Way{"a seek and a read per record", false, false}}) {
+  for (Way way : {Way{"mapped catalogues", true, true, false},
+                  Way{"mapped catalogues walked in pieces", true, true, true},
+                  Way{"reads at a position", false, true, false},
+                  Way{"a seek and a read per record", false, false, false}}) {
     SCOPED_TRACE(way.name);
     board.files.mappings = way.mapped;
     board.files.positionalReads = way.positional;
+    board.walk = way.inPieces ? platform::WalkThreads{.workers = 2, .from = 1, .pieceRecords = 1}
+                              : platform::WalkThreads{};
     CheckFaultedRunsOneWay(board);
   }
 }

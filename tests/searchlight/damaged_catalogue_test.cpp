@@ -57,14 +57,15 @@ struct Outcome {
   std::string listing, console, report;
 };
 
-// How the catalogues are read: through a mapping of the whole file, or
-// block by block.
-enum class ReadPath { Mapped, Read };
+// How the catalogues are read: through a mapping of the whole file, the
+// same with the tree walked by name in pieces on threads (every catalogue
+// cut, into pieces of a record), or block by block.
+enum class ReadPath { Mapped, InPieces, Read };
 
 Outcome RunBoard(const Board& board, const std::vector<std::string>& args,
                  ReadPath path = ReadPath::Read) {
   MemoryFileSystem files;
-  files.mappings = path == ReadPath::Mapped;
+  files.mappings = path != ReadPath::Read;
   files.AddFile("FILEDIR.SL2", board.filedirBytes.empty() ? board.filedir.Bytes() : board.filedirBytes);
   files.AddFile("A.SL2", MakeFileCatalogue({{"ONE.ZIP", "First", 1600, 92, 6, 5}}).Bytes());
   std::string b = board.bBytes.empty() ? board.b.Bytes() : board.bBytes;
@@ -75,7 +76,10 @@ Outcome RunBoard(const Board& board, const std::vector<std::string>& args,
   }
   platform::FixedClock clock(FixedTestMoment());
   CaptureConsole console;
-  const int exitCode = Main({files, clock, console}, args);
+  const platform::WalkThreads walk = path == ReadPath::InPieces
+                                        ? platform::WalkThreads{.workers = 2, .from = 1, .pieceRecords = 1}
+                                        : platform::WalkThreads{};
+  const int exitCode = Main({files, clock, console, walk}, args);
   EXPECT_EQ(files.OpenHandles(), 0u);
   return {exitCode, files.standardOutput, console.console, console.report};
 }
@@ -324,10 +328,12 @@ TEST_P(DamagedCatalogue, EndsAsTheRulesSay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boards, DamagedCatalogue,
-    ::testing::Combine(::testing::ValuesIn(Cases()), ::testing::Values(ReadPath::Mapped, ReadPath::Read)),
+    ::testing::Combine(::testing::ValuesIn(Cases()),
+                       ::testing::Values(ReadPath::Mapped, ReadPath::InPieces, ReadPath::Read)),
     [](const auto& info) {
+      const ReadPath path = std::get<1>(info.param);
       return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) == ReadPath::Mapped ? "Mapped" : "Read");
+             (path == ReadPath::Mapped ? "Mapped" : path == ReadPath::InPieces ? "InPieces" : "Read");
     });
 
 // A million records deep; a tenth of that under the sanitizers, which are
@@ -365,7 +371,8 @@ std::string DeepCatalogue(bool leftChain, std::int32_t count) {
 
 TEST(DamagedCatalogue, TreesAMillionDeepListInFull) {
   for (auto [leftChain, path] : {std::pair{true, ReadPath::Read}, std::pair{false, ReadPath::Read},
-                                 std::pair{true, ReadPath::Mapped}, std::pair{false, ReadPath::Mapped}}) {
+                                 std::pair{true, ReadPath::Mapped}, std::pair{false, ReadPath::Mapped},
+                                 std::pair{true, ReadPath::InPieces}, std::pair{false, ReadPath::InPieces}}) {
     Board board;
     board.bBytes = DeepCatalogue(leftChain, kDeep);
     const Outcome r = RunBoard(board, {}, path);

@@ -1,0 +1,101 @@
+// Threads that walk the subtrees of a long area's tree by name, each into a
+// piece of listing of its own, while the walk's thread writes the pieces out
+// in name order. A few pieces are out at a time, so what is held does not
+// grow with the board.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "listing/renderer.h"
+#include "searchlight/subtree_walk.h"
+#include "searchlight/visited_records.h"
+#include "support/chunk_buffer.h"
+#include "support/text.h"
+
+namespace vortel {
+
+// Whether a file is listed: the search text is upper case, and so are the
+// texts it is looked for in (case-insensitive, as the help screen promises).
+inline bool ListedBySearch(const UpCasedFinder& search, const searchlight::FileRecord& file) {
+  return search.FoundIn(file.fileName()) || search.FoundIn(file.description());
+}
+// A file's size in kilobytes: an eighth exactly, as dividing by 8 gives it.
+inline double SizeInKilobytes(const searchlight::FileRecord& file) {
+  return static_cast<double>(file.fileSize()) * 0.125;
+}
+
+class SubtreeWalkers {
+ public:
+  // What one subtree's walk made.
+  struct Piece {
+    ChunkBuffer bytes;  // its entries
+    searchlight::VisitedRecords visited;
+    std::uint64_t walked = 0;   // records handed to the listing, listed or not
+    std::uint32_t listed = 0;   // files listed
+    std::int64_t eighths = 0;   // their sizes, in eighths of a kilobyte
+    std::uint64_t magnitude = 0;  // the sum of the sizes' magnitudes
+    bool whole = false;  // walked to its end, nothing out of the plain
+  };
+
+  // Threads making the renderer's entries; null when it makes them only
+  // itself or no thread could be started.
+  static std::unique_ptr<SubtreeWalkers> Start(const listing::ListingRenderer& renderer,
+                                               unsigned threads);
+  SubtreeWalkers(const SubtreeWalkers&) = delete;
+  SubtreeWalkers& operator=(const SubtreeWalkers&) = delete;
+  ~SubtreeWalkers();
+
+  // Starts the walks of the subtrees at roots, in order, over records,
+  // listing the files search finds; a walk that reaches more than
+  // mostRecords records gives up.
+  void Begin(const searchlight::MappedRecords& records, const UpCasedFinder& search,
+             std::vector<std::int32_t> roots, std::uint64_t mostRecords);
+  // The next subtree's piece, once it is made; the first failure of a
+  // thread (memory exhausted) is thrown here.
+  Piece& Next();
+  // Done with the piece Next gave: the walk of a later subtree takes its
+  // place.
+  void Release();
+  // Stops the walks still out and waits for them: the area is listed
+  // otherwise from here, or it has ended.
+  void End();
+
+ private:
+  struct Slot {
+    Piece piece;
+    std::exception_ptr failure;
+    std::atomic<std::uint32_t> made{0};
+  };
+
+  SubtreeWalkers() = default;
+  void Queue(std::size_t index);
+  void Work(listing::EntryMaker& maker);
+  void Walk(std::size_t index, listing::EntryMaker& maker);
+
+  std::vector<std::unique_ptr<listing::EntryMaker>> makers_;
+  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<Slot>> slots_;  // piece k in slot k % size
+  searchlight::MappedRecords records_;
+  const UpCasedFinder* search_ = nullptr;
+  std::vector<std::int32_t> roots_;
+  std::uint64_t mostRecords_ = 0;
+  std::size_t next_ = 0;    // the piece Next gives
+  std::size_t queued_ = 0;  // pieces queued so far
+  std::atomic<bool> stop_{false};
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::deque<std::size_t> queue_;  // pieces for the threads, oldest first
+  bool ending_ = false;
+};
+
+}  // namespace vortel
