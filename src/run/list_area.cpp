@@ -7,7 +7,7 @@
 #include "run/run_context.h"
 #include "platform/quiet_thread.h"
 #include "run/run_steps.h"
-#include "run/subtree_walkers.h"
+#include "run/piece_walkers.h"
 #include "searchlight/file_catalogue.h"
 #include "support/text.h"
 
@@ -42,8 +42,10 @@ class AreaWalk {
     if (root_.treeRoot() != 0 || root_.dateChainHead() != 0) {
       auto visit = [this] { Take(); };
       if (ctx_.options.byDate) {
-        searchlight::WalkByDate(ctx_.fileCatalogue, root_.dateChainHead(), MakeDateCutoff(ctx_),
-                                record_, visit);
+        if (!ListByDateInPieces()) {
+          searchlight::WalkByDate(ctx_.fileCatalogue, root_.dateChainHead(), MakeDateCutoff(ctx_),
+                                  record_, visit);
+        }
       } else if (!ListInPieces()) {
         searchlight::WalkByName(ctx_.fileCatalogue, root_.treeRoot(), record_, visit);
       }
@@ -65,41 +67,38 @@ class AreaWalk {
   bool ListInPieces() {
     const platform::WalkThreads& want = ctx_.host.walkThreads;
     searchlight::MappedRecords records;
-    if (!ctx_.fileCatalogue.MappedFileRecords(records) || records.Capacity() < want.from) {
-      return false;
-    }
-    SubtreeWalkers* walkers = Walkers();
-    if (walkers == nullptr) return false;
+    PieceWalkers* walkers = nullptr;
+    if (!Cuttable(records, walkers)) return false;
     // Deep enough for pieces of about the size asked for in a balanced tree.
     int depth = 1;
     while (depth < kDeepestCut && (records.Capacity() >> depth) > want.pieceRecords) ++depth;
     searchlight::VisitedRecords reached;
     std::vector<searchlight::TreePiece> pieces;
     if (!searchlight::SplitTree(records, root_.treeRoot(), depth, reached, pieces)) return false;
-    std::vector<std::int32_t> roots;
-    for (const searchlight::TreePiece& piece : pieces) {
-      if (piece.subtree) roots.push_back(piece.record);
-    }
+    std::size_t subtrees = 0;
+    for (const searchlight::TreePiece& piece : pieces) subtrees += piece.subtree ? 1 : 0;
     // A tree far from balanced (a chain) has few subtrees at the cut, and
     // one of them holds nearly all: it is walked as one. So is a piece that
     // turns out much larger than asked for, after a short way.
-    if (roots.size() * 2 < (std::size_t{1} << depth)) return false;
-    walkers->Begin(records, search_, std::move(roots), 8 * want.pieceRecords);
+    if (subtrees * 2 < (std::size_t{1} << depth)) return false;
+    walkers->Begin(records, search_, 8 * want.pieceRecords);
     std::uint64_t listed = 0;  // records taken so far, listed or not
+    std::size_t given = 0;     // the pieces looked at for a subtree to give
     try {
       for (const searchlight::TreePiece& piece : pieces) {
+        for (; given < pieces.size() && !walkers->Full(); ++given) {
+          if (pieces[given].subtree) walkers->GiveSubtree(pieces[given].record);
+        }
         if (!piece.subtree) {
           ctx_.fileCatalogue.ReadRecord(piece.record, record_);
           Take();
           ++listed;
           continue;
         }
-        SubtreeWalkers::Piece& made = walkers->Next();
+        PieceWalkers::Piece& made = walkers->Next();
         // A piece that met the top, an earlier piece or itself, or that
-        // stopped, is the walk as one's to list, as is a total that might
-        // round otherwise than file by file.
-        if (!made.whole || ctx_.fileCatalogue.MappingCut() || made.visited.Meets(reached) ||
-            !TotalsStayExact(made.magnitude)) {
+        // stopped, is the walk as one's to list.
+        if (!Plain(made) || made.visited.Meets(reached)) {
           walkers->End();
           WalkAgain(listed);
           return true;
@@ -108,7 +107,6 @@ class AreaWalk {
         reached.Add(made.visited);
         listed += made.walked;
         walkers->Release();
-        CheckListing(ctx_);
       }
     } catch (...) {
       walkers->End();
@@ -116,6 +114,92 @@ class AreaWalk {
     }
     walkers->End();
     return true;
+  }
+
+  // The same for the walk by date: runs of the date chain, whose links are
+  // taken in one pass and followed here, listed on the threads. Only without
+  // a date window, which may end the walk after its first few records: then
+  // no file is dated before the walk's cutoff.
+  bool ListByDateInPieces() {
+    if (ctx_.options.lastWeek || ctx_.options.lastMonth) return false;
+    const platform::WalkThreads& want = ctx_.host.walkThreads;
+    searchlight::MappedRecords records;
+    PieceWalkers* walkers = nullptr;
+    if (!Cuttable(records, walkers)) return false;
+    const std::vector<std::int32_t> links = ctx_.fileCatalogue.DateLinks();
+    if (links.empty()) return false;
+    walkers->Begin(records, search_, 0);
+    searchlight::VisitedRecords reached;
+    std::vector<std::int32_t> run;
+    std::uint64_t listed = 0;  // records taken so far, listed or not
+    bool plain = true;         // the chain, as far as it was followed, is
+    // The oldest run given, taken; false when it is out of the plain.
+    const auto takeOldest = [&] {
+      PieceWalkers::Piece& made = walkers->Next();
+      if (!Plain(made)) return false;
+      TakePiece(made);
+      listed += made.walked;
+      walkers->Release();
+      return true;
+    };
+    try {
+      std::int32_t n = root_.dateChainHead();
+      bool ends = false;
+      while (plain && !ends) {
+        while (run.size() < want.pieceRecords) {
+          if (n <= 0) {
+            ends = true;
+            break;
+          }
+          // A link past the records taken, or to a record reached before,
+          // is the walk as one's to tell about, once what comes before it
+          // is listed.
+          if (static_cast<std::size_t>(n) > links.size() || !reached.Mark(n)) {
+            ends = true;
+            plain = false;
+            break;
+          }
+          run.push_back(n);
+          n = links[static_cast<std::size_t>(n) - 1];
+        }
+        if (run.empty()) break;
+        if (walkers->Full() && !takeOldest()) {
+          plain = false;
+          break;
+        }
+        walkers->GiveRun(run);
+      }
+      while (walkers->Out()) {
+        if (!takeOldest()) {
+          plain = false;
+          break;
+        }
+      }
+    } catch (...) {
+      walkers->End();
+      throw;
+    }
+    walkers->End();
+    if (!plain) WalkByDateAgain(listed);
+    return true;
+  }
+
+  // Whether the area is one to list in pieces: its catalogue mapped, long
+  // enough, and threads at hand.
+  bool Cuttable(searchlight::MappedRecords& records, PieceWalkers*& walkers) {
+    if (!ctx_.fileCatalogue.MappedFileRecords(records) ||
+        records.Capacity() < ctx_.host.walkThreads.from) {
+      return false;
+    }
+    walkers = Walkers();
+    return walkers != nullptr;
+  }
+
+  // Whether a piece can be listed as it is: walked whole, its catalogue not
+  // cut short since, and its sizes such that the totals come out as they do
+  // file by file.
+  bool Plain(const PieceWalkers::Piece& piece) const {
+    return piece.whole && !ctx_.fileCatalogue.MappingCut() && TotalsStayExact(piece.magnitude);
   }
 
   // The walk by name as one, the first records passed over: they are the
@@ -131,12 +215,26 @@ class AreaWalk {
     });
   }
 
+  // The same for the walk by date.
+  void WalkByDateAgain(std::uint64_t listed) {
+    std::uint64_t over = listed;
+    searchlight::WalkByDate(ctx_.fileCatalogue, root_.dateChainHead(), MakeDateCutoff(ctx_), record_,
+                            [&] {
+                              if (over > 0) {
+                                --over;
+                                return;
+                              }
+                              Take();
+                            });
+  }
+
   // A piece's entries and totals, as its records would have been taken.
-  void TakePiece(const SubtreeWalkers::Piece& piece) {
+  void TakePiece(const PieceWalkers::Piece& piece) {
     if (piece.listed == 0) return;
     listing::ListingTotals& totals = ctx_.totals;
     if (totals.area.files == 0) ctx_.renderer->SectionHeader(entry_);
     ctx_.listing.Write(piece.bytes.view());
+    CheckListing(ctx_);
     const double sizeKb = static_cast<double>(piece.eighths) * 0.125;
     const auto files = static_cast<std::uint32_t>(piece.listed);
     totals.area.files = static_cast<std::int32_t>(static_cast<std::uint32_t>(totals.area.files) + files);
@@ -157,18 +255,18 @@ class AreaWalk {
            std::abs(totals.area.kilobytes) * 8.0 + eighths < kExactEighths;
   }
 
-  SubtreeWalkers* Walkers() {
-    if (!ctx_.subtreeWalkersTried) {
-      ctx_.subtreeWalkersTried = true;
+  PieceWalkers* Walkers() {
+    if (!ctx_.pieceWalkersTried) {
+      ctx_.pieceWalkersTried = true;
       const int want = ctx_.host.walkThreads.workers;
       // The walk keeps a processor for itself and the writing.
       const unsigned others = platform::ProcessorsAvailable() - 1;
       const unsigned threads =
           want >= 0 ? static_cast<unsigned>(want) : (others < kMostThreads ? others : kMostThreads);
       // One thread would only walk instead of this one.
-      if (threads >= 2) ctx_.subtreeWalkers = SubtreeWalkers::Start(*ctx_.renderer, threads);
+      if (threads >= 2) ctx_.pieceWalkers = PieceWalkers::Start(*ctx_.renderer, threads);
     }
-    return ctx_.subtreeWalkers.get();
+    return ctx_.pieceWalkers.get();
   }
 
   static constexpr int kDeepestCut = 16;

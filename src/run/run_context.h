@@ -10,7 +10,7 @@
 
 #include "listing/listing_options.h"
 #include "listing/renderer.h"
-#include "run/subtree_walkers.h"
+#include "run/piece_walkers.h"
 #include "platform/host.h"
 #include "platform/listing_stream.h"
 #include "searchlight/data_file.h"
@@ -52,10 +52,10 @@ struct RunContext {
   searchlight::DataFile directoryCatalogue;
   // One reader for every area's catalogue, so its read buffers are made once.
   searchlight::DataFile fileCatalogue;
-  // The threads that walk a long area's subtrees, started for the first
+  // The threads that walk the pieces of a long area, started for the first
   // such area; after the catalogues, so they end before a mapping does.
-  std::unique_ptr<SubtreeWalkers> subtreeWalkers;
-  bool subtreeWalkersTried = false;
+  std::unique_ptr<PieceWalkers> pieceWalkers;
+  bool pieceWalkersTried = false;
 };
 
 // The whole run for a command tail already formed; returns the exit code.

@@ -1,8 +1,8 @@
-// A long area walked by name in pieces, its subtrees walked on threads
-// beside the run's own: the listing, the report, the console and the exit
-// code are those of the walk as one, for a plain tree and for each way a
-// piece can find the tree out of the plain, under every option that
-// changes what a file's entry holds.
+// A long area walked in pieces on threads beside the run's own (the
+// subtrees of its tree by name, runs of its date chain by date): the
+// listing, the report, the console and the exit code are those of the walk
+// as one, for a plain catalogue and for each way a piece can find it out of
+// the plain, under every option that changes what a file's entry holds.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -66,6 +66,19 @@ std::vector<std::int32_t> Leaves(const DataFileImage& image) {
     }
   }
   return leaves;
+}
+
+// The records in date-chain order, from the head.
+std::vector<std::int32_t> DateChain(const DataFileImage& image) {
+  std::vector<std::int32_t> chain;
+  for (std::int32_t n = image.dateChainHead; n > 0 && chain.size() < image.records.size();
+       n = Link(image, n, searchlight::file_field::kNextByDate)) {
+    chain.push_back(n);
+  }
+  return chain;
+}
+void SetNext(DataFileImage& image, std::int32_t n, std::int32_t next) {
+  SetNextByDate(image.records[static_cast<std::size_t>(n - 1)], next);
 }
 
 struct TreeCase {
@@ -136,6 +149,35 @@ std::vector<TreeCase> Trees() {
          }
          return image;
        }},
+      {"DateChainLinksBackToAnEarlierRun",
+       [] {
+         DataFileImage image = Balanced();
+         const std::vector<std::int32_t> chain = DateChain(image);
+         SetNext(image, chain[250], chain[10]);
+         return image;
+       }},
+      {"DateChainLinksPastTheEnd",
+       [] {
+         DataFileImage image = Balanced();
+         SetNext(image, DateChain(image)[150], 100000);
+         return image;
+       }},
+      {"DateChainEndsAtANegativeLink",
+       [] {
+         DataFileImage image = Balanced();
+         SetNext(image, DateChain(image)[120], -7);
+         return image;
+       }},
+      {"SkippedRecordsInTheDateChain",
+       [] {
+         DataFileImage image = Balanced();
+         const std::vector<std::int32_t> chain = DateChain(image);
+         for (std::size_t i = 3; i < chain.size(); i += 9) {
+           image.records[static_cast<std::size_t>(chain[i] - 1)][searchlight::file_field::kMark] =
+               searchlight::kSkippedRecordMark;
+         }
+         return image;
+       }},
       {"LeftChain",
        [] {
          std::vector<FileSpec> files;
@@ -166,7 +208,8 @@ Outcome RunArea(const std::string& catalogue, const std::vector<std::string>& ar
 }
 
 // Pieces of about 16 records: the top five levels of the balanced tree are
-// walked by the run's thread, and 32 subtrees by three threads.
+// walked by the run's thread, and 32 subtrees by three threads; the date
+// chain in runs of 16.
 constexpr platform::WalkThreads kAsOne{.workers = 0};
 constexpr platform::WalkThreads kInPieces{.workers = 3, .from = 1, .pieceRecords = 16};
 
@@ -175,9 +218,9 @@ struct OptionCase {
   std::vector<std::string> args;
 };
 
-class SubtreeWalkers : public ::testing::TestWithParam<std::tuple<TreeCase, OptionCase>> {};
+class PieceWalkers : public ::testing::TestWithParam<std::tuple<TreeCase, OptionCase>> {};
 
-TEST_P(SubtreeWalkers, ListAsTheWalkAsOne) {
+TEST_P(PieceWalkers, ListAsTheWalkAsOne) {
   const auto& [tree, options] = GetParam();
   const std::string catalogue = tree.make().Bytes();
   const Outcome one = RunArea(catalogue, options.args, kAsOne);
@@ -186,16 +229,19 @@ TEST_P(SubtreeWalkers, ListAsTheWalkAsOne) {
   EXPECT_EQ(pieces.listing, one.listing);
   EXPECT_EQ(pieces.report, one.report);
   EXPECT_EQ(pieces.console, one.console);
-  // The area is listed whole, or up to where the walk stops.
-  EXPECT_NE(one.listing.find("F1007.ZIP"), std::string::npos);
+  // The long area is listed, whole or up to where the walk stops.
+  EXPECT_NE(one.listing.find("Area A"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Trees, SubtreeWalkers,
+    Catalogues, PieceWalkers,
     ::testing::Combine(::testing::ValuesIn(Trees()),
                        ::testing::Values(OptionCase{"Plain", {}}, OptionCase{"Extended", {"/E"}},
                                          OptionCase{"Rewrapped", {"/ER"}},
-                                         OptionCase{"Search", {"=NEEDLE"}})),
+                                         OptionCase{"Search", {"=NEEDLE"}},
+                                         OptionCase{"ByDate", {"/D"}},
+                                         OptionCase{"ByDateRewrapped", {"/D", "/ER"}},
+                                         OptionCase{"ByDateSearch", {"/D", "=NEEDLE"}})),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });

@@ -1,7 +1,7 @@
-// Threads that walk the subtrees of a long area's tree by name, each into a
-// piece of listing of its own, while the walk's thread writes the pieces out
-// in name order. A few pieces are out at a time, so what is held does not
-// grow with the board.
+// Threads that walk pieces of a long area (the subtrees of its tree by
+// name, or runs of its date chain), each into a piece of listing of its
+// own, while the walk's thread writes the pieces out in order. A few
+// pieces are out at a time, so what is held does not grow with the board.
 #pragma once
 
 #include <atomic>
@@ -33,38 +33,46 @@ inline double SizeInKilobytes(const searchlight::FileRecord& file) {
   return static_cast<double>(file.fileSize()) * 0.125;
 }
 
-class SubtreeWalkers {
+class PieceWalkers {
  public:
-  // What one subtree's walk made.
+  // What one piece's walk made.
   struct Piece {
     ChunkBuffer bytes;  // its entries
-    searchlight::VisitedRecords visited;
-    std::uint64_t walked = 0;   // records handed to the listing, listed or not
-    std::uint32_t listed = 0;   // files listed
-    std::int64_t eighths = 0;   // their sizes, in eighths of a kilobyte
+    searchlight::VisitedRecords visited;  // a subtree's records
+    std::uint64_t walked = 0;     // records handed to the listing, listed or not
+    std::uint32_t listed = 0;     // files listed
+    std::int64_t eighths = 0;     // their sizes, in eighths of a kilobyte
     std::uint64_t magnitude = 0;  // the sum of the sizes' magnitudes
     bool whole = false;  // walked to its end, nothing out of the plain
   };
 
   // Threads making the renderer's entries; null when it makes them only
   // itself or no thread could be started.
-  static std::unique_ptr<SubtreeWalkers> Start(const listing::ListingRenderer& renderer,
-                                               unsigned threads);
-  SubtreeWalkers(const SubtreeWalkers&) = delete;
-  SubtreeWalkers& operator=(const SubtreeWalkers&) = delete;
-  ~SubtreeWalkers();
+  static std::unique_ptr<PieceWalkers> Start(const listing::ListingRenderer& renderer,
+                                             unsigned threads);
+  PieceWalkers(const PieceWalkers&) = delete;
+  PieceWalkers& operator=(const PieceWalkers&) = delete;
+  ~PieceWalkers();
 
-  // Starts the walks of the subtrees at roots, in order, over records,
-  // listing the files search finds; a walk that reaches more than
-  // mostRecords records gives up.
+  // Pieces of records follow, listing the files search finds; a subtree's
+  // walk that reaches more than mostRecords records gives up.
   void Begin(const searchlight::MappedRecords& records, const UpCasedFinder& search,
-             std::vector<std::int32_t> roots, std::uint64_t mostRecords);
-  // The next subtree's piece, once it is made; the first failure of a
-  // thread (memory exhausted) is thrown here.
+             std::uint64_t mostRecords);
+  // Whether every piece is out: the oldest must be taken before another
+  // is given.
+  bool Full() const { return given_ - next_ == slots_.size(); }
+  // Whether a piece given is not yet taken.
+  bool Out() const { return given_ != next_; }
+  // The next piece: the subtree at root, walked by name.
+  void GiveSubtree(std::int32_t root);
+  // The next piece: these records in this order, those marked skipped
+  // passed over (a run of the date chain).
+  void GiveRun(std::vector<std::int32_t>& run);
+  // The oldest piece given, once it is made; the first failure of a thread
+  // (memory exhausted) is thrown here.
   Piece& Next();
-  // Done with the piece Next gave: the walk of a later subtree takes its
-  // place.
-  void Release();
+  // Done with the piece Next gave.
+  void Release() { ++next_; }
   // Stops the walks still out and waits for them: the area is listed
   // otherwise from here, or it has ended.
   void End();
@@ -72,24 +80,26 @@ class SubtreeWalkers {
  private:
   struct Slot {
     Piece piece;
+    std::int32_t root = 0;           // a subtree's
+    std::vector<std::int32_t> run;   // or a run's records
     std::exception_ptr failure;
     std::atomic<std::uint32_t> made{0};
   };
 
-  SubtreeWalkers() = default;
-  void Queue(std::size_t index);
+  PieceWalkers() = default;
+  Slot& Prepare();
+  void Queue();
   void Work(listing::EntryMaker& maker);
-  void Walk(std::size_t index, listing::EntryMaker& maker);
+  void Walk(Slot& slot, listing::EntryMaker& maker);
 
   std::vector<std::unique_ptr<listing::EntryMaker>> makers_;
   std::vector<std::thread> threads_;
   std::vector<std::unique_ptr<Slot>> slots_;  // piece k in slot k % size
   searchlight::MappedRecords records_;
   const UpCasedFinder* search_ = nullptr;
-  std::vector<std::int32_t> roots_;
   std::uint64_t mostRecords_ = 0;
-  std::size_t next_ = 0;    // the piece Next gives
-  std::size_t queued_ = 0;  // pieces queued so far
+  std::size_t next_ = 0;   // the piece Next gives
+  std::size_t given_ = 0;  // pieces given so far
   std::atomic<bool> stop_{false};
 
   std::mutex mutex_;

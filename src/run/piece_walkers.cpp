@@ -1,0 +1,188 @@
+#include "run/piece_walkers.h"
+
+#include <system_error>
+#include <utility>
+
+#include "platform/quiet_thread.h"
+
+namespace vortel {
+namespace {
+
+// What one piece may hold before its walk gives up and the area is walked
+// as one from there: with a few pieces out, memory stays small.
+constexpr std::size_t kMostPieceBytes = std::size_t{2} << 20;
+// How far ahead in a run its records are asked for: they lie anywhere.
+constexpr std::size_t kRunAhead = 16;
+
+}  // namespace
+
+std::unique_ptr<PieceWalkers> PieceWalkers::Start(const listing::ListingRenderer& renderer,
+                                                  unsigned threads) {
+  if (threads == 0) return nullptr;
+  std::unique_ptr<PieceWalkers> walkers(new PieceWalkers());
+  for (unsigned i = 0; i < threads; ++i) {
+    std::unique_ptr<listing::EntryMaker> maker = renderer.MakeEntryMaker();
+    if (maker == nullptr) return nullptr;
+    walkers->makers_.push_back(std::move(maker));
+  }
+  // A piece for each thread to make, and two made and waiting, so the
+  // threads go on while the walk's thread writes.
+  for (unsigned i = 0; i < threads + 2; ++i) walkers->slots_.push_back(std::make_unique<Slot>());
+  for (const auto& maker : walkers->makers_) {
+    listing::EntryMaker* own = maker.get();
+    PieceWalkers* self = walkers.get();
+    try {
+      walkers->threads_.push_back(platform::StartQuietThread([self, own] { self->Work(*own); }));
+    } catch (const std::system_error&) {
+      if (walkers->threads_.empty()) return nullptr;
+      break;
+    }
+  }
+  return walkers;
+}
+
+PieceWalkers::~PieceWalkers() {
+  End();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void PieceWalkers::Begin(const searchlight::MappedRecords& records, const UpCasedFinder& search,
+                         std::uint64_t mostRecords) {
+  records_ = records;
+  search_ = &search;
+  mostRecords_ = mostRecords;
+  next_ = 0;
+  given_ = 0;
+  stop_.store(false);
+}
+
+PieceWalkers::Slot& PieceWalkers::Prepare() {
+  Slot& slot = *slots_[given_ % slots_.size()];
+  Piece& piece = slot.piece;
+  piece.bytes.Clear();
+  piece.visited = searchlight::VisitedRecords();
+  piece.walked = 0;
+  piece.listed = 0;
+  piece.eighths = 0;
+  piece.magnitude = 0;
+  piece.whole = false;
+  slot.root = 0;
+  slot.run.clear();
+  slot.failure = nullptr;
+  slot.made.store(0);
+  return slot;
+}
+
+void PieceWalkers::Queue() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(given_);
+  }
+  ++given_;
+  work_.notify_one();
+}
+
+void PieceWalkers::GiveSubtree(std::int32_t root) {
+  Prepare().root = root;
+  Queue();
+}
+
+void PieceWalkers::GiveRun(std::vector<std::int32_t>& run) {
+  Prepare().run.swap(run);
+  Queue();
+}
+
+PieceWalkers::Piece& PieceWalkers::Next() {
+  Slot& slot = *slots_[next_ % slots_.size()];
+  while (slot.made.load(std::memory_order_acquire) == 0) slot.made.wait(0, std::memory_order_acquire);
+  if (slot.failure != nullptr) {
+    std::exception_ptr failure = slot.failure;
+    End();
+    std::rethrow_exception(failure);
+  }
+  return slot.piece;
+}
+
+void PieceWalkers::End() {
+  stop_.store(true);
+  std::size_t dropped = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropped = queue_.size();
+    queue_.clear();
+  }
+  // The pieces a thread took end soon, as the walks look for the stop; the
+  // newest, still queued, are not walked at all.
+  for (std::size_t k = next_; k + dropped < given_; ++k) {
+    Slot& slot = *slots_[k % slots_.size()];
+    while (slot.made.load(std::memory_order_acquire) == 0) slot.made.wait(0, std::memory_order_acquire);
+  }
+  next_ = given_ = 0;
+}
+
+void PieceWalkers::Work(listing::EntryMaker& maker) {
+  for (;;) {
+    std::size_t index = 0;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      work_.wait(lock, [&] { return ending_ || !queue_.empty(); });
+      if (ending_) return;
+      index = queue_.front();
+      queue_.pop_front();
+    }
+    Slot& slot = *slots_[index % slots_.size()];
+    try {
+      Walk(slot, maker);
+    } catch (...) {
+      slot.failure = std::current_exception();
+    }
+    slot.made.store(1, std::memory_order_release);
+    slot.made.notify_all();
+  }
+}
+
+void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
+  Piece& piece = slot.piece;
+  const UpCasedFinder& search = *search_;
+  searchlight::FileRecord file;
+  // One file handed to the listing; false to stop the walk.
+  const auto take = [&](const std::uint8_t* at) {
+    if (stop_.load(std::memory_order_relaxed)) return false;
+    ++piece.walked;
+    file.view = at;
+    if (!ListedBySearch(search, file)) return true;
+    maker.Make(file, SizeInKilobytes(file), piece.bytes);
+    const std::int32_t size = file.fileSize();
+    ++piece.listed;
+    piece.eighths += size;
+    piece.magnitude += size < 0 ? 0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(size))
+                                : static_cast<std::uint64_t>(size);
+    return piece.bytes.view().size() <= kMostPieceBytes;
+  };
+  if (slot.root != 0) {
+    piece.whole = searchlight::WalkMappedSubtree(records_, slot.root, mostRecords_, piece.visited, take);
+    return;
+  }
+  const std::vector<std::int32_t>& run = slot.run;
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    if (i + kRunAhead < run.size()) {
+      if (const std::uint8_t* ahead = records_.Record(run[i + kRunAhead])) {
+        for (std::size_t line = 0; line < searchlight::kFileRecordSize; line += 64) {
+          __builtin_prefetch(ahead + line);
+        }
+      }
+    }
+    const std::uint8_t* at = records_.Record(run[i]);
+    if (at == nullptr || !platform::TouchMapping(at, searchlight::kFileRecordSize)) return;
+    if (at[searchlight::file_field::kMark] == searchlight::kSkippedRecordMark) continue;
+    if (!take(at)) return;
+  }
+  piece.whole = true;
+}
+
+}  // namespace vortel
