@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,9 +79,10 @@ class AreaWalk {
     std::size_t subtrees = 0;
     for (const searchlight::TreePiece& piece : pieces) subtrees += piece.subtree ? 1 : 0;
     // A tree far from balanced (a chain) has few subtrees at the cut, and
-    // one of them holds nearly all: it is walked as one. So is a piece that
-    // turns out much larger than asked for, after a short way.
-    if (subtrees * 2 < (std::size_t{1} << depth)) return false;
+    // one of them holds nearly all: its order is followed here instead, and
+    // runs of it listed on the threads. A piece that turns out much larger
+    // than asked for, after a short way, has the area walked as one.
+    if (subtrees * 2 < (std::size_t{1} << depth)) return ListByNameInRuns(records, *walkers);
     walkers->Begin(records, search_, 8 * want.pieceRecords);
     std::uint64_t listed = 0;  // records taken so far, listed or not
     std::size_t given = 0;     // the pieces looked at for a subtree to give
@@ -116,6 +118,50 @@ class AreaWalk {
     return true;
   }
 
+  // The walk by name with its order followed here, through the mapping
+  // alone, and runs of it listed on the threads.
+  bool ListByNameInRuns(const searchlight::MappedRecords& records, PieceWalkers& walkers) {
+    const platform::WalkThreads& want = ctx_.host.walkThreads;
+    walkers.Begin(records, search_, 0);
+    searchlight::VisitedRecords reached;
+    std::vector<std::int32_t> run;
+    std::uint64_t listed = 0;  // records taken so far, listed or not
+    bool plain = true;
+    try {
+      const bool whole = searchlight::WalkMappedSubtree(
+          records, root_.treeRoot(), std::numeric_limits<std::uint64_t>::max(), reached,
+          [&](std::int32_t n, const std::uint8_t* /*at*/) {
+            run.push_back(n);
+            if (run.size() < want.pieceRecords) return true;
+            if (walkers.Full() && !TakeOldest(walkers, listed)) return plain = false;
+            walkers.GiveRun(run, false);
+            return true;
+          });
+      if (plain && !whole) plain = false;
+      if (plain && !run.empty()) {
+        if (walkers.Full() && !TakeOldest(walkers, listed)) plain = false;
+        if (plain) walkers.GiveRun(run, false);
+      }
+      while (plain && walkers.Out()) plain = TakeOldest(walkers, listed);
+    } catch (...) {
+      walkers.End();
+      throw;
+    }
+    walkers.End();
+    if (!plain) WalkAgain(listed);
+    return true;
+  }
+
+  // The oldest piece given, listed; false when it is out of the plain.
+  bool TakeOldest(PieceWalkers& walkers, std::uint64_t& listed) {
+    PieceWalkers::Piece& made = walkers.Next();
+    if (!Plain(made)) return false;
+    TakePiece(made);
+    listed += made.walked;
+    walkers.Release();
+    return true;
+  }
+
   // The same for the walk by date: runs of the date chain, whose links are
   // taken in one pass and followed here, listed on the threads. Only without
   // a date window, which may end the walk after its first few records: then
@@ -133,15 +179,7 @@ class AreaWalk {
     std::vector<std::int32_t> run;
     std::uint64_t listed = 0;  // records taken so far, listed or not
     bool plain = true;         // the chain, as far as it was followed, is
-    // The oldest run given, taken; false when it is out of the plain.
-    const auto takeOldest = [&] {
-      PieceWalkers::Piece& made = walkers->Next();
-      if (!Plain(made)) return false;
-      TakePiece(made);
-      listed += made.walked;
-      walkers->Release();
-      return true;
-    };
+    const auto takeOldest = [&] { return TakeOldest(*walkers, listed); };
     try {
       std::int32_t n = root_.dateChainHead();
       bool ends = false;
@@ -167,7 +205,7 @@ class AreaWalk {
           plain = false;
           break;
         }
-        walkers->GiveRun(run);
+        walkers->GiveRun(run, true);
       }
       while (walkers->Out()) {
         if (!takeOldest()) {

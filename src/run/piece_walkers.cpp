@@ -92,8 +92,10 @@ void PieceWalkers::GiveSubtree(std::int32_t root) {
   Queue();
 }
 
-void PieceWalkers::GiveRun(std::vector<std::int32_t>& run) {
-  Prepare().run.swap(run);
+void PieceWalkers::GiveRun(std::vector<std::int32_t>& run, bool skipsMarked) {
+  Slot& slot = Prepare();
+  slot.run.swap(run);
+  slot.skipsMarked = skipsMarked;
   Queue();
 }
 
@@ -165,12 +167,17 @@ void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
     return piece.bytes.view().size() <= kMostPieceBytes;
   };
   if (slot.root != 0) {
-    piece.whole = searchlight::WalkMappedSubtree(records_, slot.root, mostRecords_, piece.visited, take);
+    piece.whole = searchlight::WalkMappedSubtree(
+        records_, slot.root, mostRecords_, piece.visited,
+        [&](std::int32_t /*n*/, const std::uint8_t* at) { return take(at); });
     return;
   }
   const std::vector<std::int32_t>& run = slot.run;
+  searchlight::MappedPages pages(records_, slot.skipsMarked);
   for (std::size_t i = 0; i < run.size(); ++i) {
-    if (i + kRunAhead < run.size()) {
+    // A run of the date chain may lie anywhere: its records ahead are asked
+    // for by number.
+    if (slot.skipsMarked && i + kRunAhead < run.size()) {
       if (const std::uint8_t* ahead = records_.Record(run[i + kRunAhead])) {
         for (std::size_t line = 0; line < searchlight::kFileRecordSize; line += 64) {
           __builtin_prefetch(ahead + line);
@@ -178,8 +185,10 @@ void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
       }
     }
     const std::uint8_t* at = records_.Record(run[i]);
-    if (at == nullptr || !platform::TouchMapping(at, searchlight::kFileRecordSize)) return;
-    if (at[searchlight::file_field::kMark] == searchlight::kSkippedRecordMark) continue;
+    if (at == nullptr || !pages.Check(at)) return;
+    if (slot.skipsMarked && at[searchlight::file_field::kMark] == searchlight::kSkippedRecordMark) {
+      continue;
+    }
     if (!take(at)) return;
   }
   piece.whole = true;

@@ -65,9 +65,9 @@ class PieceWalkers {
   bool Out() const { return given_ != next_; }
   // The next piece: the subtree at root, walked by name.
   void GiveSubtree(std::int32_t root);
-  // The next piece: these records in this order, those marked skipped
-  // passed over (a run of the date chain).
-  void GiveRun(std::vector<std::int32_t>& run);
+  // The next piece: these records in this order (taken from run), those
+  // marked skipped passed over when skipsMarked (as the walk by date does).
+  void GiveRun(std::vector<std::int32_t>& run, bool skipsMarked);
   // The oldest piece given, once it is made; the first failure of a thread
   // (memory exhausted) is thrown here.
   Piece& Next();
@@ -82,6 +82,7 @@ class PieceWalkers {
     Piece piece;
     std::int32_t root = 0;           // a subtree's
     std::vector<std::int32_t> run;   // or a run's records
+    bool skipsMarked = false;
     std::exception_ptr failure;
     std::atomic<std::uint32_t> made{0};
   };

@@ -46,6 +46,71 @@ class MappedRecords {
   std::uint64_t first_ = 0;
 };
 
+// Checks that the pages of the records a walk comes to are still there,
+// under the guard, before they are used: a record's own and the ones beyond
+// it in the direction the walk goes (forwards through a subtree laid out in
+// order, backwards down a chain laid out the other way), read at once so
+// that their first reads overlap; the record 16 KiB on is asked for whole.
+// A walk that jumps about (a date chain) checks a record's own pages only.
+class MappedPages {
+ public:
+  explicit MappedPages(const MappedRecords& records, bool jumps = false)
+      : records_(records),
+        jumps_(jumps),
+        pageSize_(platform::PageSize()),
+        lastPage_(records.Size() > 0 ? (records.Size() - 1) / pageSize_ : 0) {}
+
+  // False when a page of the record at `at` is gone.
+  bool Check(const std::uint8_t* at) {
+    const auto position = static_cast<std::uint64_t>(at - records_.Begin());
+    const std::uint64_t first = position / pageSize_;
+    const std::uint64_t last = (position + kFileRecordSize - 1) / pageSize_;
+    if (first < checkedFirst_ || last > checkedLast_) {
+      backwards_ = checkedFirst_ <= checkedLast_ && first < checkedFirst_;
+      const std::uint64_t beyond = jumps_ ? 0 : kPagesAhead;
+      const std::uint64_t from = backwards_ ? (first > beyond ? first - beyond : 0) : first;
+      const std::uint64_t to = backwards_ ? last : std::min(last + beyond, lastPage_);
+      // From the record itself on its first page: the line read is one the
+      // record needs.
+      if (Touch(from == first ? position : from * pageSize_, to)) {
+        checkedFirst_ = from;
+        checkedLast_ = to;
+      } else if (Touch(position, last)) {
+        // A page beyond may be gone without this record's being so.
+        checkedFirst_ = first;
+        checkedLast_ = last;
+      } else {
+        return false;
+      }
+    }
+    const std::uint64_t ahead = backwards_ ? position - std::min(position, kAhead) : position + kAhead;
+    if (!jumps_ && ahead + kFileRecordSize <= records_.Size()) {
+      for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
+        __builtin_prefetch(records_.Begin() + ahead + line);
+      }
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::uint64_t kPagesAhead = 16;
+  static constexpr std::uint64_t kAhead = 64 * kFileRecordSize;
+  // Reads a byte of each page from the byte at start to the end of the
+  // last page.
+  bool Touch(std::uint64_t start, std::uint64_t last) const {
+    const std::uint64_t stop = std::min((last + 1) * pageSize_, records_.Size());
+    return platform::TouchMapping(records_.Begin() + start, static_cast<std::size_t>(stop - start));
+  }
+
+  const MappedRecords& records_;
+  const bool jumps_;
+  const std::uint64_t pageSize_;
+  const std::uint64_t lastPage_;
+  std::uint64_t checkedFirst_ = 1;
+  std::uint64_t checkedLast_ = 0;
+  bool backwards_ = false;
+};
+
 // A piece of the walk by name: one record of the top of the tree, or the
 // subtree at record (0: an empty one).
 struct TreePiece {
@@ -60,7 +125,7 @@ bool SplitTree(const MappedRecords& records, std::int32_t root, int depth,
                VisitedRecords& visited, std::vector<TreePiece>& pieces);
 
 // Walks the subtree at root in name order, marking each record in visited
-// and handing it to visit(bytes), which returns false to stop. True when
+// and handing it to visit(n, bytes), which returns false to stop. True when
 // the walk went through to its end; false when visit stopped it, when it
 // reached more than `most` records, or at anything out of the plain.
 template <class Visit>
@@ -69,51 +134,18 @@ bool WalkMappedSubtree(const MappedRecords& records, std::int32_t root, std::uin
   std::vector<std::int32_t> pending;
   std::uint64_t reached = 0;
   std::int32_t n = root;
-  // The pages known to be there, counted from the mapping's start: a
-  // record's own and, as the walk mostly goes forwards through a subtree,
-  // the ones after it, read at once so that their first reads overlap.
-  constexpr std::uint64_t kPagesAhead = 16;
-  const std::uint64_t pageSize = platform::PageSize();
-  const std::uint64_t size = records.Size();
-  const std::uint64_t lastPage = (size - 1) / pageSize;
-  std::uint64_t checkedFirst = 1;
-  std::uint64_t checkedLast = 0;
-  const auto check = [&](const std::uint8_t* at) {
-    const auto position = static_cast<std::uint64_t>(at - records.Begin());
-    const std::uint64_t first = position / pageSize;
-    const std::uint64_t last = (position + kFileRecordSize - 1) / pageSize;
-    if (first >= checkedFirst && last <= checkedLast) return true;
-    const std::uint64_t ahead = std::min(last + kPagesAhead, lastPage);
-    const std::uint8_t* from = records.Begin() + first * pageSize;
-    const auto upTo = [&](std::uint64_t page) {
-      return static_cast<std::size_t>(std::min((page + 1) * pageSize, size) - first * pageSize);
-    };
-    if (platform::TouchMapping(from, upTo(ahead))) {
-      checkedLast = ahead;
-    } else if (platform::TouchMapping(from, upTo(last))) {
-      // A page ahead may be gone without this record's being so.
-      checkedLast = last;
-    } else {
-      return false;
-    }
-    checkedFirst = first;
-    return true;
-  };
+  MappedPages pages(records);
   for (;;) {
     if (n != 0) {
       const std::uint8_t* at = records.Record(n);
-      if (++reached > most || at == nullptr || !check(at) || !visited.Mark(n)) return false;
-      // The record 16 KiB on, within the pages checked, asked for whole.
-      for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
-        __builtin_prefetch(at + 64 * kFileRecordSize + line);
-      }
+      if (++reached > most || at == nullptr || !pages.Check(at) || !visited.Mark(n)) return false;
       const std::int32_t left = bytes::I32(at + file_field::kLeft);
       if (left != 0) {
         pending.push_back(n);
         n = left;
         continue;
       }
-      if (!visit(at)) return false;
+      if (!visit(n, at)) return false;
       n = bytes::I32(at + file_field::kRight);
       continue;
     }
@@ -121,7 +153,7 @@ bool WalkMappedSubtree(const MappedRecords& records, std::int32_t root, std::uin
     n = pending.back();
     pending.pop_back();
     const std::uint8_t* at = records.Record(n);
-    if (!check(at) || !visit(at)) return false;
+    if (!pages.Check(at) || !visit(n, at)) return false;
     n = bytes::I32(at + file_field::kRight);
   }
 }
