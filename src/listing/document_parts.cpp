@@ -55,6 +55,16 @@ const DiskFile& DiskLookup::Look(std::string_view fileName) {
   return last_;
 }
 
+bool DiskFinder::Look(std::string_view fileName, const DiskFile*& disk) {
+  disk = nullptr;
+  if (!check_) return true;
+  const platform::FolderFinder::Answer answer = finder_->Find(fileName, last_.boardPath);
+  if (answer == platform::FolderFinder::Answer::AskTheHost) return false;
+  last_.found = answer == platform::FolderFinder::Answer::Found;
+  disk = &last_;
+  return true;
+}
+
 std::size_t JsonFileFieldsRoom(const DiskFile* disk) {
   namespace field = searchlight::file_field;
   constexpr std::size_t kTexts =

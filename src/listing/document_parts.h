@@ -42,6 +42,27 @@ class DiskLookup {
   DiskFile last_;
 };
 
+// The same on a thread beside the run's own, through the host's finder for
+// the area's folder.
+class DiskFinder {
+ public:
+  explicit DiskFinder(bool check) : check_(check) {}
+  bool Checks() const { return check_; }
+  // False when the host has no finder for the area's folder.
+  bool EnterArea(platform::FileSystem& files, std::string_view path) {
+    finder_ = check_ ? files.FinderFor(path) : nullptr;
+    return !check_ || finder_ != nullptr;
+  }
+  // The file as found, null when not checking; false when only the run's
+  // thread can ask.
+  bool Look(std::string_view fileName, const DiskFile*& disk);
+
+ private:
+  bool check_;
+  const platform::FolderFinder* finder_ = nullptr;
+  DiskFile last_;
+};
+
 // "name", "mark", sizes, "date", "description", "extended", and when the
 // disk is checked "onDisk" and "hostPath", each as "key": value, comma
 // separated, without braces, written at `at`, which has room for

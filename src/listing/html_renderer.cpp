@@ -3,6 +3,7 @@
 // area's count (known only once the area is done) and the grand total, so
 // the page never waits in memory. A link at the top leads to the contents.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "listing/document_parts.h"
@@ -13,6 +14,25 @@
 
 namespace vortel::listing {
 namespace {
+
+class HtmlEntryMaker final : public EntryMaker {
+ public:
+  HtmlEntryMaker(bool checkDisk, std::string linkBase) : disk_(checkDisk), linkBase_(std::move(linkBase)) {}
+  bool EnterArea(platform::FileSystem& files, const searchlight::DirectoryEntry& directory) override {
+    return disk_.EnterArea(files, directory.path);
+  }
+  bool Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) override {
+    const DiskFile* disk = nullptr;
+    if (!disk_.Look(file.fileName(), disk)) return false;
+    char* const start = out.Room(html::FileRowRoom(disk, linkBase_));
+    out.Commit(static_cast<std::size_t>(html::PutFileRow(start, file, sizeKb, disk, linkBase_) - start));
+    return true;
+  }
+
+ private:
+  DiskFinder disk_;
+  const std::string linkBase_;
+};
 
 class HtmlRenderer final : public ListingRenderer {
  public:
@@ -60,6 +80,10 @@ class HtmlRenderer final : public ListingRenderer {
     const DiskFile* disk = disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr;
     WriteMade(out_, scratch_, html::FileRowRoom(disk, web_.linkBase),
               [&](char* at) { return html::PutFileRow(at, file, sizeKb, disk, web_.linkBase); });
+  }
+
+  std::unique_ptr<EntryMaker> MakeEntryMaker() const override {
+    return std::make_unique<HtmlEntryMaker>(disk_.Checks(), web_.linkBase);
   }
 
   void DirectoryTotals(std::int32_t fileCount, double totalKb) override {

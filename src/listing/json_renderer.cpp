@@ -16,6 +16,36 @@
 namespace vortel::listing {
 namespace {
 
+// A file of a directory's "files" array, after a comma but for the first.
+std::size_t JsonFileRoom(const DiskFile* disk) { return 11 + JsonFileFieldsRoom(disk) + 1; }
+char* PutJsonFile(char* at, const searchlight::FileRecord& file, double sizeKb, bool first,
+                  const DiskFile* disk) {
+  at = PutText(at, first ? std::string_view("\n        {") : std::string_view(",\n        {"));
+  at = PutJsonFileFields(at, file, sizeKb, disk);
+  *at++ = '}';
+  return at;
+}
+
+// Every entry with its comma; the area's first has it taken off.
+class JsonEntryMaker final : public EntryMaker {
+ public:
+  explicit JsonEntryMaker(bool checkDisk) : disk_(checkDisk) {}
+  bool EnterArea(platform::FileSystem& files, const searchlight::DirectoryEntry& directory) override {
+    return disk_.EnterArea(files, directory.path);
+  }
+  bool Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) override {
+    const DiskFile* disk = nullptr;
+    if (!disk_.Look(file.fileName(), disk)) return false;
+    char* const start = out.Room(JsonFileRoom(disk));
+    out.Commit(static_cast<std::size_t>(PutJsonFile(start, file, sizeKb, false, disk) - start));
+    return true;
+  }
+  std::size_t FirstEntryExtra() const override { return 1; }
+
+ private:
+  DiskFinder disk_;
+};
+
 class JsonRenderer final : public ListingRenderer {
  public:
   JsonRenderer(platform::ListingStream& out, const ListingOptions& options,
@@ -65,15 +95,16 @@ class JsonRenderer final : public ListingRenderer {
 
   void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
     const DiskFile* disk = disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr;
-    const std::string_view open = firstItem_ ? "\n        {" : ",\n        {";
-    WriteMade(out_, scratch_, open.size() + JsonFileFieldsRoom(disk) + 1, [&](char* at) {
-      std::memcpy(at, open.data(), open.size());
-      at = PutJsonFileFields(at + open.size(), file, sizeKb, disk);
-      *at++ = '}';
-      return at;
-    });
+    WriteMade(out_, scratch_, JsonFileRoom(disk),
+              [&](char* at) { return PutJsonFile(at, file, sizeKb, firstItem_, disk); });
     firstItem_ = false;
   }
+
+  std::unique_ptr<EntryMaker> MakeEntryMaker() const override {
+    return std::make_unique<JsonEntryMaker>(disk_.Checks());
+  }
+
+  void EntriesMadeElsewhere() override { firstItem_ = false; }
 
   void DirectoryTotals(std::int32_t fileCount, double totalKb) override {
     CloseDirectory(std::to_string(fileCount), totalKb);

@@ -38,7 +38,18 @@ struct ListingTotals {
 class EntryMaker {
  public:
   virtual ~EntryMaker() = default;
-  virtual void Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) = 0;
+  // Before the entries of an area, on the run's thread; false when this
+  // maker cannot make them (its renderer then makes them all).
+  virtual bool EnterArea(platform::FileSystem& /*files*/,
+                         const searchlight::DirectoryEntry& /*directory*/) {
+    return true;
+  }
+  // False when this entry needs the run's thread (the host must be asked),
+  // with what was made of it left in out.
+  virtual bool Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) = 0;
+  // The bytes every entry made here starts with that an area's first entry
+  // has not (a separator between entries).
+  virtual std::size_t FirstEntryExtra() const { return 0; }
 };
 
 class ListingRenderer {
@@ -66,6 +77,8 @@ class ListingRenderer {
   // rendering whose entries depend on the ones before them or ask the host,
   // which are made by FileEntry alone.
   virtual std::unique_ptr<EntryMaker> MakeEntryMaker() const { return nullptr; }
+  // Entries of the area that a maker made were written.
+  virtual void EntriesMadeElsewhere() {}
 };
 
 // The code page 437 text listing, 79 columns, lines ended by CR LF.

@@ -162,8 +162,9 @@ class TextEntries {
 class TextEntryMaker final : public EntryMaker {
  public:
   explicit TextEntryMaker(const ListingOptions& options) : entries_(options) {}
-  void Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) override {
+  bool Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) override {
     entries_.Write(out, file, sizeKb);
+    return true;
   }
 
  private:

@@ -21,6 +21,17 @@ using FileHandle = int;
 inline constexpr FileHandle kNoFile = -1;
 
 // Every call returns 0 or a DOS error number (platform/dos_error.h).
+// Answers FindFile for the files of one folder from any thread, for as long
+// as its file system lives: for the walks beside the run's own.
+class FolderFinder {
+ public:
+  virtual ~FolderFinder() = default;
+  enum class Answer { Found, NotFound, AskTheHost };
+  // As FindFileIn(folder, fileName); AskTheHost for a name that only
+  // FindFileIn can answer (one that holds a separator, say).
+  virtual Answer Find(std::string_view fileName, std::string& boardPath) const = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -123,6 +134,9 @@ class FileSystem {
     scratch.append(fileName);
     return FindFile(scratch, boardPath);
   }
+  // A finder for the files of folder (a DOS folder ending in a separator),
+  // made on the run's thread; null when the host has none for it.
+  virtual const FolderFinder* FinderFor(std::string_view /*folder*/) { return nullptr; }
   // One file of a set of pages the run writes: name (a plain file name,
   // never a path) in folder, which is made when it is missing. A file of
   // that name that the run did not write before (its first bytes are not

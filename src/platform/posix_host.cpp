@@ -390,6 +390,15 @@ class PosixFileSystem final : public FileSystem {
     return !name.empty();
   }
 
+  const FolderFinder* FinderFor(std::string_view folder) override {
+    if (folder.empty() || (folder.back() != '\\' && folder.back() != '/') ||
+        folder.find('\0') != std::string_view::npos) {
+      return nullptr;
+    }
+    const IndexedFolder& found = FolderFor(std::string(folder));
+    return found.index != nullptr ? &found : nullptr;
+  }
+
   // A name in the folder asked about last is looked up where it lies: the
   // joined name made per file cost more than the lookup, its bytes read
   // back just after they were stored.
@@ -479,12 +488,22 @@ class PosixFileSystem final : public FileSystem {
   }
 
   // A host folder the run asked about, read once.
-  struct IndexedFolder {
+  struct IndexedFolder final : FolderFinder {
     std::unique_ptr<FolderIndex> index;
     // Its path below the board's folder, ending in a separator ("" for
     // the board's folder itself), when it lies below it.
     std::string below;
     bool isBelow = false;
+
+    // The index is only read once it is made, so any thread may ask.
+    Answer Find(std::string_view fileName, std::string& boardPath) const override {
+      boardPath.clear();
+      if (!PlainName(fileName)) return Answer::AskTheHost;
+      const std::string_view found = index->FileFor(fileName);
+      if (found.empty()) return Answer::NotFound;
+      if (isBelow) boardPath.assign(below).append(found);
+      return Answer::Found;
+    }
   };
 
   // The folder that a DOS file name names (null for a drive without a

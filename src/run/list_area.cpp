@@ -83,7 +83,7 @@ class AreaWalk {
     // runs of it listed on the threads. A piece that turns out much larger
     // than asked for, after a short way, has the area walked as one.
     if (subtrees * 2 < (std::size_t{1} << depth)) return ListByNameInRuns(records, *walkers);
-    walkers->Begin(records, search_, 8 * want.pieceRecords);
+    if (!walkers->Begin(ctx_.host.files, entry_, records, search_, 8 * want.pieceRecords)) return false;
     std::uint64_t listed = 0;  // records taken so far, listed or not
     std::size_t given = 0;     // the pieces looked at for a subtree to give
     try {
@@ -122,7 +122,7 @@ class AreaWalk {
   // alone, and runs of it listed on the threads.
   bool ListByNameInRuns(const searchlight::MappedRecords& records, PieceWalkers& walkers) {
     const platform::WalkThreads& want = ctx_.host.walkThreads;
-    walkers.Begin(records, search_, 0);
+    if (!walkers.Begin(ctx_.host.files, entry_, records, search_, 0)) return false;
     searchlight::VisitedRecords reached;
     std::vector<std::int32_t> run;
     std::uint64_t listed = 0;  // records taken so far, listed or not
@@ -174,7 +174,7 @@ class AreaWalk {
     if (!Cuttable(records, walkers)) return false;
     const std::vector<std::int32_t> links = ctx_.fileCatalogue.DateLinks();
     if (links.empty()) return false;
-    walkers->Begin(records, search_, 0);
+    if (!walkers->Begin(ctx_.host.files, entry_, records, search_, 0)) return false;
     searchlight::VisitedRecords reached;
     std::vector<std::int32_t> run;
     std::uint64_t listed = 0;  // records taken so far, listed or not
@@ -270,8 +270,13 @@ class AreaWalk {
   void TakePiece(const PieceWalkers::Piece& piece) {
     if (piece.listed == 0) return;
     listing::ListingTotals& totals = ctx_.totals;
-    if (totals.area.files == 0) ctx_.renderer->SectionHeader(entry_);
-    ctx_.listing.Write(piece.bytes.view());
+    std::string_view bytes = piece.bytes.view();
+    if (totals.area.files == 0) {
+      ctx_.renderer->SectionHeader(entry_);
+      bytes.remove_prefix(std::min(bytes.size(), ctx_.pieceWalkers->FirstEntryExtra()));
+    }
+    ctx_.listing.Write(bytes);
+    ctx_.renderer->EntriesMadeElsewhere();
     CheckListing(ctx_);
     const double sizeKb = static_cast<double>(piece.eighths) * 0.125;
     const auto files = static_cast<std::uint32_t>(piece.listed);

@@ -51,14 +51,19 @@ PieceWalkers::~PieceWalkers() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-void PieceWalkers::Begin(const searchlight::MappedRecords& records, const UpCasedFinder& search,
+bool PieceWalkers::Begin(platform::FileSystem& files, const searchlight::DirectoryEntry& area,
+                         const searchlight::MappedRecords& records, const UpCasedFinder& search,
                          std::uint64_t mostRecords) {
+  for (const auto& maker : makers_) {
+    if (!maker->EnterArea(files, area)) return false;
+  }
   records_ = records;
   search_ = &search;
   mostRecords_ = mostRecords;
   next_ = 0;
   given_ = 0;
   stop_.store(false);
+  return true;
 }
 
 PieceWalkers::Slot& PieceWalkers::Prepare() {
@@ -158,7 +163,7 @@ void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
     ++piece.walked;
     file.view = at;
     if (!ListedBySearch(search, file)) return true;
-    maker.Make(file, SizeInKilobytes(file), piece.bytes);
+    if (!maker.Make(file, SizeInKilobytes(file), piece.bytes)) return false;
     const std::int32_t size = file.fileSize();
     ++piece.listed;
     piece.eighths += size;

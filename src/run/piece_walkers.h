@@ -54,10 +54,14 @@ class PieceWalkers {
   PieceWalkers& operator=(const PieceWalkers&) = delete;
   ~PieceWalkers();
 
-  // Pieces of records follow, listing the files search finds; a subtree's
-  // walk that reaches more than mostRecords records gives up.
-  void Begin(const searchlight::MappedRecords& records, const UpCasedFinder& search,
+  // Pieces of records of the area follow, listing the files search finds;
+  // a subtree's walk that reaches more than mostRecords records gives up.
+  // False when the makers cannot make this area's entries.
+  bool Begin(platform::FileSystem& files, const searchlight::DirectoryEntry& area,
+             const searchlight::MappedRecords& records, const UpCasedFinder& search,
              std::uint64_t mostRecords);
+  // The bytes the area's first entry has not, of those made here.
+  std::size_t FirstEntryExtra() const { return makers_.front()->FirstEntryExtra(); }
   // Whether every piece is out: the oldest must be taken before another
   // is given.
   bool Full() const { return given_ - next_ == slots_.size(); }

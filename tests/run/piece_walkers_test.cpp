@@ -200,6 +200,8 @@ Outcome RunArea(const std::string& catalogue, const std::vector<std::string>& ar
                 MakeDirectoryCatalogue({{"A", "", "Area A", 0}, {"B", "", "Area B", 0}}).Bytes());
   files.AddFile("A.SL2", catalogue);
   files.AddFile("B.SL2", MakeFileCatalogue({{"LAST.ZIP", "After the long area", 8}}).Bytes());
+  // Some of the files on disk, for the documents' check.
+  for (int i = 1; i <= kFiles; i += 4) files.AddFile(File(i).fileName, "");
   platform::FixedClock clock(FixedTestMoment());
   CaptureConsole console;
   const int exitCode = Main({files, clock, console, walk}, args);
@@ -241,7 +243,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          OptionCase{"Search", {"=NEEDLE"}},
                                          OptionCase{"ByDate", {"/D"}},
                                          OptionCase{"ByDateRewrapped", {"/D", "/ER"}},
-                                         OptionCase{"ByDateSearch", {"/D", "=NEEDLE"}})),
+                                         OptionCase{"ByDateSearch", {"/D", "=NEEDLE"}},
+                                         OptionCase{"Json", {"--json"}},
+                                         OptionCase{"JsonSearch", {"--json", "=NEEDLE"}},
+                                         OptionCase{"JsonByDate", {"--json", "/D"}},
+                                         OptionCase{"Html", {"--html"}},
+                                         OptionCase{"HtmlByDate", {"--html", "/D"}})),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
