@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "run/run_context.h"
+#include "platform/mapped_gather.h"
 #include "platform/quiet_thread.h"
 #include "run/run_steps.h"
 #include "run/piece_walkers.h"
@@ -134,13 +135,13 @@ class AreaWalk {
             run.push_back(n);
             if (run.size() < want.pieceRecords) return true;
             if (walkers.Full() && !TakeOldest(walkers, listed)) return plain = false;
-            walkers.GiveRun(run, false);
+            walkers.GiveRun(run, PieceWalkers::RunOrder::Name);
             return true;
           });
       if (plain && !whole) plain = false;
       if (plain && !run.empty()) {
         if (walkers.Full() && !TakeOldest(walkers, listed)) plain = false;
-        if (plain) walkers.GiveRun(run, false);
+        if (plain) walkers.GiveRun(run, PieceWalkers::RunOrder::Name);
       }
       while (plain && walkers.Out()) plain = TakeOldest(walkers, listed);
     } catch (...) {
@@ -172,22 +173,45 @@ class AreaWalk {
     searchlight::MappedRecords records;
     PieceWalkers* walkers = nullptr;
     if (!Cuttable(records, walkers)) return false;
-    const std::vector<std::int32_t> links = ctx_.fileCatalogue.DateLinks();
-    if (links.empty()) return false;
+    // A chain that runs from each record to the one before it (uploads in
+    // the order they came) is taken to go on so, and each run checks it;
+    // any other has its links taken in one pass and followed here.
+    const std::int32_t head = root_.dateChainHead();
+    const bool back = StepsBack(records, head);
+    std::vector<std::int32_t> links;
+    if (!back) {
+      links = ctx_.fileCatalogue.DateLinks();
+      if (links.empty()) return false;
+    }
     if (!walkers->Begin(ctx_.host.files, entry_, records, search_, 0)) return false;
     searchlight::VisitedRecords reached;
     std::vector<std::int32_t> run;
     std::uint64_t listed = 0;  // records taken so far, listed or not
     bool plain = true;         // the chain, as far as it was followed, is
-    const auto takeOldest = [&] { return TakeOldest(*walkers, listed); };
+    bool ended = false;        // a run that stepped back found the chain's end
+    // The oldest run given, listed; false when the chain is not as the runs
+    // took it.
+    const auto takeOldest = [&] {
+      PieceWalkers::Piece& made = walkers->Next();
+      if (!Plain(made) || (made.turned && made.turnedTo > 0)) return false;
+      TakePiece(made);
+      listed += made.walked;
+      walkers->Release();
+      ended = made.turned;
+      return true;
+    };
     try {
-      std::int32_t n = root_.dateChainHead();
+      std::int32_t n = head;
       bool ends = false;
-      while (plain && !ends) {
+      while (plain && !ends && !ended) {
         while (run.size() < want.pieceRecords) {
           if (n <= 0) {
             ends = true;
             break;
+          }
+          if (back) {
+            run.push_back(n--);
+            continue;
           }
           // A link past the records taken, or to a record reached before,
           // is the walk as one's to tell about, once what comes before it
@@ -205,20 +229,35 @@ class AreaWalk {
           plain = false;
           break;
         }
-        walkers->GiveRun(run, true);
+        if (ended) break;
+        walkers->GiveRun(run, back ? PieceWalkers::RunOrder::DateBack : PieceWalkers::RunOrder::Date,
+                         n > 0 ? n : 0);
       }
-      while (walkers->Out()) {
-        if (!takeOldest()) {
-          plain = false;
-          break;
-        }
-      }
+      while (plain && !ended && walkers->Out()) plain = takeOldest();
     } catch (...) {
       walkers->End();
       throw;
     }
     walkers->End();
     if (!plain) WalkByDateAgain(listed);
+    return true;
+  }
+
+  // Whether the date chain from head runs, as far as a few links show, from
+  // each record to the one before it.
+  static bool StepsBack(const searchlight::MappedRecords& records, std::int32_t head) {
+    constexpr int kLinksLooked = 64;
+    std::int32_t n = head;
+    for (int i = 0; i < kLinksLooked && n > 1; ++i) {
+      const std::uint8_t* at = records.Record(n);
+      std::uint8_t link[4];
+      if (at == nullptr ||
+          !platform::CopyFromMapping(at + searchlight::file_field::kNextByDate, sizeof link, link) ||
+          searchlight::bytes::I32(link) != n - 1) {
+        return false;
+      }
+      --n;
+    }
     return true;
   }
 

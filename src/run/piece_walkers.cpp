@@ -76,6 +76,8 @@ PieceWalkers::Slot& PieceWalkers::Prepare() {
   piece.eighths = 0;
   piece.magnitude = 0;
   piece.whole = false;
+  piece.turned = false;
+  piece.turnedTo = 0;
   slot.root = 0;
   slot.run.clear();
   slot.failure = nullptr;
@@ -97,10 +99,11 @@ void PieceWalkers::GiveSubtree(std::int32_t root) {
   Queue();
 }
 
-void PieceWalkers::GiveRun(std::vector<std::int32_t>& run, bool skipsMarked) {
+void PieceWalkers::GiveRun(std::vector<std::int32_t>& run, RunOrder order, std::int32_t next) {
   Slot& slot = Prepare();
   slot.run.swap(run);
-  slot.skipsMarked = skipsMarked;
+  slot.order = order;
+  slot.next = next;
   Queue();
 }
 
@@ -178,11 +181,12 @@ void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
     return;
   }
   const std::vector<std::int32_t>& run = slot.run;
-  searchlight::MappedPages pages(records_, slot.skipsMarked);
+  const bool byDate = slot.order != RunOrder::Name;
+  searchlight::MappedPages pages(records_, slot.order == RunOrder::Date);
   for (std::size_t i = 0; i < run.size(); ++i) {
     // A run of the date chain may lie anywhere: its records ahead are asked
     // for by number.
-    if (slot.skipsMarked && i + kRunAhead < run.size()) {
+    if (slot.order == RunOrder::Date && i + kRunAhead < run.size()) {
       if (const std::uint8_t* ahead = records_.Record(run[i + kRunAhead])) {
         for (std::size_t line = 0; line < searchlight::kFileRecordSize; line += 64) {
           __builtin_prefetch(ahead + line);
@@ -191,10 +195,17 @@ void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
     }
     const std::uint8_t* at = records_.Record(run[i]);
     if (at == nullptr || !pages.Check(at)) return;
-    if (slot.skipsMarked && at[searchlight::file_field::kMark] == searchlight::kSkippedRecordMark) {
-      continue;
+    if (!byDate || at[searchlight::file_field::kMark] != searchlight::kSkippedRecordMark) {
+      if (!take(at)) return;
     }
-    if (!take(at)) return;
+    if (slot.order == RunOrder::DateBack) {
+      const std::int32_t link = searchlight::bytes::I32(at + searchlight::file_field::kNextByDate);
+      if (link != (i + 1 < run.size() ? run[i + 1] : slot.next)) {
+        piece.turned = true;
+        piece.turnedTo = link;
+        break;
+      }
+    }
   }
   piece.whole = true;
 }

@@ -44,6 +44,18 @@ class PieceWalkers {
     std::int64_t eighths = 0;     // their sizes, in eighths of a kilobyte
     std::uint64_t magnitude = 0;  // the sum of the sizes' magnitudes
     bool whole = false;  // walked to its end, nothing out of the plain
+    // A run of a date chain taken to step back that does not: its walk
+    // stopped after the record whose link was not the one taken, and this
+    // is the link.
+    bool turned = false;
+    std::int32_t turnedTo = 0;
+  };
+
+  // How a run's records are walked.
+  enum class RunOrder {
+    Name,      // in name order, through a tree
+    Date,      // down a date chain whose links were followed
+    DateBack,  // down a date chain taken to run from each record to the one before
   };
 
   // Threads making the renderer's entries; null when it makes them only
@@ -69,9 +81,10 @@ class PieceWalkers {
   bool Out() const { return given_ != next_; }
   // The next piece: the subtree at root, walked by name.
   void GiveSubtree(std::int32_t root);
-  // The next piece: these records in this order (taken from run), those
-  // marked skipped passed over when skipsMarked (as the walk by date does).
-  void GiveRun(std::vector<std::int32_t>& run, bool skipsMarked);
+  // The next piece: these records in this order (taken from run). By date,
+  // records marked skipped are passed over; for DateBack, each record's link
+  // is checked to lead to the next, and the last's to next.
+  void GiveRun(std::vector<std::int32_t>& run, RunOrder order, std::int32_t next = 0);
   // The oldest piece given, once it is made; the first failure of a thread
   // (memory exhausted) is thrown here.
   Piece& Next();
@@ -86,7 +99,8 @@ class PieceWalkers {
     Piece piece;
     std::int32_t root = 0;           // a subtree's
     std::vector<std::int32_t> run;   // or a run's records
-    bool skipsMarked = false;
+    RunOrder order = RunOrder::Name;
+    std::int32_t next = 0;  // where the last record of a DateBack run leads
     std::exception_ptr failure;
     std::atomic<std::uint32_t> made{0};
   };

@@ -81,6 +81,13 @@ void SetNext(DataFileImage& image, std::int32_t n, std::int32_t next) {
   SetNextByDate(image.records[static_cast<std::size_t>(n - 1)], next);
 }
 
+DataFileImage SteppingBack() {
+  DataFileImage image = Balanced();
+  image.dateChainHead = kFiles;
+  for (std::int32_t n = 1; n <= kFiles; ++n) SetNext(image, n, n - 1);
+  return image;
+}
+
 struct TreeCase {
   const char* name;
   std::function<DataFileImage()> make;
@@ -176,6 +183,27 @@ std::vector<TreeCase> Trees() {
            image.records[static_cast<std::size_t>(chain[i] - 1)][searchlight::file_field::kMark] =
                searchlight::kSkippedRecordMark;
          }
+         return image;
+       }},
+      // Uploads in the order they came: the chain runs from the last record
+      // to the first, each to the one before it.
+      {"DateChainStepsBack", [] { return SteppingBack(); }},
+      {"DateChainStepsBackThenJumps",
+       [] {
+         DataFileImage image = SteppingBack();
+         SetNext(image, 200, 150);
+         return image;
+       }},
+      {"DateChainStepsBackThenLoops",
+       [] {
+         DataFileImage image = SteppingBack();
+         SetNext(image, 120, 250);
+         return image;
+       }},
+      {"DateChainStepsBackAndEndsEarly",
+       [] {
+         DataFileImage image = SteppingBack();
+         SetNext(image, 90, 0);
          return image;
        }},
       {"LeftChain",
