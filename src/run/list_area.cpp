@@ -122,6 +122,8 @@ class AreaWalk {
   // The walk by name with its order followed here, through the mapping
   // alone, and runs of it listed on the threads.
   bool ListByNameInRuns(const searchlight::MappedRecords& records, PieceWalkers& walkers) {
+    const ChainShape shape = ChainShapeOf(records, root_.treeRoot());
+    if (shape != ChainShape::None) return ListChainInRuns(records, walkers, shape);
     const platform::WalkThreads& want = ctx_.host.walkThreads;
     if (!walkers.Begin(ctx_.host.files, entry_, records, search_, 0)) return false;
     searchlight::VisitedRecords reached;
@@ -144,6 +146,87 @@ class AreaWalk {
         if (plain) walkers.GiveRun(run, PieceWalkers::RunOrder::Name);
       }
       while (plain && walkers.Out()) plain = TakeOldest(walkers, listed);
+    } catch (...) {
+      walkers.End();
+      throw;
+    }
+    walkers.End();
+    if (!plain) WalkAgain(listed);
+    return true;
+  }
+
+  // The oldest run given, listed, where the runs are taken to be a chain:
+  // false when the chain is not as they took it; ended when it ends there.
+  bool TakeOldestRun(PieceWalkers& walkers, std::uint64_t& listed, bool& ended) {
+    PieceWalkers::Piece& made = walkers.Next();
+    if (!Plain(made) || (made.turned && made.turnedTo != 0)) return false;
+    TakePiece(made);
+    listed += made.walked;
+    walkers.Release();
+    ended = made.turned;
+    return true;
+  }
+
+  // A tree whose first links, from its root, make a chain of right links
+  // each to the next record, or of left links each to the one before.
+  enum class ChainShape { None, Right, Left };
+  static ChainShape ChainShapeOf(const searchlight::MappedRecords& records, std::int32_t root) {
+    constexpr int kLinksLooked = 64;
+    ChainShape shape = ChainShape::None;
+    std::int32_t n = root;
+    for (int i = 0; i < kLinksLooked && n > 0; ++i) {
+      const std::uint8_t* at = records.Record(n);
+      std::uint8_t links[searchlight::kLinksSize];
+      if (at == nullptr || !platform::CopyFromMapping(at + searchlight::kLinksOffset, sizeof links, links)) {
+        return ChainShape::None;
+      }
+      const std::int32_t left = searchlight::bytes::I32(links);
+      const std::int32_t right = searchlight::bytes::I32(links + 4);
+      const ChainShape here = left == 0 && right == n + 1   ? ChainShape::Right
+                              : right == 0 && left == n - 1 ? ChainShape::Left
+                                                            : ChainShape::None;
+      if (here == ChainShape::None || (shape != ChainShape::None && here != shape)) {
+        return ChainShape::None;
+      }
+      shape = here;
+      n = shape == ChainShape::Right ? right : left;
+    }
+    return shape;
+  }
+
+  // A chain listed in runs of the records it is taken to hold, ascending:
+  // from the root to the file's last record for right links, from record 1
+  // up to the root for left ones. Each run checks its records' links, so the
+  // area is listed as the tree is, or walked again as one.
+  bool ListChainInRuns(const searchlight::MappedRecords& records, PieceWalkers& walkers,
+                       ChainShape shape) {
+    const platform::WalkThreads& want = ctx_.host.walkThreads;
+    const std::int32_t root = root_.treeRoot();
+    const auto lastRecord = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(records.Capacity(), std::numeric_limits<std::int32_t>::max()));
+    const std::int32_t first = shape == ChainShape::Right ? root : 1;
+    const std::int32_t last = shape == ChainShape::Right ? lastRecord : root;
+    if (first > last) return false;
+    if (!walkers.Begin(ctx_.host.files, entry_, records, search_, 0)) return false;
+    std::vector<std::int32_t> run;
+    std::uint64_t listed = 0;  // records taken so far, listed or not
+    bool plain = true;
+    bool ended = false;
+    try {
+      std::int64_t n = first;
+      while (plain && !ended && n <= last) {
+        while (run.size() < want.pieceRecords && n <= last) run.push_back(static_cast<std::int32_t>(n++));
+        if (walkers.Full() && !TakeOldestRun(walkers, listed, ended)) {
+          plain = false;
+          break;
+        }
+        if (ended) break;
+        walkers.GiveRun(run,
+                        shape == ChainShape::Right ? PieceWalkers::RunOrder::NameRight
+                                                   : PieceWalkers::RunOrder::NameLeft,
+                        n <= last ? static_cast<std::int32_t>(n) : 0);
+      }
+      while (plain && !ended && walkers.Out()) plain = TakeOldestRun(walkers, listed, ended);
     } catch (...) {
       walkers.End();
       throw;
@@ -189,17 +272,7 @@ class AreaWalk {
     std::uint64_t listed = 0;  // records taken so far, listed or not
     bool plain = true;         // the chain, as far as it was followed, is
     bool ended = false;        // a run that stepped back found the chain's end
-    // The oldest run given, listed; false when the chain is not as the runs
-    // took it.
-    const auto takeOldest = [&] {
-      PieceWalkers::Piece& made = walkers->Next();
-      if (!Plain(made) || (made.turned && made.turnedTo > 0)) return false;
-      TakePiece(made);
-      listed += made.walked;
-      walkers->Release();
-      ended = made.turned;
-      return true;
-    };
+    const auto takeOldest = [&] { return TakeOldestRun(*walkers, listed, ended); };
     try {
       std::int32_t n = head;
       bool ends = false;

@@ -156,6 +156,42 @@ void PieceWalkers::Work(listing::EntryMaker& maker) {
   }
 }
 
+bool PieceWalkers::ChainHolds(Slot& slot, std::size_t i, const std::uint8_t* at) {
+  namespace field = searchlight::file_field;
+  const std::int32_t next = i + 1 < slot.run.size() ? slot.run[i + 1] : slot.next;
+  std::int32_t turnedTo = 0;
+  switch (slot.order) {
+    case RunOrder::Name:
+    case RunOrder::Date:
+      return true;
+    case RunOrder::DateBack: {
+      const std::int32_t link = searchlight::bytes::I32(at + field::kNextByDate);
+      if (link == next) return true;
+      // A link that is not a record's ends the chain.
+      turnedTo = link > 0 ? link : 0;
+      break;
+    }
+    case RunOrder::NameRight: {
+      const std::int32_t left = searchlight::bytes::I32(at + field::kLeft);
+      const std::int32_t right = searchlight::bytes::I32(at + field::kRight);
+      if (left == 0 && right == next) return true;
+      // A last right link of 0 ends the walk; anything else is for the walk as one.
+      turnedTo = left == 0 && right == 0 ? 0 : 1;
+      break;
+    }
+    case RunOrder::NameLeft: {
+      const std::int32_t left = searchlight::bytes::I32(at + field::kLeft);
+      const std::int32_t right = searchlight::bytes::I32(at + field::kRight);
+      if (right == 0 && left == slot.run[i] - 1) return true;
+      turnedTo = 1;
+      break;
+    }
+  }
+  slot.piece.turned = true;
+  slot.piece.turnedTo = turnedTo;
+  return false;
+}
+
 void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
   Piece& piece = slot.piece;
   const UpCasedFinder& search = *search_;
@@ -198,14 +234,7 @@ void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
     if (!byDate || at[searchlight::file_field::kMark] != searchlight::kSkippedRecordMark) {
       if (!take(at)) return;
     }
-    if (slot.order == RunOrder::DateBack) {
-      const std::int32_t link = searchlight::bytes::I32(at + searchlight::file_field::kNextByDate);
-      if (link != (i + 1 < run.size() ? run[i + 1] : slot.next)) {
-        piece.turned = true;
-        piece.turnedTo = link;
-        break;
-      }
-    }
+    if (!ChainHolds(slot, i, at)) break;
   }
   piece.whole = true;
 }

@@ -44,18 +44,20 @@ class PieceWalkers {
     std::int64_t eighths = 0;     // their sizes, in eighths of a kilobyte
     std::uint64_t magnitude = 0;  // the sum of the sizes' magnitudes
     bool whole = false;  // walked to its end, nothing out of the plain
-    // A run of a date chain taken to step back that does not: its walk
-    // stopped after the record whose link was not the one taken, and this
-    // is the link.
+    // A run taken to be a chain that is not: its walk stopped after the
+    // record whose link was not the one taken, and turnedTo is that link,
+    // 0 where the chain ends there.
     bool turned = false;
     std::int32_t turnedTo = 0;
   };
 
   // How a run's records are walked.
   enum class RunOrder {
-    Name,      // in name order, through a tree
-    Date,      // down a date chain whose links were followed
-    DateBack,  // down a date chain taken to run from each record to the one before
+    Name,       // in name order, through a tree
+    NameRight,  // a tree taken to be a chain of right links, each to the next record
+    NameLeft,   // a tree taken to be a chain of left links down to record 1
+    Date,       // down a date chain whose links were followed
+    DateBack,   // down a date chain taken to run from each record to the one before
   };
 
   // Threads making the renderer's entries; null when it makes them only
@@ -82,8 +84,9 @@ class PieceWalkers {
   // The next piece: the subtree at root, walked by name.
   void GiveSubtree(std::int32_t root);
   // The next piece: these records in this order (taken from run). By date,
-  // records marked skipped are passed over; for DateBack, each record's link
-  // is checked to lead to the next, and the last's to next.
+  // records marked skipped are passed over. A run taken to be a chain checks
+  // each record's links: to the next (the last's to next), or to the one
+  // before for NameLeft.
   void GiveRun(std::vector<std::int32_t>& run, RunOrder order, std::int32_t next = 0);
   // The oldest piece given, once it is made; the first failure of a thread
   // (memory exhausted) is thrown here.
@@ -110,6 +113,8 @@ class PieceWalkers {
   void Queue();
   void Work(listing::EntryMaker& maker);
   void Walk(Slot& slot, listing::EntryMaker& maker);
+  // Whether the run's record i, at `at`, links as its run takes it to.
+  static bool ChainHolds(Slot& slot, std::size_t i, const std::uint8_t* at);
 
   std::vector<std::unique_ptr<listing::EntryMaker>> makers_;
   std::vector<std::thread> threads_;

@@ -81,6 +81,12 @@ void SetNext(DataFileImage& image, std::int32_t n, std::int32_t next) {
   SetNextByDate(image.records[static_cast<std::size_t>(n - 1)], next);
 }
 
+DataFileImage Chain(TreeShape shape) {
+  std::vector<FileSpec> files;
+  for (int i = 1; i <= kFiles; ++i) files.push_back(File(i));
+  return MakeFileCatalogue(files, shape);
+}
+
 DataFileImage SteppingBack() {
   DataFileImage image = Balanced();
   image.dateChainHead = kFiles;
@@ -206,12 +212,33 @@ std::vector<TreeCase> Trees() {
          SetNext(image, 90, 0);
          return image;
        }},
-      {"LeftChain",
+      {"RightChain", [] { return Chain(TreeShape::RightChain); }},
+      {"RightChainEndsEarly",
        [] {
-         std::vector<FileSpec> files;
-         for (int i = 1; i <= kFiles; ++i) files.push_back(File(i));
-         return MakeFileCatalogue(files, TreeShape::LeftChain);
+         DataFileImage image = Chain(TreeShape::RightChain);
+         SetLink(image, 250, kRight, 0);
+         return image;
        }},
+      {"RightChainWithALeftSubtree",
+       [] {
+         DataFileImage image = Chain(TreeShape::RightChain);
+         SetLink(image, 200, kLeft, 280);
+         SetLink(image, 279, kRight, 281);
+         return image;
+       }},
+      {"LeftChainEndsAboveRecordOne",
+       [] {
+         DataFileImage image = Chain(TreeShape::LeftChain);
+         SetLink(image, 10, kLeft, 0);
+         return image;
+       }},
+      {"LeftChainBranches",
+       [] {
+         DataFileImage image = Chain(TreeShape::LeftChain);
+         SetLink(image, 100, kRight, 5);
+         return image;
+       }},
+      {"LeftChain", [] { return Chain(TreeShape::LeftChain); }},
   };
 }
 
