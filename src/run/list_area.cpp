@@ -85,9 +85,8 @@ class AreaWalk {
     // than asked for, after a short way, has the area walked as one.
     if (subtrees * 2 < (std::size_t{1} << depth)) return ListByNameInRuns(records, *walkers);
     if (!walkers->Begin(ctx_.host.files, entry_, records, search_, 8 * want.pieceRecords)) return false;
-    std::uint64_t listed = 0;  // records taken so far, listed or not
-    std::size_t given = 0;     // the pieces looked at for a subtree to give
-    try {
+    ListPieces(*walkers, false, [&](std::uint64_t& listed) {
+      std::size_t given = 0;  // the pieces looked at for a subtree to give
       for (const searchlight::TreePiece& piece : pieces) {
         for (; given < pieces.size() && !walkers->Full(); ++given) {
           if (pieces[given].subtree) walkers->GiveSubtree(pieces[given].record);
@@ -101,22 +100,38 @@ class AreaWalk {
         PieceWalkers::Piece& made = walkers->Next();
         // A piece that met the top, an earlier piece or itself, or that
         // stopped, is the walk as one's to list.
-        if (!Plain(made) || made.visited.Meets(reached)) {
-          walkers->End();
-          WalkAgain(listed);
-          return true;
-        }
+        if (!Plain(made) || made.visited.Meets(reached)) return false;
         TakePiece(made);
         reached.Add(made.visited);
         listed += made.walked;
         walkers->Release();
       }
+      return true;
+    });
+    return true;
+  }
+
+  // Lists pieces with list(listed), which counts the records it takes and
+  // says whether they were plain to the end. The threads' walks are ended
+  // however it ends; after a piece out of the plain the area is walked
+  // again as one, by date or by name, the records taken passed over.
+  template <class List>
+  void ListPieces(PieceWalkers& walkers, bool byDate, List&& list) {
+    std::uint64_t listed = 0;  // records taken so far, listed or not
+    bool plain = false;
+    try {
+      plain = list(listed);
     } catch (...) {
-      walkers->End();
+      walkers.End();
       throw;
     }
-    walkers->End();
-    return true;
+    walkers.End();
+    if (plain) return;
+    if (byDate) {
+      WalkByDateAgain(listed);
+    } else {
+      WalkAgain(listed);
+    }
   }
 
   // The walk by name with its order followed here, through the mapping
@@ -126,11 +141,10 @@ class AreaWalk {
     if (shape != ChainShape::None) return ListChainInRuns(records, walkers, shape);
     const platform::WalkThreads& want = ctx_.host.walkThreads;
     if (!walkers.Begin(ctx_.host.files, entry_, records, search_, 0)) return false;
-    searchlight::VisitedRecords reached;
-    std::vector<std::int32_t> run;
-    std::uint64_t listed = 0;  // records taken so far, listed or not
-    bool plain = true;
-    try {
+    ListPieces(walkers, false, [&](std::uint64_t& listed) {
+      searchlight::VisitedRecords reached;
+      std::vector<std::int32_t> run;
+      bool plain = true;
       const bool whole = searchlight::WalkMappedSubtree(
           records, root_.treeRoot(), std::numeric_limits<std::uint64_t>::max(), reached,
           [&](std::int32_t n, const std::uint8_t* /*at*/) {
@@ -140,18 +154,16 @@ class AreaWalk {
             walkers.GiveRun(run, PieceWalkers::RunOrder::Name);
             return true;
           });
-      if (plain && !whole) plain = false;
-      if (plain && !run.empty()) {
-        if (walkers.Full() && !TakeOldest(walkers, listed)) plain = false;
-        if (plain) walkers.GiveRun(run, PieceWalkers::RunOrder::Name);
+      if (!plain || !whole) return false;
+      if (!run.empty()) {
+        if (walkers.Full() && !TakeOldest(walkers, listed)) return false;
+        walkers.GiveRun(run, PieceWalkers::RunOrder::Name);
       }
-      while (plain && walkers.Out()) plain = TakeOldest(walkers, listed);
-    } catch (...) {
-      walkers.End();
-      throw;
-    }
-    walkers.End();
-    if (!plain) WalkAgain(listed);
+      while (walkers.Out()) {
+        if (!TakeOldest(walkers, listed)) return false;
+      }
+      return true;
+    });
     return true;
   }
 
@@ -208,31 +220,24 @@ class AreaWalk {
     const std::int32_t last = shape == ChainShape::Right ? lastRecord : root;
     if (first > last) return false;
     if (!walkers.Begin(ctx_.host.files, entry_, records, search_, 0)) return false;
-    std::vector<std::int32_t> run;
-    std::uint64_t listed = 0;  // records taken so far, listed or not
-    bool plain = true;
-    bool ended = false;
-    try {
+    ListPieces(walkers, false, [&](std::uint64_t& listed) {
+      std::vector<std::int32_t> run;
+      bool ended = false;
       std::int64_t n = first;
-      while (plain && !ended && n <= last) {
+      while (!ended && n <= last) {
         while (run.size() < want.pieceRecords && n <= last) run.push_back(static_cast<std::int32_t>(n++));
-        if (walkers.Full() && !TakeOldestRun(walkers, listed, ended)) {
-          plain = false;
-          break;
-        }
+        if (walkers.Full() && !TakeOldestRun(walkers, listed, ended)) return false;
         if (ended) break;
         walkers.GiveRun(run,
                         shape == ChainShape::Right ? PieceWalkers::RunOrder::NameRight
                                                    : PieceWalkers::RunOrder::NameLeft,
                         n <= last ? static_cast<std::int32_t>(n) : 0);
       }
-      while (plain && !ended && walkers.Out()) plain = TakeOldestRun(walkers, listed, ended);
-    } catch (...) {
-      walkers.End();
-      throw;
-    }
-    walkers.End();
-    if (!plain) WalkAgain(listed);
+      while (!ended && walkers.Out()) {
+        if (!TakeOldestRun(walkers, listed, ended)) return false;
+      }
+      return true;
+    });
     return true;
   }
 
@@ -267,21 +272,13 @@ class AreaWalk {
       if (links.empty()) return false;
     }
     if (!walkers->Begin(ctx_.host.files, entry_, records, search_, 0)) return false;
-    searchlight::VisitedRecords reached;
-    std::vector<std::int32_t> run;
-    std::uint64_t listed = 0;  // records taken so far, listed or not
-    bool plain = true;         // the chain, as far as it was followed, is
-    bool ended = false;        // a run that stepped back found the chain's end
-    const auto takeOldest = [&] { return TakeOldestRun(*walkers, listed, ended); };
-    try {
+    ListPieces(*walkers, true, [&](std::uint64_t& listed) {
+      searchlight::VisitedRecords reached;
+      std::vector<std::int32_t> run;
+      bool ended = false;  // a run that stepped back found the chain's end
       std::int32_t n = head;
-      bool ends = false;
-      while (plain && !ends && !ended) {
-        while (run.size() < want.pieceRecords) {
-          if (n <= 0) {
-            ends = true;
-            break;
-          }
+      while (!ended) {
+        while (run.size() < want.pieceRecords && n > 0) {
           if (back) {
             run.push_back(n--);
             continue;
@@ -289,30 +286,21 @@ class AreaWalk {
           // A link past the records taken, or to a record reached before,
           // is the walk as one's to tell about, once what comes before it
           // is listed.
-          if (static_cast<std::size_t>(n) > links.size() || !reached.Mark(n)) {
-            ends = true;
-            plain = false;
-            break;
-          }
+          if (static_cast<std::size_t>(n) > links.size() || !reached.Mark(n)) return false;
           run.push_back(n);
           n = links[static_cast<std::size_t>(n) - 1];
         }
         if (run.empty()) break;
-        if (walkers->Full() && !takeOldest()) {
-          plain = false;
-          break;
-        }
+        if (walkers->Full() && !TakeOldestRun(*walkers, listed, ended)) return false;
         if (ended) break;
         walkers->GiveRun(run, back ? PieceWalkers::RunOrder::DateBack : PieceWalkers::RunOrder::Date,
                          n > 0 ? n : 0);
       }
-      while (plain && !ended && walkers->Out()) plain = takeOldest();
-    } catch (...) {
-      walkers->End();
-      throw;
-    }
-    walkers->End();
-    if (!plain) WalkByDateAgain(listed);
+      while (!ended && walkers->Out()) {
+        if (!TakeOldestRun(*walkers, listed, ended)) return false;
+      }
+      return true;
+    });
     return true;
   }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -94,6 +95,23 @@ DataFileImage SteppingBack() {
   return image;
 }
 
+// Links set in a catalogue, each of a record's left, right or next by date.
+struct LinkChange {
+  std::int32_t record;
+  std::size_t field;
+  std::int32_t to;
+};
+DataFileImage With(DataFileImage image, std::initializer_list<LinkChange> changes) {
+  for (const LinkChange& change : changes) {
+    if (change.field == searchlight::file_field::kNextByDate) {
+      SetNext(image, change.record, change.to);
+    } else {
+      SetLink(image, change.record, change.field, change.to);
+    }
+  }
+  return image;
+}
+
 struct TreeCase {
   const char* name;
   std::function<DataFileImage()> make;
@@ -101,6 +119,7 @@ struct TreeCase {
 
 constexpr std::size_t kLeft = searchlight::file_field::kLeft;
 constexpr std::size_t kRight = searchlight::file_field::kRight;
+constexpr std::size_t kNext = searchlight::file_field::kNextByDate;
 
 std::vector<TreeCase> Trees() {
   return {
@@ -194,50 +213,15 @@ std::vector<TreeCase> Trees() {
       // Uploads in the order they came: the chain runs from the last record
       // to the first, each to the one before it.
       {"DateChainStepsBack", [] { return SteppingBack(); }},
-      {"DateChainStepsBackThenJumps",
-       [] {
-         DataFileImage image = SteppingBack();
-         SetNext(image, 200, 150);
-         return image;
-       }},
-      {"DateChainStepsBackThenLoops",
-       [] {
-         DataFileImage image = SteppingBack();
-         SetNext(image, 120, 250);
-         return image;
-       }},
-      {"DateChainStepsBackAndEndsEarly",
-       [] {
-         DataFileImage image = SteppingBack();
-         SetNext(image, 90, 0);
-         return image;
-       }},
+      {"DateChainStepsBackThenJumps", [] { return With(SteppingBack(), {{200, kNext, 150}}); }},
+      {"DateChainStepsBackThenLoops", [] { return With(SteppingBack(), {{120, kNext, 250}}); }},
+      {"DateChainStepsBackAndEndsEarly", [] { return With(SteppingBack(), {{90, kNext, 0}}); }},
       {"RightChain", [] { return Chain(TreeShape::RightChain); }},
-      {"RightChainEndsEarly",
-       [] {
-         DataFileImage image = Chain(TreeShape::RightChain);
-         SetLink(image, 250, kRight, 0);
-         return image;
-       }},
+      {"RightChainEndsEarly", [] { return With(Chain(TreeShape::RightChain), {{250, kRight, 0}}); }},
       {"RightChainWithALeftSubtree",
-       [] {
-         DataFileImage image = Chain(TreeShape::RightChain);
-         SetLink(image, 200, kLeft, 280);
-         SetLink(image, 279, kRight, 281);
-         return image;
-       }},
-      {"LeftChainEndsAboveRecordOne",
-       [] {
-         DataFileImage image = Chain(TreeShape::LeftChain);
-         SetLink(image, 10, kLeft, 0);
-         return image;
-       }},
-      {"LeftChainBranches",
-       [] {
-         DataFileImage image = Chain(TreeShape::LeftChain);
-         SetLink(image, 100, kRight, 5);
-         return image;
-       }},
+       [] { return With(Chain(TreeShape::RightChain), {{200, kLeft, 280}, {279, kRight, 281}}); }},
+      {"LeftChainEndsAboveRecordOne", [] { return With(Chain(TreeShape::LeftChain), {{10, kLeft, 0}}); }},
+      {"LeftChainBranches", [] { return With(Chain(TreeShape::LeftChain), {{100, kRight, 5}}); }},
       {"LeftChain", [] { return Chain(TreeShape::LeftChain); }},
   };
 }
