@@ -72,6 +72,24 @@ void CheckDocument(const fixtures::MemoryFileSystem& board, const std::string& t
   if (complete != (text.exitCode == 0)) fuzz::Broken("a document is complete when the listing is", doc.substr(0, 400));
 }
 
+// The document on standard output of a run over the mapped board, the
+// console and the exit code after it.
+std::string Document(const fixtures::MemoryFileSystem& board, const std::string& tail,
+                     ListingFormat format, const platform::WalkThreads& walk) {
+  fixtures::MemoryFileSystem files = board;
+  files.mappings = true;
+  platform::FixedClock clock(fixtures::FixedTestMoment());
+  fixtures::CaptureConsole console;
+  int exitCode = 0;
+  {
+    RunContext ctx(platform::Host{files, clock, console, walk});
+    ctx.commandTail = tail;
+    ctx.format = format;
+    exitCode = RunProgram(ctx);
+  }
+  return files.standardOutput + "\n--- " + console.console + console.report + std::to_string(exitCode);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -95,6 +113,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Broken("a mapped catalogue lists as a read one",
                  read.report + " / " + viaMapping.report + "\n" + read.listing.substr(0, 1000) +
                      "\n---\n" + viaMapping.listing.substr(0, 1000));
+  }
+  // Long areas listed in pieces on threads (every catalogue cut, into
+  // pieces of a record) give the same run too, as text and as documents.
+  constexpr platform::WalkThreads kInPieces{.workers = 2, .from = 1, .pieceRecords = 1};
+  fixtures::MemoryFileSystem cut = board;
+  cut.mappings = true;
+  const fuzz::RunOutcome inPieces = fuzz::RunBoard(cut, nullptr, tail, kInPieces);
+  if (viaMapping.exitCode != inPieces.exitCode || viaMapping.listing != inPieces.listing ||
+      viaMapping.console != inPieces.console || viaMapping.report != inPieces.report) {
+    fuzz::Broken("a board listed in pieces lists as in one walk",
+                 viaMapping.report + " / " + inPieces.report + "\n" + viaMapping.listing.substr(0, 1000) +
+                     "\n---\n" + inPieces.listing.substr(0, 1000));
+  }
+  for (const ListingFormat format : {ListingFormat::Json, ListingFormat::Html}) {
+    const std::string one = Document(board, tail, format, {});
+    const std::string pieces = Document(board, tail, format, kInPieces);
+    if (one != pieces) {
+      fuzz::Broken("a document listed in pieces is the one walk's", one.substr(0, 1000) + "\n---\n" + pieces.substr(0, 1000));
+    }
   }
   for (const ListingFormat format : {ListingFormat::Json, ListingFormat::JsonLines, ListingFormat::Html,
                                     ListingFormat::Site}) {

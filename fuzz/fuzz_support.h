@@ -88,11 +88,11 @@ inline void CheckOutcome(const RunOutcome& r, bool noListing) {
 // One run of the program over the board in files: through vortel::Main with
 // the arguments given, or through RunProgram with a raw command tail.
 inline RunOutcome RunBoard(fixtures::MemoryFileSystem& files, const std::vector<std::string>* arguments,
-                           std::string tail) {
+                           std::string tail, const platform::WalkThreads& walk = {}) {
   fixtures::FaultFileSystem counted(files);
   platform::FixedClock clock(fixtures::FixedTestMoment());
   fixtures::CaptureConsole console;
-  platform::Host host{counted, clock, console};
+  platform::Host host{counted, clock, console, walk};
   RunOutcome r;
   bool textListing = true;
   bool noListing = false;  // help, version or a refused command line
