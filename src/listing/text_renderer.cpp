@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,12 +84,14 @@ class TextEntries {
   }
 
   // The date as FormatDate("MM-dd-yy") padded to 12, made once per date: a
-  // board's files share few dates, and a table for every day of every
-  // stored year is small.
+  // board's files share few dates. A table of a stored year's days is made
+  // when the year is first met, so a maker on each of many threads costs
+  // only the years its files have.
   char* PutDate(char* at, const searchlight::FileDate& date) {
     if (date.month > 12 || date.day > 31) return PutPaddedDate(at, date);
-    if (dates_.empty()) dates_.resize(std::size_t{256} * 13 * 32);
-    DateText& slot = dates_[(std::size_t{date.year} * 13 + date.month) * 32 + date.day];
+    std::unique_ptr<DateText[]>& year = dates_[date.year];
+    if (year == nullptr) year = std::make_unique<DateText[]>(std::size_t{13} * 32);
+    DateText& slot = year[std::size_t{date.month} * 32 + date.day];
     if (slot.length == 0) {
       char* end = PutPaddedDate(at, date);
       const auto length = static_cast<std::size_t>(end - at);
@@ -156,7 +160,7 @@ class TextEntries {
     std::uint8_t length = 0;  // 0: not made yet
     char text[15] = {};
   };
-  std::vector<DateText> dates_;
+  std::array<std::unique_ptr<DateText[]>, 256> dates_;
 };
 
 class TextEntryMaker final : public EntryMaker {

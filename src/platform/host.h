@@ -201,8 +201,8 @@ class Console {
 // about `pieceRecords` records each. workers < 0: as the processors allow.
 struct WalkThreads {
   int workers = -1;
-  std::uint64_t from = 131072;
-  std::uint64_t pieceRecords = 4096;
+  std::uint64_t from = 8192;
+  std::uint64_t pieceRecords = 2048;
 };
 
 // What one run is given by its host.
