@@ -242,12 +242,16 @@ TEST(FaultsIo, EveryStopIsToldOnTheConsole) {
 
 // A board rewrites a catalogue in place, over and over, while it is listed:
 // every run ends by the rules (a complete listing, a damaged or short file
-// reported), never by a signal or a hang.
-TEST(FaultsIo, CatalogueRewrittenWhileListed) {
+// reported), never by a signal or a hang. The longer catalogue is listed in
+// pieces on threads where the machine has processors to spare, so its
+// threads too meet pages that go away under them.
+class CatalogueRewritten : public ::testing::TestWithParam<int> {};
+
+TEST_P(CatalogueRewritten, WhileListed) {
   TempDir board;
   board.Write("FILEDIR.SL2", MakeDirectoryCatalogue({{"A", "", "Area A", 0}}).Bytes());
   std::vector<FileSpec> files;
-  for (int i = 0; i < 3000; ++i) files.push_back({"F" + std::to_string(i), "File " + std::to_string(i), i, 90, 1, 1});
+  for (int i = 0; i < GetParam(); ++i) files.push_back({"F" + std::to_string(i), "File " + std::to_string(i), i, 90, 1, 1});
   const std::string first = MakeFileCatalogue(files, TreeShape::Balanced).Bytes();
   const std::string second = MakeFileCatalogue(files, TreeShape::LeftChain).Bytes();
   board.Write("A.SL2", first);
@@ -288,6 +292,9 @@ TEST(FaultsIo, CatalogueRewrittenWhileListed) {
   ::waitpid(writer, nullptr, 0);
   RecordProperty("complete_runs", complete);
 }
+
+INSTANTIATE_TEST_SUITE_P(FaultsIo, CatalogueRewritten, ::testing::Values(3000, 20000),
+                         [](const auto& info) { return std::to_string(info.param) + "Files"; });
 
 }  // namespace
 }  // namespace vortel::fixtures
