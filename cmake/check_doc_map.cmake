@@ -1,0 +1,58 @@
+# Fails when docs/architecture.md names a file or folder that is not there,
+# so the map of the code cannot go stale without the suite noticing.
+# A name in backquotes counts when it has a folder part (taken from the
+# repository's top or from src/) or ends like a source file (then any file
+# of that name in the tree will do: the tables name files by their folder).
+#   cmake -DSOURCE_DIR=<repository> -P cmake/check_doc_map.cmake
+if(NOT SOURCE_DIR)
+  get_filename_component(SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+endif()
+set(map ${SOURCE_DIR}/docs/architecture.md)
+file(READ ${map} text)
+string(REGEX MATCHALL "`[^`\n]+`" quoted "${text}")
+file(GLOB_RECURSE tree RELATIVE ${SOURCE_DIR}
+  ${SOURCE_DIR}/src/* ${SOURCE_DIR}/tests/* ${SOURCE_DIR}/cmake/* ${SOURCE_DIR}/fuzz/*
+  ${SOURCE_DIR}/bench/* ${SOURCE_DIR}/examples/* ${SOURCE_DIR}/docs/* ${SOURCE_DIR}/.ci/*)
+set(basenames "")
+foreach(path ${tree})
+  get_filename_component(base ${path} NAME)
+  list(APPEND basenames ${base})
+endforeach()
+
+set(faults 0)
+set(checked 0)
+foreach(item ${quoted})
+  string(REGEX REPLACE "^`(.*)`$" "\\1" name "${item}")
+  # Only plain paths: no blanks, calls, patterns or placeholders.
+  if(name MATCHES "[ <>*(){}:=,]" OR name MATCHES "^-")
+    continue()
+  endif()
+  set(is_path FALSE)
+  if(name MATCHES "^[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)+/?$" OR name MATCHES "^[A-Za-z0-9_.-]+/$")
+    set(is_path TRUE)
+  endif()
+  set(is_file FALSE)
+  if(name MATCHES "\\.(h|cpp|cmake|sh|md|mjs|py|json)$")
+    set(is_file TRUE)
+  endif()
+  if(NOT is_path AND NOT is_file)
+    continue()
+  endif()
+  math(EXPR checked "${checked} + 1")
+  if(is_path)
+    if(NOT EXISTS ${SOURCE_DIR}/${name} AND NOT EXISTS ${SOURCE_DIR}/src/${name})
+      message(SEND_ERROR "docs/architecture.md names ${name}, which is not in the tree")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  else()
+    list(FIND basenames ${name} found)
+    if(found EQUAL -1)
+      message(SEND_ERROR "docs/architecture.md names ${name}, which is not in the tree")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endif()
+endforeach()
+if(faults GREATER 0)
+  message(FATAL_ERROR "${faults} name(s) in docs/architecture.md not in the tree")
+endif()
+message(STATUS "all ${checked} files and folders named in docs/architecture.md are there")
