@@ -331,20 +331,52 @@ TEST(Stops, ListingFileIsReplacedWholeAndLinksStayLinks) {
   }
 }
 
-TEST(Stops, RunStoppedByARuntimeErrorStillPutsItsListingInPlace) {
+const char* const kLeftAsItWas = "vortel: the listing file FILES.TXT was left as it was\r\n";
+
+TEST(Stops, StoppedRunKeepsTheLastWholeListing) {
   VORTEL_REQUIRE_FAKETIME();
-  TempDir board;
-  WriteTwoAreaBoard(board);
   const std::string whole = LoopyCatalogue(1, 1, {0, 2}, {0, 0}, 2, 0);
-  board.Write("LOOPY.SL2", whole.substr(0, whole.size() - 1));  // BETA one byte short
-  board.Write("FILES.TXT", "The listing of yesterday\r\n");
-  ProcessResult r = RunVortel({"*FILES.TXT"}, AtTime(board, kNow));
-  EXPECT_EQ(r.exitCode, 100);
-  Expected e = FirstArea();
-  e.Section("LOOPY", "Damaged area").Line(kAlphaLine);
-  EXPECT_EQ(fixtures::ReadFileBytes(board / "FILES.TXT"), e.Text());
-  EXPECT_EQ(r.out.rfind("Runtime error 100 ", 0), 0u) << r.out;
-  EXPECT_EQ(Snapshot(board).size(), 4u) << "FILEDIR.SL2, two catalogues, FILES.TXT";
+  std::vector<FileSpec> many;
+  for (int i = 0; i < 3000; ++i) many.push_back({"F" + std::to_string(i) + ".ZIP", "A file", 8});
+  struct Case {
+    const char* what;
+    std::string loopy;      // LOOPY's catalogue; "" leaves it missing
+    const char* script;     // run by sh, with $0 the program
+    int exitCode;
+    const char* stopLine;   // how the console's line for the stop starts
+    bool hadListing = true; // FILES.TXT there before the run
+  };
+  const Case cases[] = {
+      {"a run-time error", whole.substr(0, whole.size() - 1), "exec \"$0\" '*FILES.TXT'", 100,
+       "Runtime error 100 "},
+      {"a damaged catalogue", LoopyCatalogue(1, 1, {0, 2}, {0, 1}, 2, 0), "exec \"$0\" '*FILES.TXT'",
+       1, "LOOPY.SL2"},
+      {"a missing catalogue", "", "exec \"$0\" '*FILES.TXT'", 1, "Error opening LOOPY.SL2....."},
+      {"a listing past the file size limit", whole, "ulimit -f 8 && exec \"$0\" '*FILES.TXT'", 101,
+       "Runtime error 101 "},
+      {"a new listing, which is not made", whole.substr(0, whole.size() - 1),
+       "exec \"$0\" '*FILES.TXT'", 100, "Runtime error 100 ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir board;
+    WriteBoard(board, {{{"FIRST", "", "Fine area", 0}, many},
+                       {{"LOOPY", "", "Damaged area", 0}, {}, false}});
+    if (!c.loopy.empty()) board.Write("LOOPY.SL2", c.loopy);
+    if (c.hadListing) board.Write("FILES.TXT", "The listing of yesterday\r\n");
+    const auto before = Snapshot(board);
+    const ProcessResult r = fixtures::RunProcess("/bin/sh", {"-c", c.script, VORTEL_BINARY},
+                                                 AtTime(board, kNow));
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(Snapshot(board), before) << "the old listing kept, no temporary file left";
+    // The stop's own line, then the word about the listing file.
+    const std::string stop = r.err.substr(std::min(r.err.size(), std::string(kProgress).size()));
+    EXPECT_EQ(r.err.rfind(kProgress, 0), 0u) << r.err;
+    EXPECT_EQ(stop.rfind(c.stopLine, 0), 0u) << stop;
+    ASSERT_NE(stop.find("\r\n"), std::string::npos) << stop;
+    EXPECT_EQ(stop.substr(stop.find("\r\n") + 2), kLeftAsItWas);
+  }
 }
 
 // The files of folder whose names begin with prefix.
