@@ -177,10 +177,19 @@ void WriteBoardWithAFolder(const TempDir& board) {
   board.Write("FILES.TXT", "The listing of yesterday\r\n");
 }
 
+// FIRST, GAMES and two areas the run does not list: SYSOP above every
+// access level, UPLOADS above level 15.
+void WriteBoardWithHiddenAreas(const TempDir& b) {
+  WriteBoard(b, {{{"FIRST", "", "Fine area", 0}, {kReadme}},
+                 {{"GAMES", "files/", "Games", 0}, {kGame}},
+                 {{"SYSOP", "files/sysop/", "Sysop only", 300}, {kGame}},
+                 {{"UPLOADS", "files/", "New uploads", 20}, {kGame}}});
+}
+
 TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
-  // A name so long that the folder cannot hold the temporary file's longer
-  // name beside it: such a listing is written in place, and is checked
-  // first against every catalogue the run could open.
+  // A name so long that the folder cannot hold the temporary file's name
+  // made from it: the listing is still written beside its target, under a
+  // shortened name, and checked first against every file the run may read.
   const std::string longName(250, 'L');
   struct Case {
     const char* what;
@@ -240,6 +249,31 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
        {"-c", "exec \"$0\" '*OUT.TXT' >>FILEDIR.SL2"}, "FILEDIR.SL2", nullptr, true, true},
       {"the header read from standard input",
        {"-c", "exec \"$0\" '!' '*FILES.TXT' <FILES.TXT"}, "standard input", nullptr, true},
+      {"a list read from standard input",
+       {"-c", "exec \"$0\" '*FILES.TXT' '+@-' <FILES.TXT"}, "standard input", nullptr, true},
+      {"the catalogue of an area not selected", {"+FIRST", "*files/GAMES.SL2"}, "files/GAMES.SL2",
+       nullptr},
+      {"the catalogue of an area left out", {"-GAMES", "*files/GAMES.SL2"}, "files/GAMES.SL2",
+       nullptr},
+      {"the catalogue of an area a list file does not name", {"+@FIRST.LST", "*files/GAMES.SL2"},
+       "files/GAMES.SL2", [](const TempDir& b, const std::string&) { b.Write("FIRST.LST", "FIRST\r\n"); }},
+      {"the catalogue of an area above every access level", {"*files/sysop/SYSOP.SL2"},
+       "files/sysop/SYSOP.SL2", [](const TempDir& b, const std::string&) { WriteBoardWithHiddenAreas(b); }},
+      {"the catalogue of an area above the access level asked for", {"15", "*files/UPLOADS.SL2"},
+       "files/UPLOADS.SL2", [](const TempDir& b, const std::string&) { WriteBoardWithHiddenAreas(b); }},
+      {"a catalogue kept in lower case, named in upper case", {"*files/GAMES.SL2"},
+       "files/GAMES.SL2",
+       [](const TempDir& b, const std::string&) {
+         ASSERT_EQ(::rename((b / "files/GAMES.SL2").c_str(), (b / "files/games.sl2").c_str()), 0);
+       }},
+      {"a catalogue named in another letter case, its folder too", {"*FILES/games.sl2"},
+       "files/GAMES.SL2", nullptr},
+      {"standard output for the areas, opened on a catalogue",
+       {"-c", "exec \"$0\" --areas 1<>files/GAMES.SL2"}, "files/GAMES.SL2", nullptr, true, true},
+      {"a site page read as the header", {"--site=site", "!site/index.html"}, "site/index.html",
+       [](const TempDir& b, const std::string&) {
+         ASSERT_EQ(fixtures::RunVortel({"--site=site"}, {.workDir = b.path()}).exitCode, 0);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -292,8 +326,15 @@ TEST(Stops, ListingFileIsReplacedWholeAndLinksStayLinks) {
     void (*prepare)(const TempDir&);
     mode_t mode;                         // of the file that ends up holding the listing
   };
+  const std::string longName(250, 'N');
   const Case cases[] = {
       {"a new file", "NEW.TXT", {{"NEW.TXT", listing}}, nullptr, 0644},
+      {"a name too long to make the temporary file's name from", "LONG.TXT", {{longName, listing}},
+       [](const TempDir& b) {
+         b.Write(std::string(250, 'N'), "The listing of yesterday\r\n");
+         ASSERT_EQ(::symlink(std::string(250, 'N').c_str(), (b / "LONG.TXT").c_str()), 0);
+       },
+       0644},
       {"an existing file, its permissions kept", "FILES.TXT", {{"FILES.TXT", listing}},
        [](const TempDir& b) { ASSERT_EQ(::chmod((b / "FILES.TXT").c_str(), 0604), 0); }, 0604},
       {"a symbolic link to the last listing", "LATEST.TXT", {{"FILES.TXT", listing}},
@@ -379,6 +420,20 @@ TEST(Stops, StoppedRunKeepsTheLastWholeListing) {
   }
 }
 
+TEST(Stops, FailedSiteBuildLeavesAnIndexTheNextBuildReplaces) {
+  TempDir board;
+  WriteBoardWithAFolder(board);
+  ASSERT_EQ(::mkdir((board / "site").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((board / "site/vortel.css").c_str(), 0755), 0);
+  const ProcessResult failed = RunVortel({"--site=site"}, {.workDir = board.path()});
+  EXPECT_EQ(failed.exitCode, 5);
+  ASSERT_EQ(::rmdir((board / "site/vortel.css").c_str()), 0);
+  const ProcessResult next = RunVortel({"--site=site"}, {.workDir = board.path()});
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(next.err, kProgress);
+  EXPECT_NE(fixtures::ReadFileBytes(board / "site/index.html").find("Fine area"), std::string::npos);
+}
+
 // The files of folder whose names begin with prefix.
 std::vector<std::string> Named(const TempDir& folder, const std::string& prefix) {
   std::vector<std::string> names;
@@ -396,8 +451,13 @@ TEST(Stops, RunKilledWhileListingLeavesTheLastListingWhole) {
     int signal;
     bool temporaryLeft;  // only a kill that cannot be caught leaves it
   };
-  for (const Case& c : {Case{"SIGKILL", SIGKILL, true}, Case{"SIGTERM", SIGTERM, false},
-                        Case{"SIGINT", SIGINT, false}, Case{"SIGHUP", SIGHUP, false}}) {
+  const Case cases[] = {
+      {"SIGKILL", SIGKILL, true},     {"SIGHUP", SIGHUP, false},   {"SIGINT", SIGINT, false},
+      {"SIGQUIT", SIGQUIT, false},    {"SIGTERM", SIGTERM, false}, {"SIGUSR1", SIGUSR1, false},
+      {"SIGUSR2", SIGUSR2, false},    {"SIGALRM", SIGALRM, false}, {"SIGVTALRM", SIGVTALRM, false},
+      {"SIGPROF", SIGPROF, false},    {"SIGXCPU", SIGXCPU, false}, {"SIGPIPE", SIGPIPE, false},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir board;
     WriteBoardWithAFolder(board);
@@ -407,6 +467,8 @@ TEST(Stops, RunKilledWhileListingLeavesTheLastListingWhole) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // As a shell would start it: every signal at its default.
+      for (const Case& each : cases) ::signal(each.signal, SIG_DFL);
       ::dup2(in[0], STDIN_FILENO);
       ::close(in[1]);
       int null = ::open("/dev/null", O_WRONLY);
