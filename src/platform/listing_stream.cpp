@@ -94,6 +94,11 @@ int ListingStream::Close() {
   if (handle_ == kNoFile) return error_;
   Flush();
   const bool replaces = files_.ReplacesAtClose(handle_);
+  // A listing whose last bytes did not go out is not put in place.
+  if (replaces && error_ != 0) {
+    Abandon();
+    return error_;
+  }
   int err = files_.Close(handle_);
   handle_ = kNoFile;
   utf8_ = false;

@@ -386,6 +386,7 @@ TEST(Stops, StoppedRunKeepsTheLastWholeListing) {
     int exitCode;
     const char* stopLine;   // how the console's line for the stop starts
     bool hadListing = true; // FILES.TXT there before the run
+    std::size_t files = 3000;  // in FIRST: enough to fill the write buffer
   };
   const Case cases[] = {
       {"a run-time error", whole.substr(0, whole.size() - 1), "exec \"$0\" '*FILES.TXT'", 100,
@@ -397,11 +398,15 @@ TEST(Stops, StoppedRunKeepsTheLastWholeListing) {
        "Runtime error 101 "},
       {"a new listing, which is not made", whole.substr(0, whole.size() - 1),
        "exec \"$0\" '*FILES.TXT'", 100, "Runtime error 100 ", false},
+      {"a short listing whose last bytes do not fit at its close", whole,
+       "ulimit -f 1 && exec \"$0\" '*FILES.TXT'", 101, "Runtime error 101 closing the listing.", true,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir board;
-    WriteBoard(board, {{{"FIRST", "", "Fine area", 0}, many},
+    WriteBoard(board, {{{"FIRST", "", "Fine area", 0},
+                        std::vector<FileSpec>(many.begin(), many.begin() + c.files)},
                        {{"LOOPY", "", "Damaged area", 0}, {}, false}});
     if (!c.loopy.empty()) board.Write("LOOPY.SL2", c.loopy);
     if (c.hadListing) board.Write("FILES.TXT", "The listing of yesterday\r\n");
