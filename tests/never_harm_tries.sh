@@ -22,6 +22,9 @@ ln -s "$long" LONG.TXT
 printf 'The listing of yesterday\r\n' >FILES.TXT
 printf 'GAMES\r\n' >GAMES.LST
 printf 'Not a listing\r\n' >X.TXT
+longx=$(printf 'X%.0s' $(seq 245))
+ln X.TXT "$longx"
+ln -s "$longx" LONGX.TXT
 
 board_files() {
   find . -type f \( -name '*.SL2' -o -name '*.HDR' -o -name '*.LST' -o -name 'X.TXT' \) | sort | xargs md5sum
@@ -41,7 +44,7 @@ check() {
     verdict=UNEXPECTED
     failures=$((failures + 1))
   fi
-  printf '%-58s exit %-3s %-10s %s\n' "$what" "$code" "$verdict" "$(printf '%s' "$last" | cat -v)"
+  printf '%-64s exit %-3s %-10s %s\n' "$what" "$code" "$verdict" "$(printf '%s' "$last" | cat -v)"
 }
 
 # try WHAT CODE LINE COMMAND...: runs the command with standard input
@@ -87,6 +90,8 @@ try "a list file" 1 "$(clash GAMES.LST)" "$vortel" '*GAMES.LST' '+@GAMES.LST'
 try "a link to a 245-character name for a catalogue" 1 "$(clash files/GAMES.SL2)" "$vortel" '*LONG.TXT'
 shtry "the header from standard input" 1 "$(clash 'standard input')" 'exec "$0" "*X.TXT" "!" <X.TXT'
 shtry "a list from standard input" 1 "$(clash 'standard input')" 'exec "$0" "*X.TXT" "+@-" <X.TXT'
+shtry "a link to a 245-character name, the header from standard input" 1 "$(clash 'standard input')" \
+  'exec "$0" "*LONGX.TXT" "!" <X.TXT'
 shtry "standard output appended to FILEDIR.SL2" 1 "$(clash FILEDIR.SL2)" 'exec "$0" >>FILEDIR.SL2'
 shtry "--areas on a catalogue opened for writing" 1 "$(clash files/GAMES.SL2)" 'exec "$0" --areas 1<>files/GAMES.SL2'
 try "a site" 0 "" "$vortel" --site=site
@@ -104,6 +109,34 @@ shtry "standard input closed, header from it" 0 "" 'exec "$0" "!" "*OUT.TXT" <&-
 if [ -z "${VORTEL_SANITIZED:-}" ]; then
   shtry "--html under ulimit -v 20000" 0 "" 'ulimit -v 20000; exec "$0" --html "*OUT.HTML"'
 fi
+
+# A folder that takes no new file: the listing is written in place, and
+# only once it is known to be no file the run reads. Root is not kept out
+# of a folder, so root tries this as nobody.
+mkdir ro && cp X.TXT ro/IN.TXT && chmod 666 ro/IN.TXT && ln files/GAMES.SL2 ro/CAT.SL2 && chmod 555 ro
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  command -v setpriv >/dev/null && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  # A copy nobody may run, wherever the build is.
+  cp "$vortel" "$work/vortel" && chmod 755 "$work/vortel"
+fi
+if [ "$(id -u)" != 0 ] || [ ${#as_user[@]} != 0 ]; then
+  runner='"$0"'
+  [ ${#as_user[@]} != 0 ] && runner="${as_user[*]} $work/vortel"
+  x_sum=$(md5sum ro/IN.TXT)
+  shtry "in place, the header from standard input" 1 "$(clash 'standard input')" \
+    "exec $runner '*ro/IN.TXT' '!' <ro/IN.TXT"
+  shtry "in place, a list from standard input" 1 "$(clash 'standard input')" \
+    "exec $runner '*ro/IN.TXT' '+@-' <ro/IN.TXT"
+  shtry "in place, a catalogue" 1 "$(clash files/GAMES.SL2)" "exec $runner '*ro/CAT.SL2'"
+  [ "$(md5sum ro/IN.TXT)" = "$x_sum" ] || { echo "IN.TXT WAS EMPTIED"; failures=$((failures + 1)); }
+  shtry "in place, a listing" 0 "" "exec $runner '*ro/IN.TXT'"
+  grep -q 'Compiled on' ro/IN.TXT || { echo "NO LISTING IN PLACE"; failures=$((failures + 1)); }
+else
+  printf '%-64s %s\n' "in place" "(skipped: root, and no setpriv to try as nobody)"
+fi
+chmod 755 ro
+rm ro/CAT.SL2
 
 # Runs that stop: the last whole listing stays.
 listing_kept() {
@@ -128,7 +161,7 @@ if [ "$(id -u)" = 0 ] && mkdir "$work/full" && mount -t tmpfs -o size=64k tmpfs 
   [ "$(ls -A "$work/full" | wc -l)" = 2 ] || { echo "A TEMPORARY FILE WAS LEFT"; failures=$((failures + 1)); }
   umount "$work/full"
 else
-  printf '%-58s %s\n' "FILES.TXT on a full disk" "(skipped: no tmpfs can be mounted here)"
+  printf '%-64s %s\n' "FILES.TXT on a full disk" "(skipped: no tmpfs can be mounted here)"
 fi
 
 # A run killed while its listing is written, the header held open on a
@@ -156,14 +189,14 @@ for signal in HUP INT QUIT TERM USR1 USR2 ALRM VTALRM PROF XCPU PIPE; do
     verdict=UNEXPECTED
     failures=$((failures + 1))
   fi
-  printf '%-58s exit %-3s %s\n' "killed by SIG$signal while listing" "$code" "$verdict"
+  printf '%-64s exit %-3s %s\n' "killed by SIG$signal while listing" "$code" "$verdict"
 done
 set +m
 rm -f core core.*
 
 try "a good run into FILES.TXT" 0 "" "$vortel" '*FILES.TXT'
 left=$(find . "$work/damaged" -name '.*.vortel-*' | wc -l)
-printf '%-58s %s\n' "temporary files left" "$left"
+printf '%-64s %s\n' "temporary files left" "$left"
 [ "$left" = 0 ] || failures=$((failures + 1))
 
 if [ "$(board_files)" = "$board_sums" ]; then

@@ -268,6 +268,8 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
        }},
       {"a catalogue named in another letter case, its folder too", {"*FILES/games.sl2"},
        "files/GAMES.SL2", nullptr},
+      {"a catalogue named by its drive", {"*C:\\FILES\\GAMES.SL2"}, "files/GAMES.SL2", nullptr,
+       false, false, {"VORTEL_DRIVE_C=."}},
       {"standard output for the areas, opened on a catalogue",
        {"-c", "exec \"$0\" --areas 1<>files/GAMES.SL2"}, "files/GAMES.SL2", nullptr, true, true},
       {"a site page read as the header", {"--site=site", "!site/index.html"}, "site/index.html",
@@ -335,6 +337,8 @@ TEST(Stops, ListingFileIsReplacedWholeAndLinksStayLinks) {
          ASSERT_EQ(::symlink(std::string(250, 'N').c_str(), (b / "LONG.TXT").c_str()), 0);
        },
        0644},
+      {"an existing file named in another letter case", "files.txt", {{"FILES.TXT", listing}},
+       nullptr, 0644},
       {"an existing file, its permissions kept", "FILES.TXT", {{"FILES.TXT", listing}},
        [](const TempDir& b) { ASSERT_EQ(::chmod((b / "FILES.TXT").c_str(), 0604), 0); }, 0604},
       {"a symbolic link to the last listing", "LATEST.TXT", {{"FILES.TXT", listing}},
