@@ -218,24 +218,24 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
       {"a file catalogue", {"*files/GAMES.SL2"}, "files/GAMES.SL2", nullptr},
       {"the header file", {"*VORTEL.HDR"}, "VORTEL.HDR", nullptr},
       {"a list file", {"*AREAS.LST", "+@AREAS.LST"}, "AREAS.LST", nullptr},
-      {"a file catalogue written in place", {"*LONG.TXT"}, "files/GAMES.SL2",
+      {"a file catalogue by a link to a long name", {"*LONG.TXT"}, "files/GAMES.SL2",
        [](const TempDir& b, const std::string& name) {
          ASSERT_EQ(::link((b / "files/GAMES.SL2").c_str(), (b / name).c_str()), 0);
          ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
        }},
-      {"the header file written in place", {"*LONG.TXT"}, "VORTEL.HDR",
+      {"the header file by a link to a long name", {"*LONG.TXT"}, "VORTEL.HDR",
        [](const TempDir& b, const std::string& name) {
          ASSERT_EQ(::link((b / "VORTEL.HDR").c_str(), (b / name).c_str()), 0);
          ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
        }},
-      {"a list file written in place", {"*LONG.TXT", "+@AREAS.LST"}, "AREAS.LST",
+      {"a list file by a link to a long name", {"*LONG.TXT", "+@AREAS.LST"}, "AREAS.LST",
        [](const TempDir& b, const std::string& name) {
          ASSERT_EQ(::link((b / "AREAS.LST").c_str(), (b / name).c_str()), 0);
          ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
        }},
       // On a UTF-8 host the list file is opened by its UTF-8 name ("É" is
       // byte 0x90 of the code page), so that spelling is checked too.
-      {"a list file named in UTF-8 on the host, written in place",
+      {"a list file named in UTF-8 on the host, by a link to a long name",
        {"*LONG.TXT", "+@LIST\xc3\x89.LST"}, "LIST\x90.LST",
        [](const TempDir& b, const std::string& name) {
          b.Write("LIST\xc3\x89.LST", "GAMES\r\n");
