@@ -173,7 +173,7 @@ for signal in HUP INT QUIT TERM USR1 USR2 ALRM VTALRM PROF XCPU PIPE; do
   holder=$!
   "$vortel" '!' '*FILES.TXT' <"$work/hold" >/dev/null 2>&1 &
   run=$!
-  for _ in $(seq 500); do
+  for _ in $(seq 1000); do
     [ -n "$(find . -maxdepth 1 -name '.FILES.TXT.vortel-*')" ] && break
     sleep 0.01
   done

@@ -459,12 +459,16 @@ TEST(Stops, RunKilledWhileListingLeavesTheLastListingWhole) {
     const char* what;
     int signal;
     bool temporaryLeft;  // only a kill that cannot be caught leaves it
+    // Ignored when the run starts, as a caller that wants a failed write
+    // told does: it stays so, and the run goes on to the end.
+    bool ignored = false;
   };
   const Case cases[] = {
       {"SIGKILL", SIGKILL, true},     {"SIGHUP", SIGHUP, false},   {"SIGINT", SIGINT, false},
       {"SIGQUIT", SIGQUIT, false},    {"SIGTERM", SIGTERM, false}, {"SIGUSR1", SIGUSR1, false},
       {"SIGUSR2", SIGUSR2, false},    {"SIGALRM", SIGALRM, false}, {"SIGVTALRM", SIGVTALRM, false},
       {"SIGPROF", SIGPROF, false},    {"SIGXCPU", SIGXCPU, false}, {"SIGPIPE", SIGPIPE, false},
+      {"SIGPIPE ignored", SIGPIPE, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -478,6 +482,7 @@ TEST(Stops, RunKilledWhileListingLeavesTheLastListingWhole) {
     if (child == 0) {
       // As a shell would start it: every signal at its default.
       for (const Case& each : cases) ::signal(each.signal, SIG_DFL);
+      if (c.ignored) ::signal(c.signal, SIG_IGN);
       ::dup2(in[0], STDIN_FILENO);
       ::close(in[1]);
       int null = ::open("/dev/null", O_WRONLY);
@@ -497,11 +502,20 @@ TEST(Stops, RunKilledWhileListingLeavesTheLastListingWhole) {
     ASSERT_EQ(temporary.size(), 1u) << "the listing is written beside its target";
     EXPECT_EQ(temporary[0].size(), std::string(".FILES.TXT.vortel-XXXXXX").size());
     ::kill(child, c.signal);
+    if (c.ignored) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ::close(in[1]);  // the header ends, and so does the run
+    }
     int status = 0;
     ::waitpid(child, &status, 0);
-    ::close(in[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-    EXPECT_EQ(fixtures::ReadFileBytes(board / "FILES.TXT"), old);
+    if (!c.ignored) ::close(in[1]);
+    if (c.ignored) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_EQ(fixtures::ReadFileBytes(board / "FILES.TXT").rfind("Compiled on ", 0), 0u);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+      EXPECT_EQ(fixtures::ReadFileBytes(board / "FILES.TXT"), old);
+    }
     EXPECT_EQ(Named(board, ".FILES.TXT.vortel-").size(), c.temporaryLeft ? 1u : 0u);
   }
 }
