@@ -149,10 +149,15 @@ shtry "FILES.TXT past the file size limit" 101 "$kept" 'ulimit -f 4; exec "$0" /
 listing_kept
 cp -r . "$work/damaged"
 head -c 600 files/GAMES.SL2 >"$work/damaged/files/GAMES.SL2"
-(cd "$work/damaged" && shtry "FILES.TXT from a damaged catalogue" 100 "$kept" 'exec "$0" "*FILES.TXT"')
-rm "$work/damaged/files/GAMES.SL2"
-(cd "$work/damaged" && shtry "FILES.TXT with a catalogue missing" 1 "$kept" 'exec "$0" "*FILES.TXT"')
-(cd "$work/damaged" && listing_kept)
+cd "$work/damaged"
+shtry "FILES.TXT from a damaged catalogue" 100 "$kept" 'exec "$0" "*FILES.TXT"'
+rm files/GAMES.SL2
+shtry "FILES.TXT with a catalogue missing" 1 "$kept" 'exec "$0" "*FILES.TXT"'
+listing_kept
+try "the place of a missing catalogue, its area not listed" 1 "$(clash files/GAMES.SL2)" \
+  "$vortel" +COMMS '*files/games.sl2'
+[ -z "$(find files -iname games.sl2)" ] || { echo "A CATALOGUE WAS MADE"; failures=$((failures + 1)); }
+cd "$work/board"
 if [ "$(id -u)" = 0 ] && mkdir "$work/full" && mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
   cp FILES.TXT "$work/full/FILES.TXT"
   cat /dev/zero >"$work/full/filler" 2>/dev/null

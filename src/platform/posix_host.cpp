@@ -184,6 +184,9 @@ class PosixFileSystem final : public FileSystem {
     struct stat st;
     const bool exists = ::stat(path.c_str(), &st) == 0;
     const bool regular = exists && S_ISREG(st.st_mode);
+    if (!exists) {
+      if (int err = TakeAbsentPlace(path); err != 0) return err;
+    }
     if (regular) {
       if (int err = TakeTarget(IdentityOf(st)); err != 0) return err;
       // A listing the operator made read-only stays so, as an open for
@@ -671,7 +674,47 @@ class PosixFileSystem final : public FileSystem {
         // A text by the name as given, then as a DOS name.
         if (input.text && ::stat(spelling.c_str(), &st) == 0) keep(st, input.name);
         const HostName host = names_.Resolve(spelling);
-        if (host.unmappedDrive == 0 && ::stat(host.path.c_str(), &st) == 0) keep(st, input.name);
+        if (host.unmappedDrive != 0) continue;
+        if (::stat(host.path.c_str(), &st) == 0) {
+          keep(st, input.name);
+        } else if (!input.text) {
+          // A catalogue that is missing: a listing made in its place would
+          // be read as it by every later run.
+          if (std::string where = Where(host.path); !where.empty()) {
+            absent_.emplace_back(std::move(where), input.name);
+          }
+        }
+      }
+    }
+    return kNoError;
+  }
+
+  // A file's place, to compare names by: its folder made canonical, and
+  // its own name; "" when the folder is not there.
+  static std::string Where(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string where(real);
+    std::free(real);
+    return where.append("/").append(path, slash == std::string::npos ? 0 : slash + 1);
+  }
+
+  // A clash when path, a file to be made, would take the place of a
+  // missing catalogue, which a lookup finds in any letter case.
+  int TakeAbsentPlace(const std::string& path) {
+    const std::string where = Where(path);
+    if (where.empty()) return kNoError;
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    const std::size_t fileAt = where.find_last_of('/') + 1;
+    for (const auto& [place, name] : absent_) {
+      if (place.size() == where.size() && place.compare(0, fileAt, where, 0, fileAt) == 0 &&
+          std::equal(where.begin() + static_cast<std::ptrdiff_t>(fileAt), where.end(),
+                     place.begin() + static_cast<std::ptrdiff_t>(fileAt),
+                     [&upper](char a, char b) { return upper(a) == upper(b); })) {
+        return Clash(name);
       }
     }
     return kNoError;
@@ -810,6 +853,7 @@ class PosixFileSystem final : public FileSystem {
   std::vector<Identity> targets_;
   std::function<PossibleInputs()> possibleInputs_;
   std::vector<std::pair<Identity, std::string>> possible_;
+  std::vector<std::pair<std::string, std::string>> absent_;  // where, and the name
   std::string clash_;
   bool clashed_ = false;
   std::set<FileHandle> listings_;

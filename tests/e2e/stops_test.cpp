@@ -268,6 +268,11 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
        }},
       {"a catalogue named in another letter case, its folder too", {"*FILES/games.sl2"},
        "files/GAMES.SL2", nullptr},
+      {"the place of a missing catalogue, its area not selected", {"+FIRST", "*files/games.sl2"},
+       "files/GAMES.SL2",
+       [](const TempDir& b, const std::string&) {
+         ASSERT_EQ(::unlink((b / "files/GAMES.SL2").c_str()), 0);
+       }},
       {"a catalogue named by its drive", {"*C:\\FILES\\GAMES.SL2"}, "files/GAMES.SL2", nullptr,
        false, false, {"VORTEL_DRIVE_C=."}},
       {"standard output for the areas, opened on a catalogue",
