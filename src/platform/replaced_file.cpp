@@ -1,6 +1,7 @@
 #include "platform/replaced_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,24 +157,30 @@ int ReplacedFile::Begin(const std::string& target, bool keepMode, mode_t mode) {
     return -1;
   }
   const std::string stem = TemporaryStem(base, LongestName(folder));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = folder;
+  // The signals that remove the file wait while it is made and its name
+  // handed to their handler, so that none ends the run in between.
+  InstallHandlers();
+  sigset_t cleanup, before;
+  sigemptyset(&cleanup);
+  for (const int signal : kCleanupSignals) sigaddset(&cleanup, signal);
+  ::pthread_sigmask(SIG_BLOCK, &cleanup, &before);
+  std::string temporary;
+  int fd = -1;
+  errno = EEXIST;
+  for (int attempt = 0; attempt < 100 && fd < 0 && errno == EEXIST; ++attempt) {
+    temporary = folder;
     temporary.append(".").append(stem).append(kTemporaryMark).append(Suffix());
     if (temporary.size() >= PATH_MAX) {
       errno = ENAMETOOLONG;
-      return -1;
+      break;
     }
-    int fd;
     do {
       fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return -1;
-    }
+  }
+  if (fd >= 0) {
     if (keepMode) ::fchmod(fd, mode & 07777);
-    // The name is live for the signal handler only once it is complete. A
-    // file beyond the slots is left to its name, which says what it is.
+    // A file beyond the slots is left to its name, which says what it is.
     for (int i = 0; i < kSlots; ++i) {
       if (gSlots[i].live) continue;
       std::memcpy(gSlots[i].name, temporary.c_str(), temporary.size() + 1);
@@ -181,14 +188,18 @@ int ReplacedFile::Begin(const std::string& target, bool keepMode, mode_t mode) {
       slot_ = i;
       break;
     }
-    InstallHandlers();
     fd_ = fd;
     target_ = target;
     temporary_ = std::move(temporary);
-    return fd_;
   }
-  errno = EEXIST;
-  return -1;
+  const int err = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (fd < 0) {
+    RemoveHandlers();
+    errno = err;
+    return -1;
+  }
+  return fd_;
 }
 
 int ReplacedFile::Commit() {
