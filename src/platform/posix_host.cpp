@@ -180,10 +180,14 @@ class PosixFileSystem final : public FileSystem {
     std::string path;
     if (int err = ListingPath(name, path); err != 0) return err;
     path = FollowLinks(path);
-    if (int err = LoadPossibleInputs(); err != 0) return err;
     struct stat st;
     const bool exists = ::stat(path.c_str(), &st) == 0;
     const bool regular = exists && S_ISREG(st.st_mode);
+    // A device or a FIFO is no file the run reads: every input is a
+    // regular file.
+    if (!exists || regular) {
+      if (int err = LoadPossibleInputs(); err != 0) return err;
+    }
     if (!exists) {
       if (int err = TakeAbsentPlace(path); err != 0) return err;
     }
@@ -210,7 +214,8 @@ class PosixFileSystem final : public FileSystem {
     if (fd < 0) return DosErrorFromErrno(errno, FileOp::Create);
     struct stat opened;
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
-      int err = TakeTarget(IdentityOf(opened));
+      int err = LoadPossibleInputs();
+      if (err == 0) err = TakeTarget(IdentityOf(opened));
       if (err == 0 && ::ftruncate(fd, 0) != 0) err = DosErrorFromErrno(errno, FileOp::Create);
       if (err != 0) {
         ::close(fd);
