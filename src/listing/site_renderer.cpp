@@ -89,8 +89,8 @@ class SiteRenderer final : public ListingRenderer {
     WriteWholeFile(kStyleFile, kStyleMark, html::kStyle);
     WriteWholeFile(kScriptFile, kScriptMark, html::kScript);
     compiled_ = CompiledOnLine(clock);
-    std::string page(kPageMark);
-    page += html::PageStart(title_ + ", " + CompiledDate(clock), kStyleFile);
+    // The index holds its mark already (OpenSiteIndex).
+    std::string page = html::PageStart(title_ + ", " + CompiledDate(clock), kStyleFile);
     page += "<header>\n<h1>" + title_ + "</h1>\n";
     page += html::HeadingNotes(compiled_, narrowing_);
     page += "</header>\n";
@@ -281,7 +281,13 @@ class SiteRenderer final : public ListingRenderer {
 }  // namespace
 
 int OpenSiteIndex(platform::ListingStream& out, const DocumentOptions& web) {
-  return out.OpenInFolder(web.siteFolder, std::string(kIndexFile), kPageMark);
+  if (int err = out.OpenInFolder(web.siteFolder, std::string(kIndexFile), kPageMark); err != 0) {
+    return err;
+  }
+  // The mark goes out first: an index left by a build that fails later is
+  // still known as the site's, and the next build may replace it.
+  out.Write(kPageMark);
+  return out.Flush();
 }
 
 std::unique_ptr<ListingRenderer> MakeSiteRenderer(platform::ListingStream& out,

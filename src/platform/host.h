@@ -53,9 +53,10 @@ class FileSystem {
   // as the run named it. Hosts that cannot tell files apart never answer it.
   static constexpr int kOverwritesInput = -3;
   virtual std::string ClashingInput() { return {}; }
-  // The names of the files the run may still read, for a host that has to
-  // write the listing in place and must first be sure it is none of them:
-  // called at most once, from CreateListing, and only then.
+  // The names of the files the run may still read, for a host that must
+  // be sure, before it makes or empties an output, that the output is none
+  // of them: called at most once, from the first CreateListing or
+  // CreateInFolder, and only then.
   struct PossibleInput {
     std::string name;
     bool text;  // opened as OpenText opens it, else as OpenData
@@ -109,6 +110,11 @@ class FileSystem {
   // end towards its start.
   enum class Access { Forward, Scattered, Whole, Backward };
   virtual void AdviseData(FileHandle /*handle*/, Access /*access*/) {}
+  // Whether a listing handle writes beside its target and puts it in
+  // place only at Close; Abandon closes it without doing so, and the
+  // target keeps its old bytes, or stays absent.
+  virtual bool ReplacesAtClose(FileHandle /*handle*/) { return false; }
+  virtual void Abandon(FileHandle handle) { Close(handle); }
   // Writes all of data or fails.
   virtual int Write(FileHandle handle, const void* data, std::size_t count) = 0;
   virtual int Close(FileHandle handle) = 0;
@@ -141,7 +147,8 @@ class FileSystem {
   // never a path) in folder, which is made when it is missing. A file of
   // that name that the run did not write before (its first bytes are not
   // mark) is left as it is and the answer is access denied, so a page
-  // never replaces a file that is not one; so is a link in its place.
+  // never replaces a file that is not one; so is a link in its place. A
+  // file the run reads is not emptied: the answer is kOverwritesInput.
   virtual int CreateInFolder(const std::string& folder, const std::string& name,
                              std::string_view /*mark*/, FileHandle& handle) {
     return CreateListing(folder + "/" + name, handle);
@@ -189,8 +196,12 @@ class Console {
   // that is not a terminal, to the console as well.
   virtual void WriteReport(std::string_view text) = 0;
   // Text asked for on standard output (the help and version of the Unix
-  // options), there only.
-  virtual void WriteOutput(std::string_view text) { WriteReport(text); }
+  // options), there only: 0, or the DOS error of a write or close that
+  // failed.
+  virtual int WriteOutput(std::string_view text) {
+    WriteReport(text);
+    return 0;
+  }
   // Whether the console is the very file standard output is, so that a
   // line told on both would show twice.
   virtual bool SharesStandardOutput() { return false; }
@@ -216,6 +227,9 @@ struct Host {
 // Opens each of descriptors 0, 1 and 2 that is closed on /dev/null, so that
 // no file the run opens becomes standard input or output. Called first.
 void OpenClosedStandardStreams();
+// Ignores SIGXFSZ, so that a write past the file size limit fails and is
+// reported as any failed write is, rather than ending the run unseen.
+void IgnoreFileSizeSignal();
 // Whether that descriptor was closed when OpenClosedStandardStreams ran.
 bool StandardStreamWasClosed(int descriptor);
 

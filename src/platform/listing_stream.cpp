@@ -19,6 +19,7 @@ int ListingStream::OpenInFolder(const std::string& folder, const std::string& na
                                 std::string_view mark) {
   FileHandle handle = kNoFile;
   int err = files_.CreateInFolder(folder, name, mark, handle);
+  StopOnListingClash(files_, err);
   if (err != 0) return err;
   Bind(handle);
   return 0;
@@ -40,6 +41,7 @@ void ListingStream::Bind(FileHandle handle) {
                               .utf8Text = textIsUtf8_,
                               .lineFeedAlone = textIsUtf8_});
   error_ = 0;
+  leftTargetAsItWas_ = false;
 }
 
 int ListingStream::WriteOut(std::string_view bytes) {
@@ -91,12 +93,31 @@ int ListingStream::Flush() {
 int ListingStream::Close() {
   if (handle_ == kNoFile) return error_;
   Flush();
+  const bool replaces = files_.ReplacesAtClose(handle_);
+  // A listing whose last bytes did not go out is not put in place.
+  if (replaces && error_ != 0) {
+    Abandon();
+    return error_;
+  }
   int err = files_.Close(handle_);
   handle_ = kNoFile;
   utf8_ = false;
   terminal_ = false;
   if (error_ == 0) error_ = err;
+  // A replacement that failed to reach its place was removed.
+  if (replaces && error_ != 0) leftTargetAsItWas_ = true;
   return error_;
+}
+
+bool ListingStream::Abandon() {
+  if (handle_ == kNoFile || !files_.ReplacesAtClose(handle_)) return false;
+  files_.Abandon(handle_);
+  handle_ = kNoFile;
+  used_ = 0;
+  utf8_ = false;
+  terminal_ = false;
+  leftTargetAsItWas_ = true;
+  return true;
 }
 
 }  // namespace vortel::platform

@@ -86,6 +86,14 @@ class ListingStream final : public PendingErrorSource {
   int Flush();
   // Flushes and closes; returns the first error met. Safe to call twice.
   int Close();
+  // For a stopped run: a listing that was to replace its target whole
+  // (FileSystem::ReplacesAtClose) is dropped, and the target keeps its old
+  // bytes, or stays absent; true then. Any other destination is left open,
+  // to be closed as ever.
+  bool Abandon();
+  // Whether the last listing opened was to replace its target and did not:
+  // abandoned, or its close failed.
+  bool LeftTargetAsItWas() const { return leftTargetAsItWas_; }
 
  private:
   FileSystem& files_;
@@ -114,6 +122,7 @@ class ListingStream final : public PendingErrorSource {
   bool textIsUtf8_ = false;
   ListingEncoding encoding_ = ListingEncoding::Automatic;
   int error_ = 0;
+  bool leftTargetAsItWas_ = false;
 };
 
 }  // namespace vortel::platform

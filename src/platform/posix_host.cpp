@@ -170,16 +170,27 @@ class PosixFileSystem final : public FileSystem {
 
   // A named listing that is or will be a regular file is written beside
   // its target and renamed over it at the close; devices and FIFOs, and a
-  // file whose folder takes no new file, are written in place, the last
-  // only once it is known to be none of the files the run reads.
+  // file whose folder takes no new file, are written in place. Either way
+  // the target is first known to be none of the files the run reads or
+  // may read: nothing is made or emptied before.
   int CreateListing(const std::string& name, FileHandle& handle) override {
     handle = kNoFile;
     if (name.empty()) return CreateStandardOutputListing(handle);
     if (HoldsNul(name)) return kPathNotFound;
-    const std::string path = FollowLinks(utf8Locale_ ? Cp437NameToUtf8(name) : name);
+    std::string path;
+    if (int err = ListingPath(name, path); err != 0) return err;
+    path = FollowLinks(path);
     struct stat st;
     const bool exists = ::stat(path.c_str(), &st) == 0;
     const bool regular = exists && S_ISREG(st.st_mode);
+    // A device or a FIFO is no file the run reads: every input is a
+    // regular file.
+    if (!exists || regular) {
+      if (int err = LoadPossibleInputs(); err != 0) return err;
+    }
+    if (!exists) {
+      if (int err = TakeAbsentPlace(path); err != 0) return err;
+    }
     if (regular) {
       if (int err = TakeTarget(IdentityOf(st)); err != 0) return err;
       // A listing the operator made read-only stays so, as an open for
@@ -196,10 +207,6 @@ class PosixFileSystem final : public FileSystem {
         return kNoError;
       }
     }
-    std::vector<Identity> possible;
-    if (regular) {
-      if (int err = PossibleInputIdentities(possible); err != 0) return err;
-    }
     int fd;
     do {
       fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
@@ -207,7 +214,8 @@ class PosixFileSystem final : public FileSystem {
     if (fd < 0) return DosErrorFromErrno(errno, FileOp::Create);
     struct stat opened;
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
-      int err = TakeTarget(IdentityOf(opened), possible);
+      int err = LoadPossibleInputs();
+      if (err == 0) err = TakeTarget(IdentityOf(opened));
       if (err == 0 && ::ftruncate(fd, 0) != 0) err = DosErrorFromErrno(errno, FileOp::Create);
       if (err != 0) {
         ::close(fd);
@@ -217,6 +225,19 @@ class PosixFileSystem final : public FileSystem {
     listings_.insert(fd);
     handle = fd;
     return kNoError;
+  }
+
+  bool ReplacesAtClose(FileHandle handle) override { return replacements_.count(handle) != 0; }
+
+  void Abandon(FileHandle handle) override {
+    auto it = replacements_.find(handle);
+    if (it == replacements_.end()) {
+      Close(handle);
+      return;
+    }
+    listings_.erase(handle);
+    it->second->Discard();
+    replacements_.erase(it);
   }
 
   std::string ClashingInput() override { return clash_; }
@@ -434,6 +455,15 @@ class PosixFileSystem final : public FileSystem {
     if (fd < 0) return errno == ELOOP ? kAccessDenied : DosErrorFromErrno(errno, FileOp::Create);
     struct stat st;
     bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // A page that the run reads (as its header, or a list) is never emptied.
+    if (ours) {
+      int err = LoadPossibleInputs();
+      if (err == 0) err = TakeTarget(IdentityOf(st));
+      if (err != 0) {
+        ::close(fd);
+        return err;
+      }
+    }
     if (ours && st.st_size > 0) {
       std::string start(mark.size(), '\0');
       std::size_t got = 0;
@@ -604,10 +634,8 @@ class PosixFileSystem final : public FileSystem {
     struct stat st;
     if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
       // Written in place, whatever it is.
-      std::vector<Identity> possible;
+      if (int err = LoadPossibleInputs(); err != 0) return err;
       if (int err = TakeTarget(IdentityOf(st)); err != 0) return err;
-      if (int err = PossibleInputIdentities(possible); err != 0) return err;
-      if (int err = TakeTarget(IdentityOf(st), possible); err != 0) return err;
     }
     listings_.insert(STDOUT_FILENO);
     handle = STDOUT_FILENO;
@@ -615,39 +643,114 @@ class PosixFileSystem final : public FileSystem {
   }
 
   // Makes identity the listing's target: a clash when an input read
-  // already, or one of possible, is that file.
-  int TakeTarget(const Identity& identity, const std::vector<Identity>& possible = {}) {
+  // already, or one the run may still read, is that file.
+  int TakeTarget(const Identity& identity) {
     targets_.push_back(identity);
     for (const auto& [input, name] : inputs_) {
       if (input == identity) return Clash(name);
     }
-    for (std::size_t i = 0; i < possible.size(); ++i) {
-      if (possible[i] == identity) return Clash(possibleNames_[i]);
+    for (const auto& [input, name] : possible_) {
+      if (input == identity) return Clash(name);
     }
     return kNoError;
   }
 
   // The identities of the files the run may still read, as far as they
-  // exist; reading a list file that is the target stops the run there.
-  int PossibleInputIdentities(std::vector<Identity>& identities) {
+  // exist, each by every spelling an open would try, and standard input
+  // when a header or a list is read from it; found once, before the first
+  // output is made. Reading a list file that is the target stops the run.
+  int LoadPossibleInputs() {
     if (!possibleInputs_) return kNoError;
     const PossibleInputs names = std::exchange(possibleInputs_, nullptr)();
-    possibleNames_.clear();
+    auto keep = [this](const struct stat& st, const std::string& name) {
+      if (S_ISREG(st.st_mode)) possible_.emplace_back(IdentityOf(st), name);
+    };
     for (const PossibleInput& input : names) {
-      if (input.name.empty() || HoldsNul(input.name)) continue;
-      // A text by the name as given first, then as a DOS name; each
-      // looked up once.
       struct stat st;
-      bool found = input.text && ::stat(input.name.c_str(), &st) == 0;
-      if (!found) {
-        HostName host = names_.Resolve(input.name);
-        if (host.unmappedDrive != 0) continue;
-        found = ::stat(host.path.c_str(), &st) == 0;
+      if (input.name.empty()) {
+        if (input.text && ::fstat(STDIN_FILENO, &st) == 0) keep(st, "standard input");
+        continue;
       }
-      if (!found || !S_ISREG(st.st_mode)) continue;
-      identities.push_back(IdentityOf(st));
-      possibleNames_.push_back(input.name);
+      if (HoldsNul(input.name)) continue;
+      std::vector<std::string> spellings;
+      if (utf8Locale_) spellings.push_back(Cp437NameToUtf8(input.name));
+      if (spellings.empty() || spellings.front() != input.name) spellings.push_back(input.name);
+      for (const std::string& spelling : spellings) {
+        // A text by the name as given, then as a DOS name.
+        if (input.text && ::stat(spelling.c_str(), &st) == 0) keep(st, input.name);
+        const HostName host = names_.Resolve(spelling);
+        if (host.unmappedDrive != 0) continue;
+        if (::stat(host.path.c_str(), &st) == 0) {
+          keep(st, input.name);
+        } else if (!input.text) {
+          // A catalogue that is missing: a listing made in its place would
+          // be read as it by every later run.
+          if (std::string where = Where(host.path); !where.empty()) {
+            absent_.emplace_back(std::move(where), input.name);
+          }
+        }
+      }
     }
+    return kNoError;
+  }
+
+  // A file's place, to compare names by: its folder made canonical, and
+  // its own name; "" when the folder is not there.
+  static std::string Where(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string where(real);
+    std::free(real);
+    return where.append("/").append(path, slash == std::string::npos ? 0 : slash + 1);
+  }
+
+  // A clash when path, a file to be made, would take the place of a
+  // missing catalogue, which a lookup finds in any letter case.
+  int TakeAbsentPlace(const std::string& path) {
+    const std::string where = Where(path);
+    if (where.empty()) return kNoError;
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    const std::size_t fileAt = where.find_last_of('/') + 1;
+    for (const auto& [place, name] : absent_) {
+      if (place.size() == where.size() && place.compare(0, fileAt, where, 0, fileAt) == 0 &&
+          std::equal(where.begin() + static_cast<std::ptrdiff_t>(fileAt), where.end(),
+                     place.begin() + static_cast<std::ptrdiff_t>(fileAt),
+                     [&upper](char a, char b) { return upper(a) == upper(b); })) {
+        return Clash(name);
+      }
+    }
+    return kNoError;
+  }
+
+  // The host file a listing's name means, looked up as the board's own
+  // names are: the name as typed when it exists; else its folders as DOS
+  // folders, and there a file that differs from it only in letter case, or
+  // a new file of the name as typed.
+  int ListingPath(const std::string& name, std::string& path) {
+    const std::string typed = utf8Locale_ ? Cp437NameToUtf8(name) : name;
+    struct stat st;
+    if (::lstat(typed.c_str(), &st) == 0) {
+      path = typed;
+      return kNoError;
+    }
+    std::size_t fileAt = typed.find_last_of("\\/");
+    fileAt = fileAt == std::string::npos ? 0 : fileAt + 1;
+    if (fileAt == 0 && typed.size() >= 2 && typed[1] == ':') fileAt = 2;
+    const std::string file = typed.substr(fileAt);
+    if (file.empty()) return kPathNotFound;
+    // The folder as typed when the host has it, so that a host path means
+    // what it says whatever drive the board's folder is on.
+    std::string hostFolder = typed.substr(0, fileAt);
+    if (!hostFolder.empty() && (::stat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+      const HostName folder = Resolve(hostFolder + ".");
+      if (folder.unmappedDrive != 0) return kPathNotFound;
+      hostFolder = folder.path.substr(0, folder.path.size() - 1);  // ends in "/"
+    }
+    const std::string variant = FindCaseVariant(hostFolder, file, false);
+    path = hostFolder + (variant.empty() ? file : variant);
     return kNoError;
   }
 
@@ -754,7 +857,8 @@ class PosixFileSystem final : public FileSystem {
   std::vector<std::pair<Identity, std::string>> inputs_;
   std::vector<Identity> targets_;
   std::function<PossibleInputs()> possibleInputs_;
-  std::vector<std::string> possibleNames_;
+  std::vector<std::pair<Identity, std::string>> possible_;
+  std::vector<std::pair<std::string, std::string>> absent_;  // where, and the name
   std::string clash_;
   bool clashed_ = false;
   std::set<FileHandle> listings_;
@@ -793,14 +897,16 @@ class SystemClock final : public Clock {
   }
 };
 
-void WriteAll(int fd, std::string_view text) {
+// Whether all of text was written.
+bool WriteAll(int fd, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere left to tell
+    if (n <= 0) return false;  // nowhere left to tell
     done += static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 class PosixConsole final : public Console {
@@ -819,7 +925,14 @@ class PosixConsole final : public Console {
     Show(STDOUT_FILENO, text);
     if (::isatty(STDOUT_FILENO) != 1 && !SharesStandardOutput()) Show(STDERR_FILENO, text);
   }
-  void WriteOutput(std::string_view text) override { Show(STDOUT_FILENO, text); }
+  int WriteOutput(std::string_view text) override {
+    // Closed at start, it is /dev/null now: what was asked for is lost.
+    bool written = !StandardStreamWasClosed(STDOUT_FILENO) && Show(STDOUT_FILENO, text);
+    // A close is where some file systems tell of a write that failed.
+    const int copy = ::dup(STDOUT_FILENO);
+    if (copy >= 0 && ::close(copy) != 0 && errno != EINTR) written = false;
+    return written ? kNoError : kDiskWriteError;
+  }
   bool SharesStandardOutput() override {
     struct stat out, err;
     return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
@@ -829,18 +942,18 @@ class PosixConsole final : public Console {
  private:
   // A terminal is shown names and texts with their control bytes made
   // visible; every other destination gets the bytes.
-  void Show(int fd, std::string_view text) {
-    if (::isatty(fd) != 1) {
-      WriteAll(fd, text);
-      return;
-    }
+  // Whether all of it was written.
+  bool Show(int fd, std::string_view text) {
+    if (::isatty(fd) != 1) return WriteAll(fd, text);
     TerminalText shown(TerminalForm{.utf8 = utf8Locale_, .utf8Terminal = utf8Locale_, .lineFeedAlone = true});
-    auto sink = [fd](const char* bytes, std::size_t count) {
-      WriteAll(fd, std::string_view(bytes, count));
+    bool written = true;
+    auto sink = [fd, &written](const char* bytes, std::size_t count) {
+      if (!WriteAll(fd, std::string_view(bytes, count))) written = false;
       return 0;
     };
     shown.Show(text, sink);
     shown.Finish(sink);
+    return written;
   }
 
   bool utf8Locale_;
@@ -864,6 +977,8 @@ void OpenClosedStandardStreams() {
     }
   }
 }
+
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 bool StandardStreamWasClosed(int descriptor) {
   return descriptor >= 0 && descriptor <= 2 && gStandardClosed[descriptor];

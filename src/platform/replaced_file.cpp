@@ -1,6 +1,7 @@
 #include "platform/replaced_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 namespace vortel::platform {
 namespace {
@@ -25,9 +27,14 @@ constexpr int kSlots = 8;
 Slot gSlots[kSlots];
 int gLive = 0;  // slots in use, outside the handler
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction gPrevious[3];
-bool gInstalled[3] = {};
+// Every signal that can be caught and whose default ends the process.
+// SIGXFSZ is not among them: it is ignored, so that a write past the file
+// size limit fails and is reported.
+constexpr int kCleanupSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                                   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE};
+constexpr int kCleanupCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
+struct sigaction gPrevious[kCleanupCount];
+bool gInstalled[kCleanupCount] = {};
 
 extern "C" void RemoveTemporaryAndDie(int signal) {
   for (Slot& slot : gSlots) {
@@ -46,10 +53,11 @@ extern "C" void RemoveTemporaryAndDie(int signal) {
 
 void InstallHandlers() {
   if (gLive++ > 0) return;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kCleanupCount; ++i) {
     struct sigaction previous {};
     if (::sigaction(kCleanupSignals[i], nullptr, &previous) != 0) continue;
-    // A signal ignored on purpose (nohup) stays ignored.
+    // A signal ignored on purpose (nohup, a broken pipe that the caller
+    // wants told as a failed write) stays ignored.
     if (previous.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = RemoveTemporaryAndDie;
@@ -61,7 +69,7 @@ void InstallHandlers() {
 
 void RemoveHandlers() {
   if (--gLive > 0) return;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kCleanupCount; ++i) {
     if (gInstalled[i]) ::sigaction(kCleanupSignals[i], &gPrevious[i], nullptr);
     gInstalled[i] = false;
   }
@@ -97,6 +105,32 @@ std::string Suffix() {
   return suffix;
 }
 
+// The longest name the folder takes for one of its entries.
+std::size_t LongestName(const std::string& folder) {
+  const long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? static_cast<std::size_t>(longest) : std::size_t{255};
+}
+
+constexpr std::string_view kTemporaryMark = ".vortel-";
+
+// What the temporary file's name is made from: the target's own name, or,
+// when that name leaves no room for the rest, its start and a hash of the
+// whole, so that a long name is replaced as any other is.
+std::string TemporaryStem(const std::string& base, std::size_t longest) {
+  const std::size_t extra = 1 + kTemporaryMark.size() + 6;
+  if (base.size() + extra <= longest) return base;
+  std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a
+  for (const char c : base) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string digits(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) digits[static_cast<std::size_t>(i)] = kHex[hash & 15];
+  const std::size_t keep = longest > extra + 17 ? longest - extra - 17 : 0;
+  return base.substr(0, keep) + "~" + digits;
+}
+
 }  // namespace
 
 std::string FollowLinks(const std::string& name) {
@@ -122,24 +156,31 @@ int ReplacedFile::Begin(const std::string& target, bool keepMode, mode_t mode) {
     errno = EISDIR;
     return -1;
   }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = folder;
-    temporary.append(".").append(base).append(".vortel-").append(Suffix());
+  const std::string stem = TemporaryStem(base, LongestName(folder));
+  // The signals that remove the file wait while it is made and its name
+  // handed to their handler, so that none ends the run in between.
+  InstallHandlers();
+  sigset_t cleanup, before;
+  sigemptyset(&cleanup);
+  for (const int signal : kCleanupSignals) sigaddset(&cleanup, signal);
+  ::pthread_sigmask(SIG_BLOCK, &cleanup, &before);
+  std::string temporary;
+  int fd = -1;
+  errno = EEXIST;
+  for (int attempt = 0; attempt < 100 && fd < 0 && errno == EEXIST; ++attempt) {
+    temporary = folder;
+    temporary.append(".").append(stem).append(kTemporaryMark).append(Suffix());
     if (temporary.size() >= PATH_MAX) {
       errno = ENAMETOOLONG;
-      return -1;
+      break;
     }
-    int fd;
     do {
       fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return -1;
-    }
+  }
+  if (fd >= 0) {
     if (keepMode) ::fchmod(fd, mode & 07777);
-    // The name is live for the signal handler only once it is complete. A
-    // file beyond the slots is left to its name, which says what it is.
+    // A file beyond the slots is left to its name, which says what it is.
     for (int i = 0; i < kSlots; ++i) {
       if (gSlots[i].live) continue;
       std::memcpy(gSlots[i].name, temporary.c_str(), temporary.size() + 1);
@@ -147,14 +188,18 @@ int ReplacedFile::Begin(const std::string& target, bool keepMode, mode_t mode) {
       slot_ = i;
       break;
     }
-    InstallHandlers();
     fd_ = fd;
     target_ = target;
     temporary_ = std::move(temporary);
-    return fd_;
   }
-  errno = EEXIST;
-  return -1;
+  const int err = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (fd < 0) {
+    RemoveHandlers();
+    errno = err;
+    return -1;
+  }
+  return fd_;
 }
 
 int ReplacedFile::Commit() {

@@ -22,8 +22,9 @@ class ReplacedFile {
   ReplacedFile& operator=(const ReplacedFile&) = delete;
   ~ReplacedFile() { Discard(); }
 
-  // Makes the temporary file, ".NAME.vortel-XXXXXX" in target's folder,
-  // with the permission bits given (those of the file it replaces) or, for
+  // Makes the temporary file, ".NAME.vortel-XXXXXX" in target's folder (a
+  // NAME too long for the folder to take so is cut and ends in a hash of
+  // it), with the permission bits given (those of the file it replaces) or, for
   // a new file, those a new file gets. Returns the descriptor, or -1 when
   // the folder will not take a new file (errno says why).
   int Begin(const std::string& target, bool keepMode, mode_t mode);
@@ -36,6 +37,7 @@ class ReplacedFile {
   // removed and the target left as it was).
   int Commit();
   // Closes and removes the temporary file; the target is left as it was.
+  // Until then a signal that ends the process removes it first.
   void Discard();
 
  private:

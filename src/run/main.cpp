@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
   vortel::platform::OpenClosedStandardStreams();
+  vortel::platform::IgnoreFileSizeSignal();
   auto files = vortel::platform::MakePosixFileSystem();
   auto clock = vortel::platform::MakeSystemClock();
   auto console = vortel::platform::MakePosixConsole();

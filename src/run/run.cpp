@@ -97,11 +97,8 @@ std::string_view StopLine(RunContext& ctx, StopKind kind, int number, std::strin
   return std::string_view(out, used + 2);
 }
 
-// Ends a stopped run: the listing as far as it was written is flushed and
-// closed, and the stop is told where it belongs. A line that ends the
-// listing or a run-time error report also reaches the console when the
-// operator would not see it where it was written.
-int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
+// The stop told where it belongs; its exit code.
+int TellStop(RunContext& ctx, const RunStop& stop) {
   platform::Console& console = ctx.host.console;
   // A JSON or HTML document carries the error itself; a report after it on
   // standard output would spoil the document, so it goes to the console.
@@ -151,6 +148,22 @@ int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
   return stop.exitCode;
 }
 
+// Ends a stopped run: the listing as far as it was written is flushed and
+// closed, and the stop is told where it belongs. A line that ends the
+// listing or a run-time error report also reaches the console when the
+// operator would not see it where it was written. A listing file that was
+// to replace its target whole is dropped instead: the last whole listing
+// stays in place, and the console is told so after the stop's own words.
+int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
+  const bool dropped = ctx.listing.Abandon();
+  const int code = TellStop(ctx, stop);
+  if (dropped || ctx.listing.LeftTargetAsItWas()) {
+    ctx.host.console.Write(kHostPrefix + std::string("the listing file ") +
+                           HostSpelling(ctx, ctx.options.outputFileName) + " was left as it was\r\n");
+  }
+  return code;
+}
+
 // Host set-up that the run lacked (a drive without a folder) is told on the
 // console once, after the listing.
 int WithSetupNote(RunContext& ctx, int exitCode) {
@@ -166,6 +179,8 @@ int WithSetupNote(RunContext& ctx, int exitCode) {
 
 // --areas: one line per area, tab-separated, for scripts and completion.
 void ListAreas(RunContext& ctx) {
+  // Standard output may be a board's file opened for writing too.
+  ctx.host.files.ExpectInputs([&ctx] { return CatalogueInputs(ctx); });
   if (int err = ctx.listing.Open(""); err != 0) StopWithRuntimeError(err, "opening standard output");
   for (const searchlight::DirectoryEntry* entry = ctx.directories.head; entry != nullptr;
        entry = entry->next) {
@@ -220,17 +235,25 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
     host.console.Write(std::string(settings::kHostPrefix) + longOptions.error + "\r\n");
     return 1;
   }
+  // What was asked for on standard output and did not get there is a
+  // failed write, reported as for a listing.
+  auto output = [&host](const std::string& text, const char* what) {
+    const int err = host.console.WriteOutput(text);
+    if (err != 0) {
+      host.console.WriteReport(
+          Describe(RunStop{StopKind::RuntimeError, err, std::string("writing the ") + what}) + "\r\n");
+    }
+    return err;
+  };
   if (longOptions.version) {
-    host.console.WriteOutput(std::string(settings::kProgramName) + " " + settings::kVersion + "\n");
-    return 0;
+    return output(std::string(settings::kProgramName) + " " + settings::kVersion + "\n", "version");
   }
   if (longOptions.help) {
     // Asked for in the Unix way, help goes to standard output, so it pages.
     std::string screen;
     for (const std::string& line : HelpScreenLines()) screen += line + "\n";
     for (const std::string& line : UnixHelpLines()) screen += line + "\n";
-    host.console.WriteOutput(screen);
-    return 0;
+    return output(screen, "help");
   }
   // Typed on a UTF-8 host, a text such as "=café" means the board's code
   // page letter; arguments with anything code page 437 lacks stay bytes.

@@ -27,5 +27,7 @@ void WriteGrandTotal(RunContext& ctx);
 // the list files, and each catalogue the selection could open (the lines of
 // the list files read for it).
 platform::FileSystem::PossibleInputs PossibleInputs(RunContext& ctx);
+// The catalogue of every area FILEDIR.SL2 names, selected or not.
+platform::FileSystem::PossibleInputs CatalogueInputs(const RunContext& ctx);
 
 }  // namespace vortel

@@ -90,12 +90,17 @@ void SelectDirectories(RunContext& ctx) {
   if (!inclusionProcessed) ListAllDirectories(ctx);
 }
 
-platform::FileSystem::PossibleInputs PossibleInputs(RunContext& ctx) {
+platform::FileSystem::PossibleInputs CatalogueInputs(const RunContext& ctx) {
   platform::FileSystem::PossibleInputs inputs;
-  inputs.push_back({ctx.options.headerFileName, true});
   for (auto* entry = ctx.directories.head; entry != nullptr; entry = entry->next) {
     inputs.push_back({entry->path + entry->name + ".SL2", false});
   }
+  return inputs;
+}
+
+platform::FileSystem::PossibleInputs PossibleInputs(RunContext& ctx) {
+  platform::FileSystem::PossibleInputs inputs = CatalogueInputs(ctx);
+  inputs.push_back({ctx.options.headerFileName, true});
   // An inclusion opens the catalogue by the name it was given.
   auto include = [&](const std::string& name) {
     if (auto* entry = ctx.directories.FindDirectory(ctx.directories.head, UpCaseText(name))) {

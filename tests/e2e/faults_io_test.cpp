@@ -222,6 +222,12 @@ TEST(FaultsIo, EveryStopIsToldOnTheConsole) {
       {"standard input closed, the header read from it",
        "exec \"$0\" '!' '*OUT.TXT' <&-; echo never", kProgress},
       {"standard error closed", "\"$0\" '*ERR.TXT' 2>&-; echo \"exit $?\" >&2", "exit 0\n"},
+      {"the help on a full disk", "\"$0\" --help >/dev/full; echo \"exit $?\" >&2",
+       "Runtime error 101 writing the help.\r\nexit 101\n"},
+      {"the version on a full disk", "\"$0\" --version >/dev/full; echo \"exit $?\" >&2",
+       "Runtime error 101 writing the version.\r\nexit 101\n"},
+      {"the version with standard output closed", "\"$0\" --version >&-; echo \"exit $?\" >&2",
+       "Runtime error 101 writing the version.\r\nexit 101\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -177,10 +177,19 @@ void WriteBoardWithAFolder(const TempDir& board) {
   board.Write("FILES.TXT", "The listing of yesterday\r\n");
 }
 
+// FIRST, GAMES and two areas the run does not list: SYSOP above every
+// access level, UPLOADS above level 15.
+void WriteBoardWithHiddenAreas(const TempDir& b) {
+  WriteBoard(b, {{{"FIRST", "", "Fine area", 0}, {kReadme}},
+                 {{"GAMES", "files/", "Games", 0}, {kGame}},
+                 {{"SYSOP", "files/sysop/", "Sysop only", 300}, {kGame}},
+                 {{"UPLOADS", "files/", "New uploads", 20}, {kGame}}});
+}
+
 TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
-  // A name so long that the folder cannot hold the temporary file's longer
-  // name beside it: such a listing is written in place, and is checked
-  // first against every catalogue the run could open.
+  // A name so long that the folder cannot hold the temporary file's name
+  // made from it: the listing is still written beside its target, under a
+  // shortened name, and checked first against every file the run may read.
   const std::string longName(250, 'L');
   struct Case {
     const char* what;
@@ -209,24 +218,24 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
       {"a file catalogue", {"*files/GAMES.SL2"}, "files/GAMES.SL2", nullptr},
       {"the header file", {"*VORTEL.HDR"}, "VORTEL.HDR", nullptr},
       {"a list file", {"*AREAS.LST", "+@AREAS.LST"}, "AREAS.LST", nullptr},
-      {"a file catalogue written in place", {"*LONG.TXT"}, "files/GAMES.SL2",
+      {"a file catalogue by a link to a long name", {"*LONG.TXT"}, "files/GAMES.SL2",
        [](const TempDir& b, const std::string& name) {
          ASSERT_EQ(::link((b / "files/GAMES.SL2").c_str(), (b / name).c_str()), 0);
          ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
        }},
-      {"the header file written in place", {"*LONG.TXT"}, "VORTEL.HDR",
+      {"the header file by a link to a long name", {"*LONG.TXT"}, "VORTEL.HDR",
        [](const TempDir& b, const std::string& name) {
          ASSERT_EQ(::link((b / "VORTEL.HDR").c_str(), (b / name).c_str()), 0);
          ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
        }},
-      {"a list file written in place", {"*LONG.TXT", "+@AREAS.LST"}, "AREAS.LST",
+      {"a list file by a link to a long name", {"*LONG.TXT", "+@AREAS.LST"}, "AREAS.LST",
        [](const TempDir& b, const std::string& name) {
          ASSERT_EQ(::link((b / "AREAS.LST").c_str(), (b / name).c_str()), 0);
          ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
        }},
       // On a UTF-8 host the list file is opened by its UTF-8 name ("É" is
       // byte 0x90 of the code page), so that spelling is checked too.
-      {"a list file named in UTF-8 on the host, written in place",
+      {"a list file named in UTF-8 on the host, by a link to a long name",
        {"*LONG.TXT", "+@LIST\xc3\x89.LST"}, "LIST\x90.LST",
        [](const TempDir& b, const std::string& name) {
          b.Write("LIST\xc3\x89.LST", "GAMES\r\n");
@@ -240,6 +249,38 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
        {"-c", "exec \"$0\" '*OUT.TXT' >>FILEDIR.SL2"}, "FILEDIR.SL2", nullptr, true, true},
       {"the header read from standard input",
        {"-c", "exec \"$0\" '!' '*FILES.TXT' <FILES.TXT"}, "standard input", nullptr, true},
+      {"a list read from standard input",
+       {"-c", "exec \"$0\" '*FILES.TXT' '+@-' <FILES.TXT"}, "standard input", nullptr, true},
+      {"the catalogue of an area not selected", {"+FIRST", "*files/GAMES.SL2"}, "files/GAMES.SL2",
+       nullptr},
+      {"the catalogue of an area left out", {"-GAMES", "*files/GAMES.SL2"}, "files/GAMES.SL2",
+       nullptr},
+      {"the catalogue of an area a list file does not name", {"+@FIRST.LST", "*files/GAMES.SL2"},
+       "files/GAMES.SL2", [](const TempDir& b, const std::string&) { b.Write("FIRST.LST", "FIRST\r\n"); }},
+      {"the catalogue of an area above every access level", {"*files/sysop/SYSOP.SL2"},
+       "files/sysop/SYSOP.SL2", [](const TempDir& b, const std::string&) { WriteBoardWithHiddenAreas(b); }},
+      {"the catalogue of an area above the access level asked for", {"15", "*files/UPLOADS.SL2"},
+       "files/UPLOADS.SL2", [](const TempDir& b, const std::string&) { WriteBoardWithHiddenAreas(b); }},
+      {"a catalogue kept in lower case, named in upper case", {"*files/GAMES.SL2"},
+       "files/GAMES.SL2",
+       [](const TempDir& b, const std::string&) {
+         ASSERT_EQ(::rename((b / "files/GAMES.SL2").c_str(), (b / "files/games.sl2").c_str()), 0);
+       }},
+      {"a catalogue named in another letter case, its folder too", {"*FILES/games.sl2"},
+       "files/GAMES.SL2", nullptr},
+      {"the place of a missing catalogue, its area not selected", {"+FIRST", "*files/games.sl2"},
+       "files/GAMES.SL2",
+       [](const TempDir& b, const std::string&) {
+         ASSERT_EQ(::unlink((b / "files/GAMES.SL2").c_str()), 0);
+       }},
+      {"a catalogue named by its drive", {"*C:\\FILES\\GAMES.SL2"}, "files/GAMES.SL2", nullptr,
+       false, false, {"VORTEL_DRIVE_C=."}},
+      {"standard output for the areas, opened on a catalogue",
+       {"-c", "exec \"$0\" --areas 1<>files/GAMES.SL2"}, "files/GAMES.SL2", nullptr, true, true},
+      {"a site page read as the header", {"--site=site", "!site/index.html"}, "site/index.html",
+       [](const TempDir& b, const std::string&) {
+         ASSERT_EQ(fixtures::RunVortel({"--site=site"}, {.workDir = b.path()}).exitCode, 0);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -292,8 +333,17 @@ TEST(Stops, ListingFileIsReplacedWholeAndLinksStayLinks) {
     void (*prepare)(const TempDir&);
     mode_t mode;                         // of the file that ends up holding the listing
   };
+  const std::string longName(250, 'N');
   const Case cases[] = {
       {"a new file", "NEW.TXT", {{"NEW.TXT", listing}}, nullptr, 0644},
+      {"a name too long to make the temporary file's name from", "LONG.TXT", {{longName, listing}},
+       [](const TempDir& b) {
+         b.Write(std::string(250, 'N'), "The listing of yesterday\r\n");
+         ASSERT_EQ(::symlink(std::string(250, 'N').c_str(), (b / "LONG.TXT").c_str()), 0);
+       },
+       0644},
+      {"an existing file named in another letter case", "files.txt", {{"FILES.TXT", listing}},
+       nullptr, 0644},
       {"an existing file, its permissions kept", "FILES.TXT", {{"FILES.TXT", listing}},
        [](const TempDir& b) { ASSERT_EQ(::chmod((b / "FILES.TXT").c_str(), 0604), 0); }, 0604},
       {"a symbolic link to the last listing", "LATEST.TXT", {{"FILES.TXT", listing}},
@@ -331,20 +381,71 @@ TEST(Stops, ListingFileIsReplacedWholeAndLinksStayLinks) {
   }
 }
 
-TEST(Stops, RunStoppedByARuntimeErrorStillPutsItsListingInPlace) {
+const char* const kLeftAsItWas = "vortel: the listing file FILES.TXT was left as it was\r\n";
+
+TEST(Stops, StoppedRunKeepsTheLastWholeListing) {
   VORTEL_REQUIRE_FAKETIME();
-  TempDir board;
-  WriteTwoAreaBoard(board);
   const std::string whole = LoopyCatalogue(1, 1, {0, 2}, {0, 0}, 2, 0);
-  board.Write("LOOPY.SL2", whole.substr(0, whole.size() - 1));  // BETA one byte short
-  board.Write("FILES.TXT", "The listing of yesterday\r\n");
-  ProcessResult r = RunVortel({"*FILES.TXT"}, AtTime(board, kNow));
-  EXPECT_EQ(r.exitCode, 100);
-  Expected e = FirstArea();
-  e.Section("LOOPY", "Damaged area").Line(kAlphaLine);
-  EXPECT_EQ(fixtures::ReadFileBytes(board / "FILES.TXT"), e.Text());
-  EXPECT_EQ(r.out.rfind("Runtime error 100 ", 0), 0u) << r.out;
-  EXPECT_EQ(Snapshot(board).size(), 4u) << "FILEDIR.SL2, two catalogues, FILES.TXT";
+  std::vector<FileSpec> many;
+  for (int i = 0; i < 3000; ++i) many.push_back({"F" + std::to_string(i) + ".ZIP", "A file", 8});
+  struct Case {
+    const char* what;
+    std::string loopy;      // LOOPY's catalogue; "" leaves it missing
+    const char* script;     // run by sh, with $0 the program
+    int exitCode;
+    const char* stopLine;   // how the console's line for the stop starts
+    bool hadListing = true; // FILES.TXT there before the run
+    std::size_t files = 3000;  // in FIRST: enough to fill the write buffer
+  };
+  const Case cases[] = {
+      {"a run-time error", whole.substr(0, whole.size() - 1), "exec \"$0\" '*FILES.TXT'", 100,
+       "Runtime error 100 "},
+      {"a damaged catalogue", LoopyCatalogue(1, 1, {0, 2}, {0, 1}, 2, 0), "exec \"$0\" '*FILES.TXT'",
+       1, "LOOPY.SL2"},
+      {"a missing catalogue", "", "exec \"$0\" '*FILES.TXT'", 1, "Error opening LOOPY.SL2....."},
+      {"a listing past the file size limit", whole, "ulimit -f 8 && exec \"$0\" '*FILES.TXT'", 101,
+       "Runtime error 101 "},
+      {"a new listing, which is not made", whole.substr(0, whole.size() - 1),
+       "exec \"$0\" '*FILES.TXT'", 100, "Runtime error 100 ", false},
+      {"a short listing whose last bytes do not fit at its close", whole,
+       "ulimit -f 1 && exec \"$0\" '*FILES.TXT'", 101, "Runtime error 101 closing the listing.", true,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir board;
+    WriteBoard(board, {{{"FIRST", "", "Fine area", 0},
+                        std::vector<FileSpec>(many.begin(), many.begin() + c.files)},
+                       {{"LOOPY", "", "Damaged area", 0}, {}, false}});
+    if (!c.loopy.empty()) board.Write("LOOPY.SL2", c.loopy);
+    if (c.hadListing) board.Write("FILES.TXT", "The listing of yesterday\r\n");
+    const auto before = Snapshot(board);
+    const ProcessResult r = fixtures::RunProcess("/bin/sh", {"-c", c.script, VORTEL_BINARY},
+                                                 AtTime(board, kNow));
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(Snapshot(board), before) << "the old listing kept, no temporary file left";
+    // The stop's own line, then the word about the listing file.
+    const std::string stop = r.err.substr(std::min(r.err.size(), std::string(kProgress).size()));
+    EXPECT_EQ(r.err.rfind(kProgress, 0), 0u) << r.err;
+    EXPECT_EQ(stop.rfind(c.stopLine, 0), 0u) << stop;
+    ASSERT_NE(stop.find("\r\n"), std::string::npos) << stop;
+    EXPECT_EQ(stop.substr(stop.find("\r\n") + 2), kLeftAsItWas);
+  }
+}
+
+TEST(Stops, FailedSiteBuildLeavesAnIndexTheNextBuildReplaces) {
+  TempDir board;
+  WriteBoardWithAFolder(board);
+  ASSERT_EQ(::mkdir((board / "site").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((board / "site/vortel.css").c_str(), 0755), 0);
+  const ProcessResult failed = RunVortel({"--site=site"}, {.workDir = board.path()});
+  EXPECT_EQ(failed.exitCode, 5);
+  ASSERT_EQ(::rmdir((board / "site/vortel.css").c_str()), 0);
+  const ProcessResult next = RunVortel({"--site=site"}, {.workDir = board.path()});
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(next.err, kProgress);
+  EXPECT_NE(fixtures::ReadFileBytes(board / "site/index.html").find("Fine area"), std::string::npos);
 }
 
 // The files of folder whose names begin with prefix.
@@ -363,9 +464,18 @@ TEST(Stops, RunKilledWhileListingLeavesTheLastListingWhole) {
     const char* what;
     int signal;
     bool temporaryLeft;  // only a kill that cannot be caught leaves it
+    // Ignored when the run starts, as a caller that wants a failed write
+    // told does: it stays so, and the run goes on to the end.
+    bool ignored = false;
   };
-  for (const Case& c : {Case{"SIGKILL", SIGKILL, true}, Case{"SIGTERM", SIGTERM, false},
-                        Case{"SIGINT", SIGINT, false}, Case{"SIGHUP", SIGHUP, false}}) {
+  const Case cases[] = {
+      {"SIGKILL", SIGKILL, true},     {"SIGHUP", SIGHUP, false},   {"SIGINT", SIGINT, false},
+      {"SIGQUIT", SIGQUIT, false},    {"SIGTERM", SIGTERM, false}, {"SIGUSR1", SIGUSR1, false},
+      {"SIGUSR2", SIGUSR2, false},    {"SIGALRM", SIGALRM, false}, {"SIGVTALRM", SIGVTALRM, false},
+      {"SIGPROF", SIGPROF, false},    {"SIGXCPU", SIGXCPU, false}, {"SIGPIPE", SIGPIPE, false},
+      {"SIGPIPE ignored", SIGPIPE, false, true},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir board;
     WriteBoardWithAFolder(board);
@@ -375,6 +485,9 @@ TEST(Stops, RunKilledWhileListingLeavesTheLastListingWhole) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // As a shell would start it: every signal at its default.
+      for (const Case& each : cases) ::signal(each.signal, SIG_DFL);
+      if (c.ignored) ::signal(c.signal, SIG_IGN);
       ::dup2(in[0], STDIN_FILENO);
       ::close(in[1]);
       int null = ::open("/dev/null", O_WRONLY);
@@ -394,11 +507,20 @@ TEST(Stops, RunKilledWhileListingLeavesTheLastListingWhole) {
     ASSERT_EQ(temporary.size(), 1u) << "the listing is written beside its target";
     EXPECT_EQ(temporary[0].size(), std::string(".FILES.TXT.vortel-XXXXXX").size());
     ::kill(child, c.signal);
+    if (c.ignored) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ::close(in[1]);  // the header ends, and so does the run
+    }
     int status = 0;
     ::waitpid(child, &status, 0);
-    ::close(in[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-    EXPECT_EQ(fixtures::ReadFileBytes(board / "FILES.TXT"), old);
+    if (!c.ignored) ::close(in[1]);
+    if (c.ignored) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_EQ(fixtures::ReadFileBytes(board / "FILES.TXT").rfind("Compiled on ", 0), 0u);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+      EXPECT_EQ(fixtures::ReadFileBytes(board / "FILES.TXT"), old);
+    }
     EXPECT_EQ(Named(board, ".FILES.TXT.vortel-").size(), c.temporaryLeft ? 1u : 0u);
   }
 }

@@ -186,7 +186,7 @@ TEST(JsonLines, StoppedRunEndsWithTheError) {
   fixtures::TempDir board;
   WriteBoard(board, TwoAreas());
   ASSERT_EQ(std::remove((board / "texts/TEXTS.SL2").c_str()), 0);
-  const test::ListingRun out = RunToFile(board, {"--json-lines"}, "LIST.JSL");
+  const test::ListingRun out = test::RunToStandardOutput(board, {"--json-lines"}, "LIST.JSL");
   EXPECT_EQ(out.run.exitCode, 1);
   EXPECT_EQ(fixtures::SchemaMisfit(board / "LIST.JSL", true), "");
   const std::vector<Value> records = Records(out.listing);
@@ -205,7 +205,7 @@ TEST(JsonLines, RuntimeErrorInsideAnAreaClosesItsTotal) {
   std::string bytes = fixtures::ReadFileBytes(board / "games/GAMES.SL2");
   bytes.resize(141 + 256 + 100);
   board.Write("games/GAMES.SL2", bytes);
-  const test::ListingRun out = RunToFile(board, {"--json-lines"}, "LIST.JSL");
+  const test::ListingRun out = test::RunToStandardOutput(board, {"--json-lines"}, "LIST.JSL");
   ASSERT_NE(out.run.exitCode, 0);
   EXPECT_EQ(fixtures::SchemaMisfit(board / "LIST.JSL", true), "");
   const std::vector<Value> records = Records(out.listing);

@@ -133,6 +133,18 @@ Outputs RunTo(const fixtures::TempDir& board, const std::vector<std::string>& ar
   return out;
 }
 
+// A run that stops, its listing on standard output: a listing file named
+// with "*" would keep its last whole version, and the document cut short
+// would not be seen.
+Outputs RunStoppedTo(const fixtures::TempDir& board, const std::vector<std::string>& args,
+                     const std::string& name) {
+  Outputs out = test::RunToStandardOutput(board, args, name);
+  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".JSON") == 0) {
+    EXPECT_EQ(fixtures::SchemaMisfit(board / name), "") << name;
+  }
+  return out;
+}
+
 class JsonAgreesWithText : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(JsonAgreesWithText, SameAreasFilesAndTotals) {
@@ -290,8 +302,8 @@ TEST(JsonListing, MissingCatalogueLeavesAnIncompleteDocument) {
   WriteBoard(board, areas);
   // GAMES's catalogue goes missing: the run stops there.
   ASSERT_EQ(std::remove((board / "games/GAMES.SL2").c_str()), 0);
-  const Outputs text = RunTo(board, {}, "LIST.TXT");
-  const Outputs json = RunTo(board, {"--json"}, "LIST.JSON");
+  const Outputs text = RunStoppedTo(board, {}, "LIST.TXT");
+  const Outputs json = RunStoppedTo(board, {"--json"}, "LIST.JSON");
   EXPECT_EQ(text.run.exitCode, 1);
   EXPECT_EQ(json.run.exitCode, 1);
   const Value doc = testjson::Parse(json.listing);
@@ -311,8 +323,8 @@ TEST(JsonListing, RuntimeErrorInsideAnAreaIsReportedInTheDocumentAndOnTheConsole
   std::string bytes = fixtures::ReadFileBytes(board / "games/GAMES.SL2");
   bytes.resize(141 + 3 * 256 + 100);
   board.Write("games/GAMES.SL2", bytes);
-  const Outputs text = RunTo(board, {}, "LIST.TXT");
-  const Outputs json = RunTo(board, {"--json"}, "LIST.JSON");
+  const Outputs text = RunStoppedTo(board, {}, "LIST.TXT");
+  const Outputs json = RunStoppedTo(board, {"--json"}, "LIST.JSON");
   ASSERT_NE(text.run.exitCode, 0);
   EXPECT_EQ(json.run.exitCode, text.run.exitCode);
   const Value doc = testjson::Parse(json.listing);
@@ -352,7 +364,7 @@ TEST(StoppedDocuments, TotalsAreTheFilesListedBeforeTheStop) {
   bytes.resize(12 + 129 + 256 + 100);
   board.Write("two/TWO.SL2", bytes);
 
-  const Outputs json = RunTo(board, {"--json"}, "LIST.JSON");
+  const Outputs json = RunStoppedTo(board, {"--json"}, "LIST.JSON");
   EXPECT_EQ(json.run.exitCode, 100);
   const Value doc = testjson::Parse(json.listing);
   EXPECT_FALSE(doc["complete"].boolean);
@@ -363,7 +375,7 @@ TEST(StoppedDocuments, TotalsAreTheFilesListedBeforeTheStop) {
   EXPECT_EQ(cut["count"].number, 1);
   EXPECT_EQ(cut["totalKb"].number, 2);
 
-  const Outputs html = RunTo(board, {"--html"}, "LIST.HTM");
+  const Outputs html = RunStoppedTo(board, {"--html"}, "LIST.HTM");
   EXPECT_EQ(html.run.exitCode, 100);
   for (const std::string piece :
        {"<td colspan=\"6\">1 file(s) totaling 1 kilobyte(s)</td>",

@@ -32,10 +32,9 @@ struct Listed {
   std::string report;
 };
 
-Listed RunOn(const fixtures::TempDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), "*VORTEL.LST");
-  const test::InProcessRun run = test::RunInProcess(dir, args);
-  return {run.exitCode, fixtures::ReadFileBytes(dir / "VORTEL.LST"), run.report};
+Listed RunOn(const fixtures::TempDir& dir, const std::vector<std::string>& args) {
+  const test::ListingRun out = test::RunToStandardOutput(dir, args, "VORTEL.LST");
+  return {out.run.exitCode, out.listing, out.run.report};
 }
 
 FileSpec OneFile(const std::string& name) {

@@ -3,9 +3,11 @@
 // and a console that keeps what it is told.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -91,6 +93,32 @@ inline ListingRun RunToFile(const fixtures::TempDir& dir, std::vector<std::strin
                             const std::string& name) {
   args.push_back("*" + name);
   ListingRun out{RunInProcess(dir, args), ""};
+  out.listing = fixtures::ReadFileBytes(dir / name);
+  return out;
+}
+
+// A run with its listing on standard output, sent to the file name in dir
+// for the run's length: a stopped run's listing stays there as far as it
+// was written, where a listing named with "*" keeps its last whole version.
+inline ListingRun RunToStandardOutput(const fixtures::TempDir& dir,
+                                      const std::vector<std::string>& args,
+                                      const std::string& name) {
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  const int file = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (saved < 0 || file < 0) throw std::runtime_error("cannot send standard output to " + name);
+  ::dup2(file, STDOUT_FILENO);
+  ::close(file);
+  ListingRun out;
+  try {
+    out.run = RunInProcess(dir, args);
+  } catch (...) {
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    throw;
+  }
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
   out.listing = fixtures::ReadFileBytes(dir / name);
   return out;
 }
