@@ -28,6 +28,31 @@ void CheckListing(RunContext& ctx) {
   }
 }
 
+// Whether a line that ends the listing would go unseen there: the listing
+// is no terminal, and is not the console itself.
+bool ListingUnseen(RunContext& ctx) {
+  return !ctx.listing.IsTerminal() &&
+         !(ctx.options.outputFileName.empty() && ctx.host.console.SharesStandardOutput());
+}
+
+bool PassOverArea(RunContext& ctx, const searchlight::DirectoryEntry& entry, const RunStop& stop) {
+  const bool catalogues = stop.kind == StopKind::ListingMessage ||
+                          (stop.kind == StopKind::RuntimeError && ctx.fileCatalogue.Faulted() &&
+                           stop.exitCode != platform::kHeapExhausted);
+  if (!ctx.keepGoing || !catalogues || ctx.listing.PendingError() != 0) return false;
+  try {
+    ctx.fileCatalogue.Close();
+  } catch (const RunStop&) {
+    // A catalogue that failed already: its close has nothing to add.
+  }
+  const std::string line = Describe(stop);
+  ctx.renderer->AreaPassedOver({entry.name, line, stop.exitCode}, ctx.totals);
+  CheckListing(ctx);
+  if (ListingUnseen(ctx)) ctx.host.console.Write(line + "\r\n");
+  if (ctx.areasPassedOver++ == 0) ctx.firstPassedOverExit = stop.exitCode;
+  return true;
+}
+
 void Warn(RunContext& ctx, const std::string& text) {
   ctx.host.console.Write(settings::kHostPrefix + text + "\r\n");
 }
@@ -65,14 +90,32 @@ void LoadDirectoryCatalogue(RunContext& ctx) {
   ctx.directoryCatalogue.Close();
 }
 
+// --since given as days counts back from the run's day; with /DM or /DW
+// too, the later start is the window's, and the operator is told.
+void ResolveDateWindow(RunContext& ctx) {
+  ListingOptions& options = ctx.options;
+  if (options.sinceDaysBack >= 0) options.sinceDay = std::max(0, Today(ctx.clock) - options.sinceDaysBack);
+  if (options.sinceDay == kNoDate) return;
+  options.byDate = true;
+  if (options.lastWeek || options.lastMonth) {
+    Warn(ctx, std::string("--since and ") + (options.lastWeek ? "/DW" : "/DM") +
+                  " both narrow the listing by date; the later start, " +
+                  IsoDay(DateWindowStart(options, ctx.clock)) + ", is used");
+  }
+}
+
 void RunListing(RunContext& ctx) {
   ParseCommandLine(platform::SplitParameters(ctx.commandTail), ctx.options);
+  // The clock is read once: the dated first line and every date window
+  // come from the same moment.
+  ctx.clock = ctx.host.clock.Now();
+  ResolveDateWindow(ctx);
   if (ctx.format == ListingFormat::Site && !ctx.options.outputFileName.empty()) {
     StopWithConsoleMessage(std::string(settings::kHostPrefix) +
                            "--site writes its pages into its folder; leave out *" +
                            ctx.options.outputFileName);
   }
-  ctx.web.narrowing = DescribeNarrowing(ctx.options, ctx.commandTail);
+  ctx.web.narrowing = DescribeNarrowing(ctx.options, ctx.commandTail, ctx.clock);
   ctx.renderer = listing::MakeRenderer(ctx.format, ctx.listing, ctx.options,
                                        {ctx.host.files, ctx.commandTail, ctx.web});
   WritePreamble(ctx);
@@ -127,9 +170,7 @@ int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
   switch (stop.kind) {
     case StopKind::ListingMessage:
       if (ctx.listing.IsOpen() && ctx.renderer) {
-        const bool unseen =
-            !ctx.listing.IsTerminal() &&
-            !(ctx.options.outputFileName.empty() && console.SharesStandardOutput());
+        const bool unseen = ListingUnseen(ctx);
         if (int err = closeListing(true); err != 0) {
           report(err, "writing the listing");
           return err;
@@ -203,7 +244,12 @@ int RunProgram(RunContext& ctx) {
       RunListing(ctx);
     }
     ctx.directories.FreeDirectoryList();
-    return WithSetupNote(ctx, 0);
+    if (ctx.areasPassedOver > 0) {
+      Warn(ctx, std::to_string(ctx.areasPassedOver) +
+                    (ctx.areasPassedOver == 1 ? " area could not be read and was passed over"
+                                              : " areas could not be read and were passed over"));
+    }
+    return WithSetupNote(ctx, ctx.firstPassedOverExit);
   } catch (const RunStop& stop) {
     return finish(stop);
   } catch (const std::bad_alloc&) {
@@ -251,6 +297,10 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   ctx.web = longOptions.web;
   ctx.quiet = longOptions.quiet;
   ctx.listAreas = longOptions.areas;
+  ctx.keepGoing = longOptions.keepGoing;
+  ctx.audit = longOptions.audit;
+  ctx.options.sinceDay = longOptions.sinceDay;
+  ctx.options.sinceDaysBack = longOptions.sinceDaysBack;
   ctx.listing.SetEncoding(longOptions.encoding);
   return RunProgram(ctx);
 }
