@@ -70,6 +70,9 @@ class ListingRenderer {
   virtual void Preamble(const ClockReading& clock) = 0;
   // One line of the operator's header file.
   virtual void HeaderLine(std::string_view line) = 0;
+  // A directory whose catalogue, of that name, is about to be read.
+  virtual void AreaBegun(const searchlight::DirectoryEntry& /*directory*/,
+                         std::string_view /*catalogueFileName*/) {}
   // Above a directory's first listed file.
   virtual void SectionHeader(const searchlight::DirectoryEntry& directory) = 0;
   // One listed file, its size in kilobytes.
@@ -136,6 +139,16 @@ std::unique_ptr<ListingRenderer> MakeSiteRenderer(platform::ListingStream& out,
                                                   const DocumentContext& context);
 // Binds out to the site's index page in the site folder.
 int OpenSiteIndex(platform::ListingStream& out, const DocumentOptions& web);
+
+// --audit: the board against its disk instead of the listing, as UTF-8
+// text, one finding a tab-separated line, or as a JSON document.
+class AuditReport : public ListingRenderer {
+ public:
+  // The findings written; 0 for a board that matches its disk.
+  virtual std::uint64_t FindingCount() const = 0;
+};
+std::unique_ptr<AuditReport> MakeAuditRenderer(platform::ListingStream& out, bool json,
+                                               const DocumentContext& context);
 
 // The renderer for the chosen format.
 std::unique_ptr<ListingRenderer> MakeRenderer(ListingFormat format, platform::ListingStream& out,

@@ -437,6 +437,7 @@ void ListDirectory(RunContext& ctx, const searchlight::DirectoryEntry& entry,
                    const std::string& catalogueFileName) {
   ctx.totals.area = {};
   if (entry.accessLevel > ctx.options.MaxAccess()) return;
+  ctx.renderer->AreaBegun(entry, catalogueFileName);
   try {
     AreaWalk(ctx, entry).List(catalogueFileName);
   } catch (const RunStop& stop) {

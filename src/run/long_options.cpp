@@ -193,6 +193,10 @@ LongOptions TakeLongOptions(const std::vector<std::string>& arguments,
       options.error = row->set(options, value);
     }
   }
+  if (options.error.empty() && options.audit && options.format != ListingFormat::Text &&
+      options.format != ListingFormat::Json) {
+    options.error = std::string("--audit writes text, or JSON with --json; not ") + FormatOption(options.format);
+  }
   return options;
 }
 

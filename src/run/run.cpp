@@ -116,8 +116,14 @@ void RunListing(RunContext& ctx) {
                            ctx.options.outputFileName);
   }
   ctx.web.narrowing = DescribeNarrowing(ctx.options, ctx.commandTail, ctx.clock);
-  ctx.renderer = listing::MakeRenderer(ctx.format, ctx.listing, ctx.options,
-                                       {ctx.host.files, ctx.commandTail, ctx.web});
+  const listing::DocumentContext context{ctx.host.files, ctx.commandTail, ctx.web};
+  if (ctx.audit) {
+    auto audit = listing::MakeAuditRenderer(ctx.listing, ctx.format == ListingFormat::Json, context);
+    ctx.auditReport = audit.get();
+    ctx.renderer = std::move(audit);
+  } else {
+    ctx.renderer = listing::MakeRenderer(ctx.format, ctx.listing, ctx.options, context);
+  }
   WritePreamble(ctx);
   SelectDirectories(ctx);
   WriteGrandTotal(ctx);
@@ -248,6 +254,9 @@ int RunProgram(RunContext& ctx) {
       Warn(ctx, std::to_string(ctx.areasPassedOver) +
                     (ctx.areasPassedOver == 1 ? " area could not be read and was passed over"
                                               : " areas could not be read and were passed over"));
+    }
+    if (ctx.auditReport != nullptr) {
+      return WithSetupNote(ctx, ctx.auditReport->FindingCount() > 0 ? kAuditFindingsExit : 0);
     }
     return WithSetupNote(ctx, ctx.firstPassedOverExit);
   } catch (const RunStop& stop) {

@@ -56,6 +56,7 @@ struct RunContext {
 
   platform::ListingStream listing;
   std::unique_ptr<listing::ListingRenderer> renderer;
+  listing::AuditReport* auditReport = nullptr;  // the renderer, under --audit
 
   searchlight::DataFile directoryCatalogue;
   // One reader for every area's catalogue, so its read buffers are made once.
