@@ -101,7 +101,7 @@ inline RunOutcome RunBoard(fixtures::MemoryFileSystem& files, const std::vector<
     r.exitCode = Main(host, *arguments);
     std::vector<std::string> dosArguments;
     const LongOptions longOptions = TakeLongOptions(*arguments, dosArguments);
-    textListing = longOptions.format == ListingFormat::Text;
+    textListing = longOptions.format == ListingFormat::Text && !longOptions.audit;
     noListing = longOptions.help || longOptions.version || longOptions.areas || !longOptions.error.empty() ||
                 !platform::BuildCommandTail(dosArguments, tail);
   } else {

@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "listing/document_text.h"
 #include "listing/renderer.h"
 #include "platform/folder_index.h"
+#include "platform/quiet_thread.h"
 #include "support/settings.h"
 
 namespace vortel::listing {
@@ -44,9 +47,13 @@ struct Finding {
 // A name as one field of a line: UTF-8 kept, and every byte that could
 // break the line or the terminal (controls, a backslash, bytes that are no
 // UTF-8) written as \xNN, so that each finding stays one line.
-std::string Field(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
+void AppendField(std::string& out, std::string_view bytes) {
+  bool plain = true;
+  for (const char c : bytes) plain = plain && c >= 0x20 && c < 0x7F && c != '\\';
+  if (plain) {
+    out.append(bytes);
+    return;
+  }
   auto escape = [&out](unsigned char c) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     out += "\\x";
@@ -76,6 +83,11 @@ std::string Field(std::string_view bytes) {
     out.append(bytes.substr(i, length));
     i += length;
   }
+}
+
+std::string Field(std::string_view bytes) {
+  std::string out;
+  AppendField(out, bytes);
   return out;
 }
 
@@ -102,8 +114,9 @@ constexpr std::uint8_t kCatalogueMark = platform::FolderIndex::kLastMark;
 
 class AuditRenderer final : public AuditReport {
  public:
-  AuditRenderer(platform::ListingStream& out, bool json, const DocumentContext& context)
-      : out_(out), json_(json), files_(context.files), commandTail_(context.commandTail) {
+  AuditRenderer(platform::ListingStream& out, bool json, const DocumentContext& context, unsigned threads)
+      : out_(out), json_(json), threads_(std::max(1u, threads)), files_(context.files),
+        commandTail_(context.commandTail) {
     out_.MarkTextAsUtf8();
   }
 
@@ -114,6 +127,7 @@ class AuditRenderer final : public AuditReport {
   void HeaderLine(std::string_view /*line*/) override {}
 
   void AreaBegun(const searchlight::DirectoryEntry& directory, std::string_view catalogueFileName) override {
+    TakePending();
     MarkCatalogue(catalogueFileName);
     Area area;
     area.name = BoardField(directory.name);
@@ -138,45 +152,16 @@ class AuditRenderer final : public AuditReport {
 
   void SectionHeader(const searchlight::DirectoryEntry& /*directory*/) override {}
 
+  // The file is looked up later, with the rest of its area's: the look-ups
+  // and the sizes are asked for on threads, and the claims are then made in
+  // the order the files came.
   void FileEntry(const searchlight::FileRecord& file, double /*sizeKb*/) override {
-    Area& area = areas_.back();
+    Listed listed;
     const std::string_view name = file.fileName();
-    auto add = [&](Kind kind) -> Finding& {
-      area.findings.emplace_back(kind, BoardField(name), std::string());
-      return area.findings.back();
-    };
-    Folder* folder = area.folder;
-    const std::uint32_t entry =
-        folder == nullptr ? platform::FolderIndex::kNoEntry
-                          : folder->index->EntryFor(area.prefix.empty() ? std::string(name) : area.prefix + std::string(name));
-    if (entry == platform::FolderIndex::kNoEntry) {
-      // A name listed twice and not there is one file missing, listed twice.
-      if (folder != nullptr && !folder->missing.insert(UpperAscii(name)).second) {
-        add(Kind::Duplicate).detail = "listed twice, and not on disk";
-      } else {
-        add(Kind::Missing);
-      }
-      return;
-    }
-    const std::uint8_t mark = folder->index->MarkOf(entry);
-    if (mark != 0 && mark != kCatalogueMark) {
-      Finding& found = add(Kind::Duplicate);
-      found.firstArea = areas_[folder->areas[mark - 1]].name;
-      found.detail = "also listed in " + found.firstArea;
-      return;
-    }
-    if (mark == 0) folder->index->SetMark(entry, area.mark);
-    std::uint64_t diskBytes = 0;
-    if (!folder->index->SizeOf(entry, diskBytes)) return;
-    const std::int64_t units = file.fileSize();
-    // The catalogue counts 128-byte units: a size within its last unit is
-    // the same size.
-    if (units >= 0 && (diskBytes + 127) / 128 == static_cast<std::uint64_t>(units)) return;
-    Finding& found = add(Kind::Size);
-    found.catalogueBytes = units > 0 ? static_cast<std::uint64_t>(units) * 128 : 0;
-    found.diskBytes = diskBytes;
-    found.detail = "catalogue " + std::to_string(found.catalogueBytes) + " bytes, disk " +
-                   std::to_string(diskBytes) + " bytes";
+    listed.length = static_cast<std::uint8_t>(std::min(name.size(), sizeof listed.name));
+    std::copy_n(name.data(), listed.length, listed.name);
+    listed.units = file.fileSize();
+    pending_.push_back(listed);
   }
 
   void DirectoryTotals(std::int32_t /*fileCount*/, double /*totalKb*/) override {}
@@ -200,6 +185,138 @@ class AuditRenderer final : public AuditReport {
   std::uint64_t FindingCount() const override { return findingCount_; }
 
  private:
+  // A file of the area being read, as its catalogue lists it, and what its
+  // folder holds for it.
+  struct Listed {
+    char name[12];
+    std::uint8_t length = 0;
+    bool sized = false;
+    std::int32_t units = 0;
+    std::uint32_t entry = platform::FolderIndex::kNoEntry;
+    std::uint64_t diskBytes = 0;
+    std::string_view Name() const { return {name, length}; }
+  };
+
+  // Looks up the files listed in the area last begun, then claims them.
+  void TakePending() {
+    if (pending_.empty()) return;
+    Area& area = areas_.back();
+    Folder* folder = area.folder;
+    if (folder != nullptr) {
+      platform::FolderIndex& index = *folder->index;
+      index.OpenForSizes();
+      ForEachPart(pending_.size(), [&](std::size_t from, std::size_t to) {
+        std::string joined;
+        for (std::size_t i = from; i < to; ++i) {
+          Listed& listed = pending_[i];
+          if (area.prefix.empty()) {
+            listed.entry = index.EntryFor(listed.Name());
+          } else {
+            joined.assign(area.prefix).append(listed.Name());
+            listed.entry = index.EntryFor(joined);
+          }
+          if (listed.entry != platform::FolderIndex::kNoEntry) {
+            listed.sized = index.SizeOf(listed.entry, listed.diskBytes);
+          }
+        }
+      });
+    }
+    for (const Listed& listed : pending_) Claim(area, listed);
+    pending_.clear();
+  }
+
+  // work(from, to) over parts of 0 .. count, on threads when there are
+  // enough; work only reads what the threads share.
+  template <class Work>
+  void ForEachPart(std::size_t count, Work&& work) {
+    constexpr std::size_t kPerThread = 4096;
+    const std::size_t parts = std::min<std::size_t>(threads_, count / kPerThread);
+    if (parts < 2) {
+      work(0, count);
+      return;
+    }
+    std::vector<std::thread> started;
+    std::size_t from = 0;
+    try {
+      for (std::size_t p = 1; p < parts; ++p) {
+        const std::size_t to = count * p / parts;
+        started.push_back(platform::StartQuietThread([&work, from, to] { work(from, to); }));
+        from = to;
+      }
+    } catch (const std::system_error&) {
+      // Fewer threads: this one does the rest.
+    }
+    work(from, count);
+    for (std::thread& thread : started) thread.join();
+  }
+
+  void Claim(Area& area, const Listed& listed) {
+    auto add = [&](Kind kind) -> Finding& {
+      area.findings.emplace_back(kind, BoardField(listed.Name()), std::string());
+      return area.findings.back();
+    };
+    Folder* folder = area.folder;
+    if (listed.entry == platform::FolderIndex::kNoEntry) {
+      // A name listed twice and not there is one file missing, listed twice.
+      if (folder != nullptr && !folder->missing.insert(UpperAscii(listed.Name())).second) {
+        add(Kind::Duplicate).detail = "listed twice, and not on disk";
+      } else {
+        add(Kind::Missing);
+      }
+      return;
+    }
+    const std::uint8_t mark = folder->index->MarkOf(listed.entry);
+    if (mark != 0 && mark != kCatalogueMark) {
+      Finding& found = add(Kind::Duplicate);
+      found.firstArea = areas_[folder->areas[mark - 1]].name;
+      found.detail = "also listed in " + found.firstArea;
+      return;
+    }
+    if (mark == 0) folder->index->SetMark(listed.entry, area.mark);
+    // The catalogue counts 128-byte units: a size within its last unit is
+    // the same size.
+    if (!listed.sized || (listed.units >= 0 && (listed.diskBytes + 127) / 128 ==
+                                                   static_cast<std::uint64_t>(listed.units))) {
+      return;
+    }
+    Finding& found = add(Kind::Size);
+    found.catalogueBytes = listed.units > 0 ? static_cast<std::uint64_t>(listed.units) * 128 : 0;
+    found.diskBytes = listed.diskBytes;
+    found.detail = "catalogue " + std::to_string(found.catalogueBytes) + " bytes, disk " +
+                   std::to_string(listed.diskBytes) + " bytes";
+  }
+
+  // Sorted in parts on threads, then the parts merged.
+  void SortNames(std::vector<std::string_view>& names) {
+    const std::size_t parts = std::min<std::size_t>(threads_, names.size() / 65536);
+    if (parts < 2) {
+      std::sort(names.begin(), names.end());
+      return;
+    }
+    std::vector<std::size_t> bounds;
+    for (std::size_t p = 0; p <= parts; ++p) bounds.push_back(names.size() * p / parts);
+    ForEachPart(parts * 4096, [&](std::size_t from, std::size_t to) {
+      for (std::size_t p = from / 4096; p < to / 4096; ++p) {
+        std::sort(names.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
+                  names.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]));
+      }
+    });
+    // Each round merges pairs of neighbours, the pairs on threads.
+    for (std::size_t width = 1; width < parts; width *= 2) {
+      const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
+      ForEachPart(pairs * 4096, [&](std::size_t from, std::size_t to) {
+        for (std::size_t pair = from / 4096; pair < to / 4096; ++pair) {
+          const std::size_t p = pair * 2 * width;
+          if (p + width >= parts) continue;
+          const std::size_t end = std::min(p + 2 * width, parts);
+          std::inplace_merge(names.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
+                             names.begin() + static_cast<std::ptrdiff_t>(bounds[p + width]),
+                             names.begin() + static_cast<std::ptrdiff_t>(bounds[end]));
+        }
+      });
+    }
+  }
+
   static std::string UpperAscii(std::string_view name) {
     std::string upper(name);
     for (char& c : upper) {
@@ -219,6 +336,7 @@ class AuditRenderer final : public AuditReport {
 
   // Every finding, area by area; the orphans of a folder with its first area.
   void Write() {
+    TakePending();
     written_ = true;
     std::uint64_t totals[kKinds] = {};
     std::string text;
@@ -284,11 +402,31 @@ class AuditRenderer final : public AuditReport {
       index.ForEachFile([&](std::uint32_t entry) {
         if (index.MarkOf(entry) == 0) orphans.push_back(index.NameOf(entry));
       });
-      std::sort(orphans.begin(), orphans.end());
-      Finding orphan(Kind::Orphan, std::string(), std::string());
+      SortNames(orphans);
+      totals[static_cast<std::size_t>(Kind::Orphan)] += orphans.size();
+      // Written straight from the index: a board may have a million of them.
+      std::string field;
       for (const std::string_view name : orphans) {
-        orphan.file = Field(name);
-        put(area, orphan);
+        if (json_) {
+          text += first ? "\n    {\"finding\": \"orphan\", \"area\": " : ",\n    {\"finding\": \"orphan\", \"area\": ";
+          AppendJsonString(text, area.name);
+          text += ", \"file\": ";
+          field.clear();
+          AppendField(field, name);
+          AppendJsonString(text, field);
+          text += '}';
+        } else {
+          text += "orphan\t";
+          text += area.name;
+          text += '\t';
+          AppendField(text, name);
+          text += "\t\n";
+        }
+        first = false;
+        if (text.size() >= 1 << 16) {
+          out_.Write(text);
+          text.clear();
+        }
       }
     }
     for (const std::uint64_t n : totals) findingCount_ += n;
@@ -313,10 +451,12 @@ class AuditRenderer final : public AuditReport {
 
   platform::ListingStream& out_;
   const bool json_;
+  const unsigned threads_;
   platform::FileSystem& files_;
   const std::string commandTail_;
   std::string generated_;
   std::vector<Area> areas_;
+  std::vector<Listed> pending_;
   std::map<std::string, Folder> folders_;  // by host folder; the areas point into it
   std::uint64_t findingCount_ = 0;
   bool written_ = false;
@@ -325,8 +465,8 @@ class AuditRenderer final : public AuditReport {
 }  // namespace
 
 std::unique_ptr<AuditReport> MakeAuditRenderer(platform::ListingStream& out, bool json,
-                                                 const DocumentContext& context) {
-  return std::make_unique<AuditRenderer>(out, json, context);
+                                               const DocumentContext& context, unsigned threads) {
+  return std::make_unique<AuditRenderer>(out, json, context, threads);
 }
 
 }  // namespace vortel::listing

@@ -147,8 +147,9 @@ class AuditReport : public ListingRenderer {
   // The findings written; 0 for a board that matches its disk.
   virtual std::uint64_t FindingCount() const = 0;
 };
+// The files' look-ups and sizes are asked for on up to threads threads.
 std::unique_ptr<AuditReport> MakeAuditRenderer(platform::ListingStream& out, bool json,
-                                               const DocumentContext& context);
+                                               const DocumentContext& context, unsigned threads);
 
 // The renderer for the chosen format.
 std::unique_ptr<ListingRenderer> MakeRenderer(ListingFormat format, platform::ListingStream& out,

@@ -153,11 +153,13 @@ std::uint32_t FolderIndex::EntryFor(std::string_view name) const {
   return at != kNone && RegularAt(at) ? at : kNoEntry;
 }
 
+bool FolderIndex::OpenForSizes() {
+  if (folderFd_ < 0) folderFd_ = ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return folderFd_ >= 0;
+}
+
 bool FolderIndex::SizeOf(std::uint32_t entry, std::uint64_t& size) const {
-  if (folderFd_ < 0) {
-    folderFd_ = ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd_ < 0) return false;
-  }
+  if (folderFd_ < 0) return false;
   const std::string name(NameAt(entry));
   struct stat st;
   if (::fstatat(folderFd_, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -42,7 +42,11 @@ class FolderIndex {
   void SetMark(std::uint32_t entry, std::uint8_t mark) {
     names_[entry + 1] = static_cast<char>((mark << 1) | (RegularAt(entry) ? 1 : 0));
   }
-  // The size of an entry's file on disk; false when it cannot be told.
+  // Opens the folder for SizeOf, on one thread before any asks; false when
+  // it cannot be opened.
+  bool OpenForSizes();
+  // The size of an entry's file on disk, from any thread once the folder is
+  // open; false when it cannot be told.
   bool SizeOf(std::uint32_t entry, std::uint64_t& size) const;
   // each(entry) for every regular file, in the order the folder was read.
   template <class Each>
@@ -75,7 +79,7 @@ class FolderIndex {
   static std::uint64_t FoldedHash(std::string_view name);
 
   std::string folder_;
-  mutable int folderFd_ = -1;  // opened for the first size asked
+  int folderFd_ = -1;  // opened for the sizes
   std::string names_;
   std::size_t count_ = 0;
   // Open addressing by the hash of the upper-cased name. A slot holds the

@@ -7,6 +7,7 @@
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
+#include "platform/quiet_thread.h"
 #include "run/long_options.h"
 #include "run/options.h"
 #include "run/run_context.h"
@@ -118,7 +119,11 @@ void RunListing(RunContext& ctx) {
   ctx.web.narrowing = DescribeNarrowing(ctx.options, ctx.commandTail, ctx.clock);
   const listing::DocumentContext context{ctx.host.files, ctx.commandTail, ctx.web};
   if (ctx.audit) {
-    auto audit = listing::MakeAuditRenderer(ctx.listing, ctx.format == ListingFormat::Json, context);
+    // As many threads as the walk in pieces would take, and this one.
+    const int want = ctx.host.walkThreads.workers;
+    const unsigned threads = want >= 0 ? static_cast<unsigned>(want) + 1
+                                       : std::min(platform::ProcessorsAvailable(), 8u);
+    auto audit = listing::MakeAuditRenderer(ctx.listing, ctx.format == ListingFormat::Json, context, threads);
     ctx.auditReport = audit.get();
     ctx.renderer = std::move(audit);
   } else {
