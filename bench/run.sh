@@ -95,7 +95,9 @@ run_case() {  # label board-dir vortel-arguments...
   (cd "$dir" && find "$PWD" -name '*.SL2' -print0 && printf '%s\0' "$out") >"$list"
   local v="" f="" m="" p="" i line
   for ((i = 0; i < runs; i++)); do
-    line="$(cd "$dir" && "$timer" sh -c 'exec "$0" "$@" >/dev/null 2>&1' "$vortel" "$@")"
+    # The timer ends with vortel's exit code.
+    line="$(cd "$dir" && "$timer" sh -c 'exec "$0" "$@" >/dev/null 2>&1' "$vortel" "$@")" ||
+      [ $? -eq "$expected_exit" ]
     read -r seconds rss private <<<"$line"
     v+="$seconds"$'\n'; m+="$rss"$'\n'; p+="$private"$'\n'
     if [ -n "$floor_folders" ]; then
