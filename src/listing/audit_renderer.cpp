@@ -288,7 +288,7 @@ class AuditRenderer final : public AuditReport {
 
   // Sorted in parts on threads, then the parts merged.
   void SortNames(std::vector<std::string_view>& names) {
-    const std::size_t parts = std::min<std::size_t>(threads_, names.size() / 65536);
+    const std::size_t parts = std::min<std::size_t>(threads_, names.size() / 4096);
     if (parts < 2) {
       std::sort(names.begin(), names.end());
       return;
