@@ -296,6 +296,41 @@ TEST(KeepGoing, JsonNamesTheAreasPassedOver) {
   }
 }
 
+// A run that passed over an area went to its end: its listing replaces the
+// file named with "*", as a complete one does.
+TEST(KeepGoing, ListingFileIsReplacedWhenTheRunEnds) {
+  VORTEL_REQUIRE_FAKETIME();
+  const BoardCase c = Cases()[0];
+  TempDir board;
+  c.write(board);
+  board.Write("FILES.TXT", "the listing before\r\n");
+  const ProcessResult r = RunVortel({"--keep-going", "*FILES.TXT"}, AtTime(board, kNow));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(fixtures::ReadFileBytes(board / "FILES.TXT"), c.listing);
+}
+
+// The site's index and the web page say how many areas could not be read,
+// and name each one.
+TEST(KeepGoing, PagesSayTheListingIsIncomplete) {
+  VORTEL_REQUIRE_FAKETIME();
+  TempDir board;
+  WriteBoard(board, {{{"A", "a/", "Area A", 0}, {kOne}},
+                     {{"B", "b/", "Area B", 0}, {}, false},
+                     {{"C", "c/", "Area C", 0}, {}, false}});
+  const std::string notice =
+      "<div class=\"incomplete\" role=\"alert\"><strong>This listing is incomplete: 2 areas could not "
+      "be read.</strong>\n<ul>\n<li>B: Error opening b/B.SL2.....</li>\n<li>C: Error opening "
+      "c/C.SL2.....</li>\n</ul></div>\n";
+  const ProcessResult site = RunVortel({"--keep-going", "--site=site"}, AtTime(board, kNow));
+  EXPECT_EQ(site.exitCode, 1);
+  EXPECT_NE(fixtures::ReadFileBytes(board / "site/index.html").find(notice), std::string::npos);
+  const ProcessResult page = RunVortel({"--keep-going", "--html"}, AtTime(board, kNow));
+  EXPECT_EQ(page.exitCode, 1);
+  EXPECT_NE(page.out.find(notice), std::string::npos);
+  EXPECT_EQ(page.err, std::string(kProgress) + "Error opening b/B.SL2.....\r\nError opening c/C.SL2.....\r\n" +
+                          "vortel: 2 areas could not be read and were passed over\r\n");
+}
+
 // A stop that is no fault of an area's catalogue still ends the run.
 TEST(KeepGoing, WriteErrorStillEndsTheRun) {
   VORTEL_REQUIRE_FAKETIME();
