@@ -47,8 +47,10 @@ mkdir -p "$boards/$scale"
 # Boards are kept between runs; a board is written again when its stamp
 # (the generator's size and the board's parameters) changes.
 # "present" makes every file of a one-area board on disk too, empty and in
-# lower case, as on a board copied to this host.
-board() {  # name areas files shape [scattered|present]
+# lower case, as on a board copied to this host; "audited" makes each one
+# as long as the catalogue says (sparse), and as many files again that no
+# catalogue lists, for --audit.
+board() {  # name areas files shape [scattered|present|audited]
   local dir="$boards/$scale/$1" stamp
   stamp="$(stat -c %s "$maker") $2 $3 $4 ${5:-}"
   if [ ! -f "$dir/.stamp" ] || [ "$(cat "$dir/.stamp")" != "$stamp" ]; then
@@ -56,6 +58,17 @@ board() {  # name areas files shape [scattered|present]
     if [ "${5:-}" = present ]; then
       "$maker" "$dir" "$2" "$3" "$4"
       (cd "$dir/AREAS" && seq 1 "$3" | awk '{printf "f%07d.zip\n", $1 % 10000000}' | xargs touch)
+    elif [ "${5:-}" = audited ]; then
+      "$maker" "$dir" "$2" "$3" "$4"
+      python3 - "$dir/AREAS" "$3" <<'PY'
+import os, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+for i in range(1, count + 1):
+    # The bench board's sizes: ((i * 7919) % 400000 + 1) units of 128 bytes.
+    with open(os.path.join(folder, "f%07d.zip" % (i % 10000000)), "wb") as f:
+        f.truncate(((i * 7919) % 400000 + 1) * 128)
+    open(os.path.join(folder, "orphan%07d.dat" % i), "wb").close()
+PY
     else
       "$maker" "$dir" "$2" "$3" "$4" ${5:+"$5"}
     fi
@@ -67,19 +80,32 @@ board() {  # name areas files shape [scattered|present]
 median() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
 printf '%-52s %10s %10s %7s %9s %12s\n' case vortel_s floor_s ratio rss_MiB private_MiB
+# The floor is cat of every catalogue and of the listing; with floor_folders
+# set (folders of the board), also one unsorted read of each of them.
+floor_folders=""
+expected_exit=0  # besides 0: --audit's 10 for a board with findings
 run_case() {  # label board-dir vortel-arguments...
   local label="$1" dir="$2"; shift 2
   local out="$boards/$scale/listing.out" list="$boards/$scale/files.list"
   # The listing once, for its size and to warm the cache; the floor reads
   # the catalogues and this file.
-  (cd "$dir" && "$vortel" "$@" >"$out" 2>/dev/null) || { echo "vortel failed on $label" >&2; exit 1; }
+  local rc=0
+  (cd "$dir" && "$vortel" "$@" >"$out" 2>/dev/null) || rc=$?
+  if [ "$rc" -ne 0 ] && [ "$rc" -ne "$expected_exit" ]; then echo "vortel failed on $label" >&2; exit 1; fi
   (cd "$dir" && find "$PWD" -name '*.SL2' -print0 && printf '%s\0' "$out") >"$list"
   local v="" f="" m="" p="" i line
   for ((i = 0; i < runs; i++)); do
-    line="$(cd "$dir" && "$timer" sh -c 'exec "$0" "$@" >/dev/null 2>&1' "$vortel" "$@")"
+    # The timer ends with vortel's exit code.
+    line="$(cd "$dir" && "$timer" sh -c 'exec "$0" "$@" >/dev/null 2>&1' "$vortel" "$@")" ||
+      [ $? -eq "$expected_exit" ]
     read -r seconds rss private <<<"$line"
     v+="$seconds"$'\n'; m+="$rss"$'\n'; p+="$private"$'\n'
-    line="$("$timer" sh -c 'exec xargs -0 -a "$0" cat >/dev/null' "$list")"
+    if [ -n "$floor_folders" ]; then
+      line="$("$timer" sh -c 'xargs -0 -a "$0" cat >/dev/null && cd "$1" && exec ls -f $2 >/dev/null' \
+        "$list" "$dir" "$floor_folders")"
+    else
+      line="$("$timer" sh -c 'exec xargs -0 -a "$0" cat >/dev/null' "$list")"
+    fi
     f+="${line%% *}"$'\n'
   done
   local vm fm mm pm
@@ -110,6 +136,10 @@ run_case "$big files, --html, none on disk" "$one" --html
 present="$(board present 1 "$big" balanced present)"
 run_case "$big files, --json, all on disk in lower case" "$present" --json
 run_case "$big files, --html, all on disk in lower case" "$present" --html
+audited="$(board audited 1 "$big" balanced audited)"
+floor_folders=AREAS expected_exit=10
+run_case "$big files + $big orphans, --audit" "$audited" --audit
+floor_folders="" expected_exit=0
 run_case "$huge files, by name (growth)" "$(board huge 1 "$huge" balanced)"
 huge_median="$last_median"
 # How cost grows: the same walk over ten times the records.

@@ -197,10 +197,12 @@ int main(int argc, char** argv) {
                                    vortel::fixtures::MakeFileCatalogue(files).Bytes());
       // Most uploads are on the board's disk; every fourth one is missing, as
       // on a real board after a disk was cleaned, so the web page shows both.
+      // Each is as long as its catalogue says, so an audit finds only those.
       for (std::size_t i = 0; i < area.files.size(); ++i) {
         if (i % 4 == 3) continue;
-        vortel::fixtures::WriteBytes(Join(board, path + area.files[i].name),
-                                     std::string("Placeholder for ") + area.files[i].name + "\r\n");
+        std::string bytes = std::string("Placeholder for ") + area.files[i].name + "\r\n";
+        bytes.resize(static_cast<std::size_t>(area.files[i].bytes), '\0');
+        vortel::fixtures::WriteBytes(Join(board, path + area.files[i].name), bytes);
       }
     }
     vortel::fixtures::WriteBytes(Join(board, "FILEDIR.SL2"),

@@ -126,6 +126,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  viaMapping.report + " / " + inPieces.report + "\n" + viaMapping.listing.substr(0, 1000) +
                      "\n---\n" + inPieces.listing.substr(0, 1000));
   }
+  // --keep-going lists the same areas in the same order up to the first
+  // stop, and ends with that stop's code; a run without a stop is the same.
+  fixtures::MemoryFileSystem going = board;
+  const fuzz::RunOutcome keptGoing = fuzz::RunBoard(going, nullptr, tail, {}, true);
+  if (keptGoing.exitCode != read.exitCode) {
+    fuzz::Broken("--keep-going ends with the first stop's code",
+                 std::to_string(keptGoing.exitCode) + " against " + std::to_string(read.exitCode));
+  }
+  if (read.exitCode == 0 ? keptGoing.listing != read.listing
+                         : keptGoing.listing.compare(0, read.listing.size(), read.listing) != 0) {
+    fuzz::Broken("--keep-going lists as without it up to the first stop",
+                 read.listing.substr(0, 1000) + "\n---\n" + keptGoing.listing.substr(0, 1000));
+  }
+  if (keptGoing.console.find("could not be read and w") != std::string::npos &&
+      keptGoing.listing.find("\xCD\xCD\x10 Listing contains ") == std::string::npos) {
+    fuzz::Broken("--keep-going that passed over areas still ends the listing", keptGoing.listing.substr(0, 1000));
+  }
   for (const ListingFormat format : {ListingFormat::Json, ListingFormat::Html}) {
     const std::string one = Document(board, tail, format, {});
     const std::string pieces = Document(board, tail, format, kInPieces);

@@ -88,7 +88,8 @@ inline void CheckOutcome(const RunOutcome& r, bool noListing) {
 // One run of the program over the board in files: through vortel::Main with
 // the arguments given, or through RunProgram with a raw command tail.
 inline RunOutcome RunBoard(fixtures::MemoryFileSystem& files, const std::vector<std::string>* arguments,
-                           std::string tail, const platform::WalkThreads& walk = {}) {
+                           std::string tail, const platform::WalkThreads& walk = {},
+                           bool keepGoing = false) {
   fixtures::FaultFileSystem counted(files);
   platform::FixedClock clock(fixtures::FixedTestMoment());
   fixtures::CaptureConsole console;
@@ -100,12 +101,13 @@ inline RunOutcome RunBoard(fixtures::MemoryFileSystem& files, const std::vector<
     r.exitCode = Main(host, *arguments);
     std::vector<std::string> dosArguments;
     const LongOptions longOptions = TakeLongOptions(*arguments, dosArguments);
-    textListing = longOptions.format == ListingFormat::Text;
+    textListing = longOptions.format == ListingFormat::Text && !longOptions.audit;
     noListing = longOptions.help || longOptions.version || longOptions.areas || !longOptions.error.empty() ||
                 !platform::BuildCommandTail(dosArguments, tail);
   } else {
     RunContext ctx(host);
     ctx.commandTail = tail;
+    ctx.keepGoing = keepGoing;
     r.exitCode = RunProgram(ctx);
   }
   noListing = noListing || tail.find('?') != std::string::npos;
@@ -117,7 +119,8 @@ inline RunOutcome RunBoard(fixtures::MemoryFileSystem& files, const std::vector<
                                  : (files.Has(outputName) ? files.Contents(outputName) : "");
   r.console = console.console;
   r.report = console.report;
-  if (textListing) CheckOutcome(r, noListing);
+  // An area passed over is told in the listing, not by a report.
+  if (textListing && !keepGoing) CheckOutcome(r, noListing);
   return r;
 }
 

@@ -128,7 +128,36 @@ void AppendJsonOptions(std::string& out, const ListingOptions& options, bool che
   flag("byDate", options.byDate);
   flag("lastMonth", options.lastMonth);
   flag("lastWeek", options.lastWeek);
+  // Only when asked for, so that listings without it keep their form.
+  if (options.sinceDay != kNoDate) {
+    out += between;
+    out += "\"since\": ";
+    out += '"' + IsoDay(options.sinceDay) + '"';
+  }
   flag("checkDisk", checkDisk);
+}
+
+void AppendJsonCompletion(std::string& out, const std::vector<PassedOverArea>& passedOver,
+                          bool stopped, std::string_view newline) {
+  // Items a line each in the document, on one line in JSON lines.
+  const bool lines = newline.size() > 1;
+  const std::string itemNewline = lines ? std::string(newline) + "  " : std::string(" ");
+  out += ',';
+  out += newline;
+  out += stopped || !passedOver.empty() ? "\"complete\": false" : "\"complete\": true";
+  if (passedOver.empty()) return;
+  out += ',';
+  out += newline;
+  out += "\"skipped\": [";
+  for (std::size_t i = 0; i < passedOver.size(); ++i) {
+    if (i > 0) out += ',';
+    if (i > 0 || lines) out += itemNewline;
+    out += "{\"area\": " + JsonString(passedOver[i].name);
+    out += ", \"message\": " + JsonString(passedOver[i].message);
+    out += ", \"number\": " + std::to_string(passedOver[i].number) + "}";
+  }
+  if (lines) out += newline;
+  out += ']';
 }
 
 }  // namespace vortel::listing

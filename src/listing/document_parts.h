@@ -10,6 +10,7 @@
 #include "listing/listing_options.h"
 #include "platform/host.h"
 #include "platform/listing_stream.h"
+#include "listing/renderer.h"
 #include "searchlight/records.h"
 #include "support/run_stop.h"
 
@@ -83,6 +84,13 @@ void WriteMade(platform::ListingStream& out, std::vector<char>& scratch, std::si
   const char* const end = put(scratch.data());
   out.Write(std::string_view(scratch.data(), static_cast<std::size_t>(end - scratch.data())));
 }
+
+// ", "complete": true, or false when the run stopped or passed over areas,
+// then "skipped": those areas, each {"area", "message", "number"}; each
+// piece begun with newline: the document's line break and indent, or a
+// blank for JSON lines.
+void AppendJsonCompletion(std::string& out, const std::vector<PassedOverArea>& passedOver,
+                          bool stopped, std::string_view newline);
 
 // The run's options as "key": value pairs, between them the given text
 // (a comma and the document's line break and indent).

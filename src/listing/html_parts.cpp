@@ -256,6 +256,17 @@ std::string IncompleteNotice(const RunStop& stop) {
          std::to_string(stop.exitCode) + ": " + HtmlText(Describe(stop)) + "</div>\n";
 }
 
+std::string PassedOverNotice(const std::vector<PassedOverArea>& passedOver) {
+  if (passedOver.empty()) return {};
+  std::string notice = "<div class=\"incomplete\" role=\"alert\"><strong>This listing is incomplete: " +
+                       std::to_string(passedOver.size()) +
+                       (passedOver.size() == 1 ? " area" : " areas") + " could not be read.</strong>\n<ul>\n";
+  for (const PassedOverArea& area : passedOver) {
+    notice += "<li>" + HtmlText(area.name) + ": " + HtmlText(area.message) + "</li>\n";
+  }
+  return notice + "</ul></div>\n";
+}
+
 std::string PageEnd(std::string_view scriptFile, bool withScript) {
   std::string page = "<footer>\n<p>";
   page += HtmlText(settings::kCreatedUsingLine);

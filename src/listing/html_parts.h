@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/document_parts.h"
 #include "listing/renderer.h"
@@ -45,6 +46,9 @@ std::string TableEnd(std::string_view footLine, bool checkDisk);
 std::string TotalSentence(std::int64_t fileCount, double totalKb);
 // The notice of a stopped run.
 std::string IncompleteNotice(const RunStop& stop);
+// The notice of the areas passed over ("This listing is incomplete: 2
+// areas could not be read."), with each one's message; "" for none.
+std::string PassedOverNotice(const std::vector<PassedOverArea>& passedOver);
 // The closing lines, from the footer to the end of the document; script is
 // the page's own when scriptFile is empty, else the file it names.
 std::string PageEnd(std::string_view scriptFile, bool withScript);

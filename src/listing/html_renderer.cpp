@@ -91,16 +91,22 @@ class HtmlRenderer final : public ListingRenderer {
   }
 
   void GrandTotal(std::int32_t fileCount, double totalKb) override {
-    Finish("", "Listing contains " + html::TotalSentence(fileCount, totalKb) + ".");
+    Finish(html::PassedOverNotice(PassedOver()),
+           "Listing contains " + html::TotalSentence(fileCount, totalKb) + ".");
   }
 
   // The same line ends the run, and Incomplete shows it in its notice.
   void MessageLine(std::string_view /*line*/) override {}
 
+  void AreaPassedOver(const PassedOverArea& area, const ListingTotals& totals) override {
+    if (inDirectory_) CloseArea(totals.area.files, totals.area.kilobytes, " before the area could not be read");
+    ListingRenderer::AreaPassedOver(area, totals);
+  }
+
   void Incomplete(const RunStop& stop, const ListingTotals& totals) override {
     if (done_) return;
     if (inDirectory_) CloseArea(totals.area.files, totals.area.kilobytes, " before the listing stopped");
-    Finish(html::IncompleteNotice(stop),
+    Finish(html::IncompleteNotice(stop) + html::PassedOverNotice(PassedOver()),
            "Listed before the stop: " +
                html::TotalSentence(totals.listing.files, totals.listing.kilobytes) + ".");
   }

@@ -78,7 +78,9 @@ class JsonLinesRenderer final : public ListingRenderer {
   void GrandTotal(std::int32_t fileCount, double totalKb) override {
     text_ = "{\"type\": \"end\", \"count\": " + std::to_string(fileCount);
     text_ += ", \"totalKb\": " + KilobyteNumber(totalKb);
-    text_ += ", \"totalBytes\": " + ByteNumber(totalKb) + ", \"complete\": true}\n";
+    text_ += ", \"totalBytes\": " + ByteNumber(totalKb);
+    AppendJsonCompletion(text_, PassedOver(), false, " ");
+    text_ += "}\n";
     out_.Write(text_);
     done_ = true;
   }
@@ -86,13 +88,19 @@ class JsonLinesRenderer final : public ListingRenderer {
   // The same line ends the run, and Incomplete reports it as the error.
   void MessageLine(std::string_view /*line*/) override {}
 
+  void AreaPassedOver(const PassedOverArea& area, const ListingTotals& totals) override {
+    if (inArea_) WriteAreaTotal(totals.area.files, totals.area.kilobytes);
+    ListingRenderer::AreaPassedOver(area, totals);
+  }
+
   void Incomplete(const RunStop& stop, const ListingTotals& totals) override {
     if (done_) return;
     if (inArea_) WriteAreaTotal(totals.area.files, totals.area.kilobytes);
     text_ = "{\"type\": \"end\", \"count\": " + std::to_string(totals.listing.files);
     text_ += ", \"totalKb\": " + KilobyteNumber(totals.listing.kilobytes);
     text_ += ", \"totalBytes\": " + ByteNumber(totals.listing.kilobytes);
-    text_ += ", \"complete\": false, \"error\": {\"number\": " + std::to_string(stop.exitCode);
+    AppendJsonCompletion(text_, PassedOver(), true, " ");
+    text_ += ", \"error\": {\"number\": " + std::to_string(stop.exitCode);
     text_ += ", \"message\": " + JsonString(Describe(stop)) + "}}\n";
     out_.Write(text_);
     done_ = true;

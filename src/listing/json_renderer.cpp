@@ -115,13 +115,19 @@ class JsonRenderer final : public ListingRenderer {
     text_ = ",\n  \"count\": " + std::to_string(fileCount);
     text_ += ",\n  \"totalKb\": " + KilobyteNumber(totalKb);
     text_ += ",\n  \"totalBytes\": " + ByteNumber(totalKb);
-    text_ += ",\n  \"complete\": true\n}\n";
+    AppendJsonCompletion(text_, PassedOver(), false, "\n  ");
+    text_ += "\n}\n";
     out_.Write(text_);
     phase_ = Phase::Done;
   }
 
   // The same line ends the run, and Incomplete reports it as the error.
   void MessageLine(std::string_view /*line*/) override {}
+
+  void AreaPassedOver(const PassedOverArea& area, const ListingTotals& totals) override {
+    if (inDirectory_) CloseDirectory(std::to_string(totals.area.files), totals.area.kilobytes);
+    ListingRenderer::AreaPassedOver(area, totals);
+  }
 
   void Incomplete(const RunStop& stop, const ListingTotals& totals) override {
     if (phase_ == Phase::Done) return;
@@ -135,7 +141,8 @@ class JsonRenderer final : public ListingRenderer {
     text_ = ",\n  \"count\": " + std::to_string(totals.listing.files);
     text_ += ",\n  \"totalKb\": " + KilobyteNumber(totals.listing.kilobytes);
     text_ += ",\n  \"totalBytes\": " + ByteNumber(totals.listing.kilobytes);
-    text_ += ",\n  \"complete\": false,\n  \"error\": {\"number\": " + std::to_string(stop.exitCode);
+    AppendJsonCompletion(text_, PassedOver(), true, "\n  ");
+    text_ += ",\n  \"error\": {\"number\": " + std::to_string(stop.exitCode);
     text_ += ", \"message\": " + JsonString(message) + "}\n}\n";
     out_.Write(text_);
     phase_ = Phase::Done;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "support/calendar.h"
 #include "support/text.h"
 
 namespace vortel {
@@ -20,6 +21,11 @@ struct ListingOptions {
   bool byDate = false;
   bool lastMonth = false;
   bool lastWeek = false;
+  // --since: the first day listed (a day number), or kNoDate. Given as a
+  // number of days, sinceDaysBack holds it until the run's clock is read
+  // and sinceDay is counted back from today.
+  DayNumber sinceDay = kNoDate;
+  std::int32_t sinceDaysBack = -1;
 
   // The highest access level listed. A text that is no number still gives
   // one: the position where TextToInt stopped reading it.

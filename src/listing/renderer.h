@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/listing_options.h"
 #include "platform/host.h"
@@ -52,6 +53,15 @@ class EntryMaker {
   virtual std::size_t FirstEntryExtra() const { return 0; }
 };
 
+// An area that could not be read and was passed over (--keep-going): its
+// name, the stop's words ("Error opening ...", "... is damaged: ...") and
+// the stop's number.
+struct PassedOverArea {
+  std::string name;
+  std::string message;
+  int number = 0;
+};
+
 class ListingRenderer {
  public:
   virtual ~ListingRenderer() = default;
@@ -60,6 +70,9 @@ class ListingRenderer {
   virtual void Preamble(const ClockReading& clock) = 0;
   // One line of the operator's header file.
   virtual void HeaderLine(std::string_view line) = 0;
+  // A directory whose catalogue, of that name, is about to be read.
+  virtual void AreaBegun(const searchlight::DirectoryEntry& /*directory*/,
+                         std::string_view /*catalogueFileName*/) {}
   // Above a directory's first listed file.
   virtual void SectionHeader(const searchlight::DirectoryEntry& directory) = 0;
   // One listed file, its size in kilobytes.
@@ -73,12 +86,28 @@ class ListingRenderer {
   // The run stopped before the grand total, with these totals; called before
   // the listing is closed, for renderings that must say they are incomplete.
   virtual void Incomplete(const RunStop& /*stop*/, const ListingTotals& /*totals*/) {}
+  // The area being listed could not be read, and the run goes on with the
+  // next: what it listed so far is closed with these totals (the area's
+  // own, without its totals block), and the message takes the place of the
+  // rest. Renderings that end the area in their own way override it and
+  // call this one.
+  virtual void AreaPassedOver(const PassedOverArea& area, const ListingTotals& /*totals*/) {
+    passedOver_.push_back(area);
+    MessageLine(area.message);
+  }
   // A maker of this rendering's file entries for another thread; null for a
   // rendering whose entries depend on the ones before them or ask the host,
   // which are made by FileEntry alone.
   virtual std::unique_ptr<EntryMaker> MakeEntryMaker() const { return nullptr; }
   // Entries of the area that a maker made were written.
   virtual void EntriesMadeElsewhere() {}
+
+ protected:
+  // The areas passed over so far, in the order met.
+  const std::vector<PassedOverArea>& PassedOver() const { return passedOver_; }
+
+ private:
+  std::vector<PassedOverArea> passedOver_;
 };
 
 // The code page 437 text listing, 79 columns, lines ended by CR LF.
@@ -110,6 +139,17 @@ std::unique_ptr<ListingRenderer> MakeSiteRenderer(platform::ListingStream& out,
                                                   const DocumentContext& context);
 // Binds out to the site's index page in the site folder.
 int OpenSiteIndex(platform::ListingStream& out, const DocumentOptions& web);
+
+// --audit: the board against its disk instead of the listing, as UTF-8
+// text, one finding a tab-separated line, or as a JSON document.
+class AuditReport : public ListingRenderer {
+ public:
+  // The findings written; 0 for a board that matches its disk.
+  virtual std::uint64_t FindingCount() const = 0;
+};
+// The files' look-ups and sizes are asked for on up to threads threads.
+std::unique_ptr<AuditReport> MakeAuditRenderer(platform::ListingStream& out, bool json,
+                                               const DocumentContext& context, unsigned threads);
 
 // The renderer for the chosen format.
 std::unique_ptr<ListingRenderer> MakeRenderer(ListingFormat format, platform::ListingStream& out,

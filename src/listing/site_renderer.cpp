@@ -139,17 +139,29 @@ class SiteRenderer final : public ListingRenderer {
   }
 
   void GrandTotal(std::int32_t fileCount, double totalKb) override {
-    FinishIndex("", "Listing contains " + html::TotalSentence(fileCount, totalKb) + ".");
+    FinishIndex(html::PassedOverNotice(PassedOver()),
+                "Listing contains " + html::TotalSentence(fileCount, totalKb) + ".");
   }
 
   // The same line ends the run, and Incomplete shows it in its notice.
   void MessageLine(std::string_view /*line*/) override {}
 
+  void AreaPassedOver(const PassedOverArea& area, const ListingTotals& totals) override {
+    if (inArea_) {
+      ClosePage(html::TotalSentence(totals.area.files, totals.area.kilobytes) +
+                    " before the area could not be read",
+                false, html::PassedOverNotice({area}));
+      CheckPage("closing");
+      AddToContents(totals.area.files, totals.area.kilobytes);
+    }
+    ListingRenderer::AreaPassedOver(area, totals);
+  }
+
   // Nothing here may stop the run again: what fails now is told by the
   // stop that is already under way.
   void Incomplete(const RunStop& stop, const ListingTotals& totals) override {
     if (done_) return;
-    const std::string notice = html::IncompleteNotice(stop);
+    const std::string notice = html::IncompleteNotice(stop) + html::PassedOverNotice(PassedOver());
     if (inArea_) {
       ClosePage(html::TotalSentence(totals.area.files, totals.area.kilobytes) +
                     " before the listing stopped",

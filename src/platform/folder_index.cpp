@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -145,6 +146,30 @@ std::uint32_t FolderIndex::Find(std::string_view name) const {
 }
 
 bool FolderIndex::HoldsFile(std::string_view name) const { return !FileFor(name).empty(); }
+
+std::uint32_t FolderIndex::EntryFor(std::string_view name) const {
+  std::uint32_t at = Find(name);
+  if (at == kNone && !IsCutTo83(name)) at = Find(CutTo83(name));
+  return at != kNone && RegularAt(at) ? at : kNoEntry;
+}
+
+bool FolderIndex::OpenForSizes() {
+  if (folderFd_ < 0) folderFd_ = ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return folderFd_ >= 0;
+}
+
+bool FolderIndex::SizeOf(std::uint32_t entry, std::uint64_t& size) const {
+  if (folderFd_ < 0) return false;
+  const std::string name(NameAt(entry));
+  struct stat st;
+  if (::fstatat(folderFd_, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+FolderIndex::~FolderIndex() {
+  if (folderFd_ >= 0) ::close(folderFd_);
+}
 
 std::string_view FolderIndex::FileFor(std::string_view name) const {
   std::uint32_t at = Find(name);

@@ -27,13 +27,46 @@ class FolderIndex {
   std::string_view FileFor(std::string_view name) const;
 
   std::size_t size() const { return count_; }
+
+  // For an audit of the folder against the catalogues that list its files.
+  // An entry is named by a number that stays its own while the index lives.
+  static constexpr std::uint32_t kNoEntry = UINT32_MAX;
+  // The regular file a listed name means, found as FileFor finds it.
+  std::uint32_t EntryFor(std::string_view name) const;
+  std::string_view NameOf(std::uint32_t entry) const { return NameAt(entry); }
+  // A mark per entry, 0 until one is set: which catalogue claimed it.
+  static constexpr std::uint8_t kLastMark = 127;
+  std::uint8_t MarkOf(std::uint32_t entry) const {
+    return static_cast<std::uint8_t>(static_cast<unsigned char>(names_[entry + 1]) >> 1);
+  }
+  void SetMark(std::uint32_t entry, std::uint8_t mark) {
+    names_[entry + 1] = static_cast<char>((mark << 1) | (RegularAt(entry) ? 1 : 0));
+  }
+  // Opens the folder for SizeOf, on one thread before any asks; false when
+  // it cannot be opened.
+  bool OpenForSizes();
+  // The size of an entry's file on disk, from any thread once the folder is
+  // open; false when it cannot be told.
+  bool SizeOf(std::uint32_t entry, std::uint64_t& size) const;
+  // each(entry) for every regular file, in the order the folder was read.
+  template <class Each>
+  void ForEachFile(Each&& each) const {
+    for (std::size_t at = 0; at < names_.size();) {
+      const auto entry = static_cast<std::uint32_t>(at);
+      if (RegularAt(entry)) each(entry);
+      at += kEntryHead + static_cast<unsigned char>(names_[at]);
+    }
+  }
+  ~FolderIndex();
+  FolderIndex(const FolderIndex&) = delete;
+  FolderIndex& operator=(const FolderIndex&) = delete;
   // The folder as it was read.
   const std::string& folder() const { return folder_; }
 
  private:
-  // An entry is its place in names_: a byte of length, a byte that is 1 for
-  // a regular file, then the name; so a question reads one place besides
-  // the table's slot.
+  // An entry is its place in names_: a byte of length, a byte whose low bit
+  // is 1 for a regular file (the audit's mark above it), then the name; so
+  // a question reads one place besides the table's slot.
   static constexpr std::size_t kEntryHead = 2;
   // The entry the name means (its place in names_), or kNone: the exact
   // spelling, else the least case variant in byte order.
@@ -42,10 +75,11 @@ class FolderIndex {
   std::string_view NameAt(std::uint32_t at) const {
     return {names_.data() + at + kEntryHead, static_cast<unsigned char>(names_[at])};
   }
-  bool RegularAt(std::uint32_t at) const { return names_[at + 1] != 0; }
+  bool RegularAt(std::uint32_t at) const { return (names_[at + 1] & 1) != 0; }
   static std::uint64_t FoldedHash(std::string_view name);
 
   std::string folder_;
+  int folderFd_ = -1;  // opened for the sizes
   std::string names_;
   std::size_t count_ = 0;
   // Open addressing by the hash of the upper-cased name. A slot holds the

@@ -32,6 +32,8 @@ class FolderFinder {
   virtual Answer Find(std::string_view fileName, std::string& boardPath) const = 0;
 };
 
+class FolderIndex;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -143,6 +145,11 @@ class FileSystem {
   // A finder for the files of folder (a DOS folder ending in a separator),
   // made on the run's thread; null when the host has none for it.
   virtual const FolderFinder* FinderFor(std::string_view /*folder*/) { return nullptr; }
+  // The index of the names in folder (a DOS folder ending in a separator or
+  // a drive's colon, or "" for the board's own), read once for the run and
+  // shared with the look-ups above, for an audit of the board against its
+  // disk; null when the host has none.
+  virtual FolderIndex* IndexFor(std::string_view /*folder*/) { return nullptr; }
   // One file of a set of pages the run writes: name (a plain file name,
   // never a path) in folder, which is made when it is missing. A file of
   // that name that the run did not write before (its first bytes are not

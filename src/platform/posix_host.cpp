@@ -420,6 +420,11 @@ class PosixFileSystem final : public FileSystem {
     return found.index != nullptr ? &found : nullptr;
   }
 
+  FolderIndex* IndexFor(std::string_view folder) override {
+    if (folder.find('\0') != std::string_view::npos) return nullptr;
+    return FolderFor(std::string(folder)).index.get();
+  }
+
   // A name in the folder asked about last is looked up where it lies: the
   // joined name made per file cost more than the lookup, its bytes read
   // back just after they were stored.

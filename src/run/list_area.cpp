@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "run/options.h"
 #include "run/run_context.h"
 #include "platform/mapped_gather.h"
 #include "platform/quiet_thread.h"
@@ -21,14 +22,8 @@ std::int32_t Increment(std::int32_t count) {
 }
 
 searchlight::DateCutoff MakeDateCutoff(const RunContext& ctx) {
-  DayNumber cutoff = 0;
-  if (ctx.options.lastWeek) {
-    cutoff = AddToDate(Today(ctx.clock), -7, 0, 0);
-  } else if (ctx.options.lastMonth) {
-    cutoff = AddToDate(Today(ctx.clock), 0, -1, 0);
-  }
   searchlight::DateCutoff result;
-  DayNumberToDmy(cutoff, result.day, result.month, result.year);
+  DayNumberToDmy(DateWindowStart(ctx.options, ctx.clock), result.day, result.month, result.year);
   return result;
 }
 
@@ -256,7 +251,7 @@ class AreaWalk {
   // a date window, which may end the walk after its first few records: then
   // no file is dated before the walk's cutoff.
   bool ListByDateInPieces() {
-    if (ctx_.options.lastWeek || ctx_.options.lastMonth) return false;
+    if (DateWindowStart(ctx_.options, ctx_.clock) > 0) return false;
     const platform::WalkThreads& want = ctx_.host.walkThreads;
     searchlight::MappedRecords records;
     PieceWalkers* walkers = nullptr;
@@ -442,7 +437,12 @@ void ListDirectory(RunContext& ctx, const searchlight::DirectoryEntry& entry,
                    const std::string& catalogueFileName) {
   ctx.totals.area = {};
   if (entry.accessLevel > ctx.options.MaxAccess()) return;
-  AreaWalk(ctx, entry).List(catalogueFileName);
+  ctx.renderer->AreaBegun(entry, catalogueFileName);
+  try {
+    AreaWalk(ctx, entry).List(catalogueFileName);
+  } catch (const RunStop& stop) {
+    if (!PassOverArea(ctx, entry, stop)) throw;
+  }
 }
 
 void WriteGrandTotal(RunContext& ctx) {

@@ -40,10 +40,45 @@ bool ReadPageSize(std::string_view text, std::int64_t& size) {
   return true;
 }
 
+// --since's WHEN: a date, YYYY-MM-DD, or a number of days back from today.
+std::string SetSince(LongOptions& options, std::string_view value) {
+  auto digits = [&](std::size_t from, std::size_t count, int& n) {
+    n = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (value[i] < '0' || value[i] > '9') return false;
+      n = n * 10 + (value[i] - '0');
+    }
+    return true;
+  };
+  int n = 0;
+  if (!value.empty() && value.size() <= 5 && digits(0, value.size(), n)) {
+    options.sinceDaysBack = n;
+    options.sinceDay = kNoDate;
+    return {};
+  }
+  int year = 0, month = 0, day = 0;
+  if (value.size() == 10 && value[4] == '-' && value[7] == '-' && digits(0, 4, year) &&
+      digits(5, 2, month) && digits(8, 2, day) && year >= 1600 &&
+      IsValidDate(static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
+                  static_cast<std::int16_t>(year))) {
+    options.sinceDay = DmyToDayNumber(static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
+                                      static_cast<std::int16_t>(year));
+    options.sinceDaysBack = -1;
+    return {};
+  }
+  return "--since takes a date (2026-12-01) or a number of days (3), not " + std::string(value);
+}
+
 const std::vector<LongOptionRow> kTable = {
     {"areas", nullptr, "print the areas: name, access level, description",
      [](LongOptions& o, std::string_view) {
        o.areas = true;
+       return std::string();
+     }},
+    {"audit", nullptr, "report the board against its disk, not the listing",
+     [](LongOptions& o, std::string_view) {
+       o.audit = true;
+       o.keepGoing = true;
        return std::string();
      }},
     {"encoding", "NAME",
@@ -70,6 +105,11 @@ const std::vector<LongOptionRow> kTable = {
      [](LongOptions& o, std::string_view) { return SetFormat(o, ListingFormat::Json); }},
     {"json-lines", nullptr, "write the listing as JSON, one record a line",
      [](LongOptions& o, std::string_view) { return SetFormat(o, ListingFormat::JsonLines); }},
+    {"keep-going", nullptr, "go on past an area that cannot be read",
+     [](LongOptions& o, std::string_view) {
+       o.keepGoing = true;
+       return std::string();
+     }},
     {"link-base", "URL", "make files on disk links to URL + their path",
      [](LongOptions& o, std::string_view value) {
        o.web.linkBase = std::string(value);
@@ -92,6 +132,8 @@ const std::vector<LongOptionRow> kTable = {
        o.quiet = true;
        return std::string();
      }},
+    {"since", "WHEN", "by date, files since a date (2026-12-01) or N days",
+     SetSince},
     {"site", "DIR", "write the listing as web pages in folder DIR",
      [](LongOptions& o, std::string_view value) {
        if (value.empty()) return std::string("--site needs a folder: --site=DIR");
@@ -151,6 +193,10 @@ LongOptions TakeLongOptions(const std::vector<std::string>& arguments,
       options.error = row->set(options, value);
     }
   }
+  if (options.error.empty() && options.audit && options.format != ListingFormat::Text &&
+      options.format != ListingFormat::Json) {
+    options.error = std::string("--audit writes text, or JSON with --json; not ") + FormatOption(options.format);
+  }
   return options;
 }
 
@@ -185,9 +231,11 @@ std::vector<std::string> UnixHelpLines() {
       item("", "reads, or the command line cannot be taken"),
       item("2, 3, 4, 5", "a file cannot be opened or created (DOS error number)"),
       item("6", "the listing was to go to a closed standard output"),
+      item("10", "--audit: the board and its disk differ (findings)"),
       item("100", "a read ended early (a file cut short)"),
       item("101", "a write was not completed (disk full)"),
       item("203", "out of memory"),
+      "With --keep-going, the code of the first area passed over; the rest is listed.",
       "",
       std::string("See ") + settings::kProgramName + "(1).",
   });

@@ -19,6 +19,10 @@ struct LongOptions {
   bool version = false;
   bool quiet = false;   // no progress line, no screen clearing
   bool areas = false;   // list the board's areas instead of the listing
+  bool keepGoing = false;  // an area that cannot be read is passed over
+  bool audit = false;      // the board against its disk instead of the listing
+  DayNumber sinceDay = kNoDate;     // --since=DATE
+  std::int32_t sinceDaysBack = -1;  // --since=DAYS
   ListingFormat format = ListingFormat::Text;
   platform::ListingEncoding encoding = platform::ListingEncoding::Automatic;
   listing::DocumentOptions web;  // how the web and JSON renderings are made

@@ -1,5 +1,7 @@
 #include "run/options.h"
 
+#include <algorithm>
+
 #include "support/settings.h"
 #include "support/text.h"
 
@@ -35,6 +37,16 @@ void ParseCommandLine(const std::vector<std::string>& parameters, ListingOptions
       options.searchText = UpCaseText(parameter.substr(1));
     }
   }
+}
+
+DayNumber DateWindowStart(const ListingOptions& options, const ClockReading& clock) {
+  DayNumber start = 0;
+  if (options.lastWeek) {
+    start = AddToDate(Today(clock), -7, 0, 0);
+  } else if (options.lastMonth) {
+    start = AddToDate(Today(clock), 0, -1, 0);
+  }
+  return std::max(start, options.sinceDay);
 }
 
 std::vector<std::string> HelpScreenLines() {

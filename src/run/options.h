@@ -13,6 +13,11 @@ namespace vortel {
 // "!", "="); every other parameter is passed over here.
 void ParseCommandLine(const std::vector<std::string>& parameters, ListingOptions& options);
 
+// The first day of the date window: the latest of /DW's (a week back),
+// /DM's (a month back) and --since's that are asked for; 0, a day before
+// every file's, when none is.
+DayNumber DateWindowStart(const ListingOptions& options, const ClockReading& clock);
+
 // The help screen, each line without its line end.
 std::vector<std::string> HelpScreenLines();
 void ShowHelp(platform::Console& console);

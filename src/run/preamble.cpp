@@ -16,7 +16,6 @@ void WritePreamble(RunContext& ctx) {
     StopWithRuntimeError(err, output.empty() ? std::string("opening standard output")
                                              : "creating the listing file " + output);
   }
-  ctx.clock = ctx.host.clock.Now();
   ctx.renderer->Preamble(ctx.clock);
   CheckListing(ctx);
 

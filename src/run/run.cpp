@@ -7,6 +7,7 @@
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
+#include "platform/quiet_thread.h"
 #include "run/long_options.h"
 #include "run/options.h"
 #include "run/run_context.h"
@@ -26,6 +27,31 @@ void CheckListing(RunContext& ctx) {
   if (int err = ctx.listing.PendingError(); err != 0) {
     StopWithRuntimeError(err, "writing the listing");
   }
+}
+
+// Whether a line that ends the listing would go unseen there: the listing
+// is no terminal, and is not the console itself.
+bool ListingUnseen(RunContext& ctx) {
+  return !ctx.listing.IsTerminal() &&
+         !(ctx.options.outputFileName.empty() && ctx.host.console.SharesStandardOutput());
+}
+
+bool PassOverArea(RunContext& ctx, const searchlight::DirectoryEntry& entry, const RunStop& stop) {
+  const bool catalogues = stop.kind == StopKind::ListingMessage ||
+                          (stop.kind == StopKind::RuntimeError && ctx.fileCatalogue.Faulted() &&
+                           stop.exitCode != platform::kHeapExhausted);
+  if (!ctx.keepGoing || !catalogues || ctx.listing.PendingError() != 0) return false;
+  try {
+    ctx.fileCatalogue.Close();
+  } catch (const RunStop&) {
+    // A catalogue that failed already: its close has nothing to add.
+  }
+  const std::string line = Describe(stop);
+  ctx.renderer->AreaPassedOver({entry.name, line, stop.exitCode}, ctx.totals);
+  CheckListing(ctx);
+  if (ListingUnseen(ctx)) ctx.host.console.Write(line + "\r\n");
+  if (ctx.areasPassedOver++ == 0) ctx.firstPassedOverExit = stop.exitCode;
+  return true;
 }
 
 void Warn(RunContext& ctx, const std::string& text) {
@@ -65,16 +91,44 @@ void LoadDirectoryCatalogue(RunContext& ctx) {
   ctx.directoryCatalogue.Close();
 }
 
+// --since given as days counts back from the run's day; with /DM or /DW
+// too, the later start is the window's, and the operator is told.
+void ResolveDateWindow(RunContext& ctx) {
+  ListingOptions& options = ctx.options;
+  if (options.sinceDaysBack >= 0) options.sinceDay = std::max(0, Today(ctx.clock) - options.sinceDaysBack);
+  if (options.sinceDay == kNoDate) return;
+  options.byDate = true;
+  if (options.lastWeek || options.lastMonth) {
+    Warn(ctx, std::string("--since and ") + (options.lastWeek ? "/DW" : "/DM") +
+                  " both narrow the listing by date; the later start, " +
+                  IsoDay(DateWindowStart(options, ctx.clock)) + ", is used");
+  }
+}
+
 void RunListing(RunContext& ctx) {
   ParseCommandLine(platform::SplitParameters(ctx.commandTail), ctx.options);
+  // The clock is read once: the dated first line and every date window
+  // come from the same moment.
+  ctx.clock = ctx.host.clock.Now();
+  ResolveDateWindow(ctx);
   if (ctx.format == ListingFormat::Site && !ctx.options.outputFileName.empty()) {
     StopWithConsoleMessage(std::string(settings::kHostPrefix) +
                            "--site writes its pages into its folder; leave out *" +
                            ctx.options.outputFileName);
   }
-  ctx.web.narrowing = DescribeNarrowing(ctx.options, ctx.commandTail);
-  ctx.renderer = listing::MakeRenderer(ctx.format, ctx.listing, ctx.options,
-                                       {ctx.host.files, ctx.commandTail, ctx.web});
+  ctx.web.narrowing = DescribeNarrowing(ctx.options, ctx.commandTail, ctx.clock);
+  const listing::DocumentContext context{ctx.host.files, ctx.commandTail, ctx.web};
+  if (ctx.audit) {
+    // As many threads as the walk in pieces would take, and this one.
+    const int want = ctx.host.walkThreads.workers;
+    const unsigned threads = want >= 0 ? static_cast<unsigned>(want) + 1
+                                       : std::min(platform::ProcessorsAvailable(), 8u);
+    auto audit = listing::MakeAuditRenderer(ctx.listing, ctx.format == ListingFormat::Json, context, threads);
+    ctx.auditReport = audit.get();
+    ctx.renderer = std::move(audit);
+  } else {
+    ctx.renderer = listing::MakeRenderer(ctx.format, ctx.listing, ctx.options, context);
+  }
   WritePreamble(ctx);
   SelectDirectories(ctx);
   WriteGrandTotal(ctx);
@@ -124,9 +178,7 @@ int TellStop(RunContext& ctx, const RunStop& stop) {
   switch (stop.kind) {
     case StopKind::ListingMessage:
       if (ctx.listing.IsOpen() && ctx.renderer) {
-        const bool unseen =
-            !ctx.listing.IsTerminal() &&
-            !(ctx.options.outputFileName.empty() && console.SharesStandardOutput());
+        const bool unseen = ListingUnseen(ctx);
         if (int err = closeListing(true); err != 0) {
           report(err, "writing the listing");
           return err;
@@ -218,7 +270,15 @@ int RunProgram(RunContext& ctx) {
       RunListing(ctx);
     }
     ctx.directories.FreeDirectoryList();
-    return WithSetupNote(ctx, 0);
+    if (ctx.areasPassedOver > 0) {
+      Warn(ctx, std::to_string(ctx.areasPassedOver) +
+                    (ctx.areasPassedOver == 1 ? " area could not be read and was passed over"
+                                              : " areas could not be read and were passed over"));
+    }
+    if (ctx.auditReport != nullptr) {
+      return WithSetupNote(ctx, ctx.auditReport->FindingCount() > 0 ? kAuditFindingsExit : 0);
+    }
+    return WithSetupNote(ctx, ctx.firstPassedOverExit);
   } catch (const RunStop& stop) {
     return finish(stop);
   } catch (const std::bad_alloc&) {
@@ -274,6 +334,10 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   ctx.web = longOptions.web;
   ctx.quiet = longOptions.quiet;
   ctx.listAreas = longOptions.areas;
+  ctx.keepGoing = longOptions.keepGoing;
+  ctx.audit = longOptions.audit;
+  ctx.options.sinceDay = longOptions.sinceDay;
+  ctx.options.sinceDaysBack = longOptions.sinceDaysBack;
   ctx.listing.SetEncoding(longOptions.encoding);
   return RunProgram(ctx);
 }

@@ -21,6 +21,9 @@
 namespace vortel {
 
 inline constexpr const char* kDirectoryCatalogueName = "FILEDIR.SL2";
+// --audit's exit code when the board and its disk differ: apart from every
+// error's, as diff keeps 1 for "the files differ".
+inline constexpr int kAuditFindingsExit = 10;
 
 struct RunContext {
   explicit RunContext(const platform::Host& host);
@@ -36,6 +39,11 @@ struct RunContext {
   listing::DocumentOptions web;
   bool quiet = false;      // no progress message, no screen clearing
   bool listAreas = false;  // the board's areas instead of the listing
+  bool keepGoing = false;  // an area that cannot be read is passed over
+  bool audit = false;      // the board against its disk instead of the listing
+  // The areas passed over so far, and the exit code of the first.
+  std::int64_t areasPassedOver = 0;
+  int firstPassedOverExit = 0;
 
   ListingOptions options;
   searchlight::DirectoryList directories;
@@ -48,6 +56,7 @@ struct RunContext {
 
   platform::ListingStream listing;
   std::unique_ptr<listing::ListingRenderer> renderer;
+  listing::AuditReport* auditReport = nullptr;  // the renderer, under --audit
 
   searchlight::DataFile directoryCatalogue;
   // One reader for every area's catalogue, so its read buffers are made once.
@@ -67,6 +76,11 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments);
 
 // Stops the run when the listing has a write error pending.
 void CheckListing(RunContext& ctx);
+// Under --keep-going, an area whose catalogue could not be read (it could
+// not be opened, a read failed, or it is damaged) is told as the stop
+// would tell it, and the run goes on: true. False for a stop that ends the
+// run whatever is asked (a write error, memory exhausted).
+bool PassOverArea(RunContext& ctx, const searchlight::DirectoryEntry& entry, const RunStop& stop);
 
 // One console line that tells the operator what was asked for and not
 // found; the run goes on.

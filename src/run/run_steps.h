@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "support/calendar.h"
 #include "searchlight/directory_entry.h"
 
 namespace vortel {
@@ -17,7 +18,8 @@ void SelectDirectories(RunContext& ctx);
 void ListAllDirectories(RunContext& ctx);
 // What narrows the listing, in words for a reader ("Narrowed to ..."), or
 // "" when the listing shows every file of every area.
-std::string DescribeNarrowing(const ListingOptions& options, const std::string& commandTail);
+std::string DescribeNarrowing(const ListingOptions& options, const std::string& commandTail,
+                              const ClockReading& clock);
 // The directory of entry, whose catalogue is the file of that name.
 void ListDirectory(RunContext& ctx, const searchlight::DirectoryEntry& entry,
                    const std::string& catalogueFileName);

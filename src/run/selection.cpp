@@ -4,6 +4,7 @@
 #include "listing/document_text.h"
 
 #include "platform/text_file.h"
+#include "run/options.h"
 #include "run/run_context.h"
 #include "run/run_steps.h"
 #include "support/text.h"
@@ -126,13 +127,16 @@ platform::FileSystem::PossibleInputs PossibleInputs(RunContext& ctx) {
   return inputs;
 }
 
-std::string DescribeNarrowing(const ListingOptions& options, const std::string& commandTail) {
+std::string DescribeNarrowing(const ListingOptions& options, const std::string& commandTail,
+                              const ClockReading& clock) {
   std::vector<std::string> parts;
   if (!options.searchText.empty()) {
     parts.push_back("files whose name or description holds \"" +
                     listing::DecodeCp437(options.searchText) + "\"");
   }
-  if (options.lastWeek) {
+  if (options.sinceDay != kNoDate && options.sinceDay >= DateWindowStart(options, clock)) {
+    parts.push_back("files since " + IsoDay(options.sinceDay));
+  } else if (options.lastWeek) {
     parts.push_back("files of the last week");
   } else if (options.lastMonth) {
     parts.push_back("files of the last month");

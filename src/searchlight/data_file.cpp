@@ -19,6 +19,7 @@ int DataFile::Open(const std::string& name) {
   if (err != 0) return err;
   handle_ = handle;
   name_ = name;
+  faulted_ = false;
   header_ = {};
   ForgetWindows();
   // Without a mapping (the host has none, or it failed) the file is read.
@@ -100,7 +101,7 @@ bool DataFile::WindowedCopy(std::uint64_t position, std::uint8_t* buffer, std::s
     if (err != 0) return false;
     into->length = got;
     // Short only at the end of the file: the record does not lie within it.
-    if (!into->Holds(p, needed)) StopWithRuntimeError(platform::kDiskReadError, "reading " + place());
+    if (!into->Holds(p, needed)) Fail(platform::kDiskReadError, "reading " + place());
     held = into;
   }
   std::memcpy(buffer, held->bytes.get() + (p - held->start), count);
@@ -147,7 +148,7 @@ bool DataFile::MappedCopy(std::uint64_t position, std::uint8_t* buffer, std::siz
   CheckPending();
   if (platform::MappingCuts() != cutsSeen_ ||
       !platform::CopyFromMapping(view_.bytes + position, count, buffer)) {
-    StopWithRuntimeError(platform::kDiskReadError, "reading " + place());
+    Fail(platform::kDiskReadError, "reading " + place());
   }
   return true;
 }
@@ -183,7 +184,7 @@ void DataFile::TouchAround(std::int32_t n, std::uint64_t firstPage, std::uint64_
 }
 
 void DataFile::StopCut(std::int32_t n) const {
-  StopWithRuntimeError(platform::kDiskReadError,
+  Fail(platform::kDiskReadError,
                        "reading record " + std::to_string(n) + " of " + name_);
 }
 
@@ -206,11 +207,11 @@ void DataFile::Transfer(std::uint64_t position, std::uint8_t* buffer, std::size_
                         const std::string& place) {
   CheckPending();
   int err = files_.Seek(handle_, position);
-  if (err != 0) StopWithRuntimeError(err, "seeking to " + place);
+  if (err != 0) Fail(err, "seeking to " + place);
   std::size_t got = 0;
   err = files_.Read(handle_, buffer, count, got);
-  if (err != 0) StopWithRuntimeError(err, "reading " + place);
-  if (got != count) StopWithRuntimeError(platform::kDiskReadError, "reading " + place);
+  if (err != 0) Fail(err, "reading " + place);
+  if (got != count) Fail(platform::kDiskReadError, "reading " + place);
 }
 
 void DataFile::ReadDataFileHeader() {
@@ -259,8 +260,8 @@ void DataFile::ReadRecordSlowly(std::int32_t n, std::uint8_t* buffer, std::size_
     CheckPending();
     std::size_t got = 0;
     int err = files_.Read(handle_, spill, chunk, got);
-    if (err != 0) StopWithRuntimeError(err, "reading " + place());
-    if (got != chunk) StopWithRuntimeError(platform::kDiskReadError, "reading " + place());
+    if (err != 0) Fail(err, "reading " + place());
+    if (got != chunk) Fail(platform::kDiskReadError, "reading " + place());
     left -= chunk;
   }
 }
@@ -270,10 +271,16 @@ void DataFile::Close() {
   view_ = {};
   int err = files_.Close(handle_);
   handle_ = platform::kNoFile;
-  if (err != 0) StopWithRuntimeError(err, "closing " + name_);
+  if (err != 0) Fail(err, "closing " + name_);
+}
+
+void DataFile::Fail(int number, const std::string& place) const {
+  faulted_ = true;
+  StopWithRuntimeError(number, place);
 }
 
 void DataFile::StopDamaged(const std::string& fault) const {
+  faulted_ = true;
   std::string line = name_ + " is damaged: " + fault + ".";
   // On the console it is one of this host's lines; in the listing it is
   // the listing's last line.

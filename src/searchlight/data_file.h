@@ -167,6 +167,9 @@ class DataFile {
   const DataFileHeader& header() const { return header_; }
 
   [[noreturn]] void StopDamaged(const std::string& fault) const;
+  // Whether the last stop was this file's own: it could not be read, or is
+  // damaged (not a write error met on the way).
+  bool Faulted() const { return faulted_; }
 
  private:
   // Bytes of the file as one positional read found them. Reading record by
@@ -195,6 +198,7 @@ class DataFile {
     if (pending_ != nullptr && pending_->PendingError() != 0) StopForPendingError();
   }
   [[noreturn]] void StopForPendingError() const;
+  [[noreturn]] void Fail(int number, const std::string& place) const;
   // In 64 bits: a record past the end of the file is past it, never a
   // record nearer the start.
   std::uint64_t RecordPosition(std::int32_t n) const {
@@ -245,6 +249,7 @@ class DataFile {
   platform::FileSystem& files_;
   const platform::PendingErrorSource* pending_;
   StopKind damageReport_;
+  mutable bool faulted_ = false;
   platform::FileHandle handle_ = platform::kNoFile;
   std::string name_;
   DataFileHeader header_;

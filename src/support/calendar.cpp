@@ -1,6 +1,7 @@
 #include "support/calendar.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <limits>
 
 #include "support/text.h"
@@ -272,6 +273,14 @@ std::string FormatTime(std::string_view picture, TimeOfDay t) {
 
 std::string CurrentTimeText(std::string_view picture, const ClockReading& clock) {
   return FormatTime(picture, CurrentTime(clock));
+}
+
+std::string IsoDay(DayNumber day) {
+  std::int16_t d = 0, m = 0, y = 0;
+  DayNumberToDmy(day, d, m, y);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+  return text;
 }
 
 }  // namespace vortel

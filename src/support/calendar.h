@@ -58,6 +58,9 @@ void DayNumberToDmy(DayNumber n, std::int16_t& day, std::int16_t& month, std::in
 DayNumber AddToDate(DayNumber n, std::int16_t days, std::int16_t months, std::int16_t years);
 std::uint8_t DayOfWeek(DayNumber n);
 
+// A day as YYYY-MM-DD.
+std::string IsoDay(DayNumber day);
+
 // The date and time of a clock reading (the run reads its clock once).
 DayNumber Today(const ClockReading& clock);
 TimeOfDay CurrentTime(const ClockReading& clock);

@@ -117,5 +117,62 @@ TEST(DateWindow, BothYearKindsAcrossTheCentury) {
   }
 }
 
+// --since: the same walk by date, from a day given or counted back; with
+// /DM or /DW too, the later start, told once on the console.
+TEST(DateWindow, SinceADayOrDaysBack) {
+  VORTEL_REQUIRE_FAKETIME();
+  TempDir board;
+  WriteBoard(board, DatedBoard());
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> newStyle;
+    std::vector<std::string> oldStyle;
+    std::string warning;
+  };
+  const std::string later = "vortel: --since and /DM both narrow the listing by date; the later start, ";
+  const Case cases[] = {
+      // Seven days back is /DW's window.
+      {{"--since=7"}, {"XMAS26.TXT"}, {"XMAS.TXT", "DEC15.TXT"}, ""},
+      {{"--since=2026-12-14"}, {"XMAS26.TXT"}, {"XMAS.TXT", "DEC15.TXT", "DEC14.TXT"}, ""},
+      // None back: today's files only.
+      {{"--since=0"}, {}, {"XMAS.TXT"}, ""},
+      // Far back: the whole chain, as /D, across the century.
+      {{"--since=20000"},
+       {"XMAS26.TXT", "NOV22.TXT", "NOV21.TXT", "JAN00.TXT", "DEC99.TXT", "DEC99B.TXT", "OLD85.TXT"},
+       {"XMAS.TXT", "DEC15.TXT", "DEC14.TXT", "JAN00.TXT", "DEC99.TXT", "DEC99B.TXT", "OLD85.TXT"}, ""},
+      {{"--since=2026-12-20", "/DM"}, {"XMAS26.TXT"}, {"XMAS.TXT"}, later + "2026-12-20, is used\r\n"},
+      {{"/DW", "--since=2026-11-01"}, {"XMAS26.TXT"}, {"XMAS.TXT", "DEC15.TXT"},
+       "vortel: --since and /DW both narrow the listing by date; the later start, 2026-12-15, is used\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const auto& a : c.args) trace += " " + a;
+    SCOPED_TRACE(trace);
+    Expected e;
+    e.Preamble("Tuesday, December 22, 2026 at 9:05 pm");
+    AddArea(e, "NEWSTYLE", "Years counted from 1900", kNewStyle, c.newStyle);
+    AddArea(e, "OLDSTYLE", "Two-digit years", kOldStyle, c.oldStyle);
+    const std::size_t count = c.newStyle.size() + c.oldStyle.size();
+    e.Closing(std::to_string(count), std::to_string(count) + (count == 0 ? " byte(s)" : " kilobyte(s)"));
+    ProcessResult r = RunVortel(c.args, AtTime(board, "2026-12-22 21:05:00"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, c.warning + std::string(kProgress));
+    EXPECT_EQ(r.out, e.Text());
+  }
+}
+
+// The pages say what narrows them; the JSON names the first day.
+TEST(DateWindow, SinceIsShownOnThePageAndInTheJson) {
+  VORTEL_REQUIRE_FAKETIME();
+  TempDir board;
+  WriteBoard(board, DatedBoard());
+  const ProcessResult html = RunVortel({"--html", "--since=3"}, AtTime(board, "2026-12-22 21:05:00"));
+  EXPECT_NE(html.out.find("Narrowed to files since 2026-12-19."), std::string::npos);
+  const ProcessResult json = RunVortel({"--json", "--since=3"}, AtTime(board, "2026-12-22 21:05:00"));
+  EXPECT_NE(json.out.find("\"lastWeek\": false,\n    \"since\": \"2026-12-19\",\n    \"checkDisk\""),
+            std::string::npos)
+      << json.out;
+}
+
 }  // namespace
 }  // namespace vortel::e2e

@@ -31,6 +31,10 @@ TEST_P(TakeLongOptionsTest, SetsWhatTheTableSays) {
   EXPECT_EQ(got.version, c.want.version);
   EXPECT_EQ(got.quiet, c.want.quiet);
   EXPECT_EQ(got.areas, c.want.areas);
+  EXPECT_EQ(got.keepGoing, c.want.keepGoing);
+  EXPECT_EQ(got.audit, c.want.audit);
+  EXPECT_EQ(got.sinceDay, c.want.sinceDay);
+  EXPECT_EQ(got.sinceDaysBack, c.want.sinceDaysBack);
   EXPECT_EQ(got.format, c.want.format);
   EXPECT_EQ(got.encoding, c.want.encoding);
   EXPECT_EQ(got.error, c.want.error);
@@ -58,6 +62,24 @@ const TakeCase kTakeCases[] = {
      {.error = "--encoding needs a value: --encoding=NAME"}},
     {"EmptyEncoding", {"--encoding="}, {}, {.error = "unknown encoding  (utf-8 or cp437)"}},
     {"FlagWithValue", {"--quiet=yes"}, {}, {.error = "--quiet takes no value"}},
+    {"KeepGoing", {"--keep-going", "+A"}, {"+A"}, {.keepGoing = true}},
+    {"AuditKeepsGoing", {"--audit"}, {}, {.keepGoing = true, .audit = true}},
+    {"AuditAsJson", {"--json", "--audit"}, {}, {.keepGoing = true, .audit = true, .format = ListingFormat::Json}},
+    {"AuditIsNoWebPage", {"--audit", "--html"}, {},
+     {.keepGoing = true, .audit = true, .format = ListingFormat::Html,
+      .error = "--audit writes text, or JSON with --json; not --html"}},
+    {"SinceDays", {"--since=3"}, {}, {.sinceDaysBack = 3}},
+    {"SinceToday", {"--since=0"}, {}, {.sinceDaysBack = 0}},
+    {"SinceDate", {"--since=2026-12-01"}, {}, {.sinceDay = DmyToDayNumber(1, 12, 2026)}},
+    {"LastSinceCounts", {"--since=2026-12-01", "--since=7"}, {}, {.sinceDaysBack = 7}},
+    {"SinceNoSuchDay", {"--since=2026-02-30"}, {},
+     {.error = "--since takes a date (2026-12-01) or a number of days (3), not 2026-02-30"}},
+    {"SinceNegative", {"--since=-3"}, {},
+     {.error = "--since takes a date (2026-12-01) or a number of days (3), not -3"}},
+    {"SinceDayMonthYear", {"--since=01-12-2026"}, {},
+     {.error = "--since takes a date (2026-12-01) or a number of days (3), not 01-12-2026"}},
+    {"SinceEmpty", {"--since="}, {},
+     {.error = "--since takes a date (2026-12-01) or a number of days (3), not "}},
     {"JsonAndHtml", {"--json", "--html"}, {},
      {.format = ListingFormat::Json, .error = "--json and --html cannot be used together"}},
     // The first error is the one told; the DOS arguments are still split.

@@ -137,5 +137,32 @@ TEST(CommandTailTest, LongerThan127StopsBeforeAnythingElse) {
   EXPECT_FALSE(fixtures::PathExists(dir / std::string(126, 'A')));
 }
 
+// The date window's first day: the latest of those asked for.
+TEST(DateWindowStartTest, TheLatestStartAskedFor) {
+  ClockReading clock;
+  clock.year = 2026;
+  clock.month = 12;
+  clock.day = 22;
+  auto day = [](int d, int m) { return DmyToDayNumber(static_cast<std::int16_t>(d), static_cast<std::int16_t>(m), 2026); };
+  struct Case {
+    bool lastMonth, lastWeek;
+    DayNumber since;
+    DayNumber want;
+  };
+  const Case cases[] = {
+      {false, false, kNoDate, 0},       {false, true, kNoDate, day(15, 12)},
+      {true, false, kNoDate, day(22, 11)}, {true, true, kNoDate, day(15, 12)},
+      {false, false, day(19, 12), day(19, 12)}, {false, true, day(1, 12), day(15, 12)},
+      {false, true, day(20, 12), day(20, 12)},  {true, false, day(1, 12), day(1, 12)},
+  };
+  for (const Case& c : cases) {
+    ListingOptions options;
+    options.lastMonth = c.lastMonth;
+    options.lastWeek = c.lastWeek;
+    options.sinceDay = c.since;
+    EXPECT_EQ(DateWindowStart(options, clock), c.want) << c.lastMonth << c.lastWeek << " " << c.since;
+  }
+}
+
 }  // namespace
 }  // namespace vortel

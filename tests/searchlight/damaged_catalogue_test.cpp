@@ -326,6 +326,28 @@ TEST_P(DamagedCatalogue, EndsAsTheRulesSay) {
   EXPECT_EQ(r.console, console);
 }
 
+// With --keep-going the run lists the same up to the stop, ends with the
+// same code, and when the stop was an area's, tells it in the listing and
+// goes on to the grand total: B is the last area, so the closing follows.
+TEST_P(DamagedCatalogue, KeepGoingListsTheSameUpToTheStop) {
+  const auto& [c, path] = GetParam();
+  Board board;
+  c.damage(board);
+  std::vector<std::string> args = c.args;
+  args.insert(args.begin(), "--keep-going");
+  const Outcome r = RunBoard(board, args, path);
+  EXPECT_EQ(r.exitCode, c.exitCode);
+  ASSERT_GE(r.listing.size(), c.listing.size());
+  EXPECT_EQ(r.listing.substr(0, c.listing.size()), c.listing);
+  if (c.exitCode == 0 || c.listing.empty()) return;
+  const std::string rest = r.listing.substr(c.listing.size());
+  // A run-time error is told by its report's line, in the listing now.
+  const std::string told = c.report.empty() ? std::string() : c.report;
+  ASSERT_EQ(rest.compare(0, told.size(), told), 0) << rest;
+  EXPECT_NE(rest.find("\xCD\xCD\x10 Listing contains "), std::string::npos) << rest;
+  EXPECT_EQ(r.report, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Boards, DamagedCatalogue,
     ::testing::Combine(::testing::ValuesIn(Cases()),

@@ -3,6 +3,7 @@
 
     check_listing_json.py SCHEMA FILE           FILE is one JSON document
     check_listing_json.py SCHEMA FILE --lines   FILE has one record a line
+    check_listing_json.py SCHEMA FILE --audit   FILE is an audit (vortel --audit --json)
 
 Exit 0 when it fits, 1 with the first misfit on stderr. It knows the parts
 of JSON Schema 2020-12 that the listing's schema uses, so the tests need
@@ -14,7 +15,7 @@ import re
 import sys
 
 KNOWN = {"$schema", "$id", "$defs", "title", "description", "type", "required", "properties",
-         "items", "maxItems", "minimum", "pattern", "const", "enum", "$ref", "allOf", "oneOf",
+         "items", "maxItems", "minItems", "minimum", "pattern", "const", "enum", "$ref", "allOf", "anyOf", "oneOf",
          "if", "then", "else", "not", "dependentRequired"}
 
 TYPES = {
@@ -71,6 +72,8 @@ def check(root, schema, value, where):
     if isinstance(value, list):
         if "maxItems" in schema and len(value) > schema["maxItems"]:
             raise Misfit(f"{where}: more than {schema['maxItems']} items")
+        if "minItems" in schema and len(value) < schema["minItems"]:
+            raise Misfit(f"{where}: fewer than {schema['minItems']} items")
         if "items" in schema:
             for i, item in enumerate(value):
                 check(root, schema["items"], item, f"{where}[{i}]")
@@ -81,6 +84,15 @@ def check(root, schema, value, where):
         raise Misfit(f"{where}: {value!r} does not match {schema['pattern']}")
     for sub in schema.get("allOf", []):
         check(root, sub, value, where)
+    if "anyOf" in schema:
+        for sub in schema["anyOf"]:
+            try:
+                check(root, sub, value, where)
+                break
+            except Misfit:
+                pass
+        else:
+            raise Misfit(f"{where}: fits none of the anyOf choices")
     if "oneOf" in schema:
         fits = 0
         for sub in schema["oneOf"]:
@@ -109,7 +121,7 @@ def check(root, schema, value, where):
 
 
 def main(argv):
-    if len(argv) not in (3, 4) or (len(argv) == 4 and argv[3] != "--lines"):
+    if len(argv) not in (3, 4) or (len(argv) == 4 and argv[3] not in ("--lines", "--audit")):
         print(__doc__, file=sys.stderr)
         return 2
     with open(argv[1], encoding="utf-8") as f:
@@ -117,7 +129,9 @@ def main(argv):
     with open(argv[2], encoding="utf-8") as f:
         text = f.read()
     try:
-        if len(argv) == 4:
+        if len(argv) == 4 and argv[3] == "--audit":
+            check(root, root["$defs"]["audit"], json.loads(text), "$")
+        elif len(argv) == 4:
             lines = text.split("\n")
             if lines[-1] != "":
                 raise Misfit("the last record has no line end")

@@ -1,0 +1,472 @@
+// --audit: the board against its disk. The walk hands over the files each
+// catalogue lists, as for a listing; each is looked up in its folder's
+// index, which the host reads once, and the index's marks say which files a
+// catalogue claimed. What no catalogue claimed is found at the end, one
+// pass over each folder's index.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "listing/document_parts.h"
+#include "listing/document_text.h"
+#include "listing/renderer.h"
+#include "platform/folder_index.h"
+#include "platform/quiet_thread.h"
+#include "support/settings.h"
+
+namespace vortel::listing {
+namespace {
+
+// In the order an area's findings are written.
+enum class Kind { Damaged, Missing, Size, Duplicate, Orphan };
+constexpr std::string_view kKindNames[] = {"damaged", "missing", "size", "duplicate", "orphan"};
+constexpr std::size_t kKinds = 5;
+
+std::string_view KindName(Kind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+
+struct Finding {
+  Finding(Kind k, std::string f, std::string d) : kind(k), file(std::move(f)), detail(std::move(d)) {}
+  Kind kind;
+  std::string file;     // as written: UTF-8, escaped
+  std::string detail;   // the text form's last column
+  std::uint64_t catalogueBytes = 0, diskBytes = 0;  // a size finding's
+  std::string firstArea;                            // a duplicate's, as written
+  int number = 0;                                   // a damaged catalogue's stop
+  bool operator<(const Finding& other) const {
+    return kind != other.kind ? kind < other.kind : file < other.file;
+  }
+};
+
+// A name as one field of a line: UTF-8 kept, and every byte that could
+// break the line or the terminal (controls, a backslash, bytes that are no
+// UTF-8) written as \xNN, so that each finding stays one line.
+void AppendField(std::string& out, std::string_view bytes) {
+  bool plain = true;
+  for (const char c : bytes) plain = plain && c >= 0x20 && c < 0x7F && c != '\\';
+  if (plain) {
+    out.append(bytes);
+    return;
+  }
+  auto escape = [&out](unsigned char c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    bool whole = length > 0 && i + length <= bytes.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      whole = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+    }
+    // Overlong forms and those past U+10FFFF are no UTF-8 either.
+    if (whole && length == 2 && c < 0xC2) whole = false;
+    if (whole && length == 3 && c == 0xE0 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0) whole = false;
+    if (whole && length == 3 && c == 0xED && static_cast<unsigned char>(bytes[i + 1]) >= 0xA0) whole = false;
+    if (whole && length == 4 && (c > 0xF4 || (c == 0xF0 && static_cast<unsigned char>(bytes[i + 1]) < 0x90) ||
+                                 (c == 0xF4 && static_cast<unsigned char>(bytes[i + 1]) >= 0x90))) {
+      whole = false;
+    }
+    if (!whole || c < 0x20 || c == 0x7F || c == '\\') {
+      escape(c);
+      ++i;
+      continue;
+    }
+    out.append(bytes.substr(i, length));
+    i += length;
+  }
+}
+
+std::string Field(std::string_view bytes) {
+  std::string out;
+  AppendField(out, bytes);
+  return out;
+}
+
+std::string BoardField(std::string_view cp437) { return Field(DecodeCp437(cp437)); }
+
+// One host folder and the areas that keep their files in it.
+struct Folder {
+  platform::FolderIndex* index = nullptr;
+  std::size_t firstArea = 0;         // the orphans are told with it
+  std::vector<std::size_t> areas;    // by mark - 1, as far as marks go
+  std::set<std::string> missing;     // upper-case names listed and not found
+};
+
+struct Area {
+  std::string name;  // as written
+  Folder* folder = nullptr;
+  std::uint8_t mark = 0;
+  std::string prefix;  // what the area's path puts before a file's name in its folder
+  std::vector<Finding> findings;
+};
+
+// The catalogue files themselves are no orphans: they are marked so.
+constexpr std::uint8_t kCatalogueMark = platform::FolderIndex::kLastMark;
+
+class AuditRenderer final : public AuditReport {
+ public:
+  AuditRenderer(platform::ListingStream& out, bool json, const DocumentContext& context, unsigned threads)
+      : out_(out), json_(json), threads_(std::max(1u, threads)), files_(context.files),
+        commandTail_(context.commandTail) {
+    out_.MarkTextAsUtf8();
+  }
+
+  void Preamble(const ClockReading& clock) override {
+    generated_ = IsoDateTime(clock);
+    MarkCatalogue("FILEDIR.SL2");
+  }
+  void HeaderLine(std::string_view /*line*/) override {}
+
+  void AreaBegun(const searchlight::DirectoryEntry& directory, std::string_view catalogueFileName) override {
+    TakePending();
+    MarkCatalogue(catalogueFileName);
+    Area area;
+    area.name = BoardField(directory.name);
+    const std::string& path = directory.path;
+    std::size_t cut = path.find_last_of("\\/");
+    if (cut == std::string::npos && path.size() >= 2 && path[1] == ':') cut = 1;
+    const std::string dosFolder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    area.prefix = path.substr(dosFolder.size());
+    platform::FolderIndex* index = files_.IndexFor(dosFolder);
+    if (index != nullptr) {
+      Folder& folder = folders_[index->folder()];
+      if (folder.index == nullptr) {
+        folder.index = index;
+        folder.firstArea = areas_.size();
+      }
+      folder.areas.push_back(areas_.size());
+      area.folder = &folder;
+      area.mark = static_cast<std::uint8_t>(std::min<std::size_t>(folder.areas.size(), kCatalogueMark - 1));
+    }
+    areas_.push_back(std::move(area));
+  }
+
+  void SectionHeader(const searchlight::DirectoryEntry& /*directory*/) override {}
+
+  // The file is looked up later, with the rest of its area's: the look-ups
+  // and the sizes are asked for on threads, and the claims are then made in
+  // the order the files came.
+  void FileEntry(const searchlight::FileRecord& file, double /*sizeKb*/) override {
+    Listed listed;
+    const std::string_view name = file.fileName();
+    listed.length = static_cast<std::uint8_t>(std::min(name.size(), sizeof listed.name));
+    std::copy_n(name.data(), listed.length, listed.name);
+    listed.units = file.fileSize();
+    pending_.push_back(listed);
+  }
+
+  void DirectoryTotals(std::int32_t /*fileCount*/, double /*totalKb*/) override {}
+
+  void AreaPassedOver(const PassedOverArea& passed, const ListingTotals& totals) override {
+    Finding damaged(Kind::Damaged, std::string(), Field(DecodeCp437(passed.message)));
+    damaged.number = passed.number;
+    areas_.back().findings.push_back(std::move(damaged));
+    ListingRenderer::AreaPassedOver(passed, totals);
+  }
+
+  void MessageLine(std::string_view /*line*/) override {}
+
+  void GrandTotal(std::int32_t /*fileCount*/, double /*totalKb*/) override { Write(); }
+
+  // A run that stops still tells what it found so far.
+  void Incomplete(const RunStop& /*stop*/, const ListingTotals& /*totals*/) override {
+    if (!written_) Write();
+  }
+
+  std::uint64_t FindingCount() const override { return findingCount_; }
+
+ private:
+  // A file of the area being read, as its catalogue lists it, and what its
+  // folder holds for it.
+  struct Listed {
+    char name[12];
+    std::uint8_t length = 0;
+    bool sized = false;
+    std::int32_t units = 0;
+    std::uint32_t entry = platform::FolderIndex::kNoEntry;
+    std::uint64_t diskBytes = 0;
+    std::string_view Name() const { return {name, length}; }
+  };
+
+  // Looks up the files listed in the area last begun, then claims them.
+  void TakePending() {
+    if (pending_.empty()) return;
+    Area& area = areas_.back();
+    Folder* folder = area.folder;
+    if (folder != nullptr) {
+      platform::FolderIndex& index = *folder->index;
+      index.OpenForSizes();
+      ForEachPart(pending_.size(), [&](std::size_t from, std::size_t to) {
+        std::string joined;
+        for (std::size_t i = from; i < to; ++i) {
+          Listed& listed = pending_[i];
+          if (area.prefix.empty()) {
+            listed.entry = index.EntryFor(listed.Name());
+          } else {
+            joined.assign(area.prefix).append(listed.Name());
+            listed.entry = index.EntryFor(joined);
+          }
+          if (listed.entry != platform::FolderIndex::kNoEntry) {
+            listed.sized = index.SizeOf(listed.entry, listed.diskBytes);
+          }
+        }
+      });
+    }
+    for (const Listed& listed : pending_) Claim(area, listed);
+    pending_.clear();
+  }
+
+  // work(from, to) over parts of 0 .. count, on threads when there are
+  // enough; work only reads what the threads share.
+  template <class Work>
+  void ForEachPart(std::size_t count, Work&& work) {
+    constexpr std::size_t kPerThread = 4096;
+    const std::size_t parts = std::min<std::size_t>(threads_, count / kPerThread);
+    if (parts < 2) {
+      work(0, count);
+      return;
+    }
+    std::vector<std::thread> started;
+    std::size_t from = 0;
+    try {
+      for (std::size_t p = 1; p < parts; ++p) {
+        const std::size_t to = count * p / parts;
+        started.push_back(platform::StartQuietThread([&work, from, to] { work(from, to); }));
+        from = to;
+      }
+    } catch (const std::system_error&) {
+      // Fewer threads: this one does the rest.
+    }
+    work(from, count);
+    for (std::thread& thread : started) thread.join();
+  }
+
+  void Claim(Area& area, const Listed& listed) {
+    auto add = [&](Kind kind) -> Finding& {
+      area.findings.emplace_back(kind, BoardField(listed.Name()), std::string());
+      return area.findings.back();
+    };
+    Folder* folder = area.folder;
+    if (listed.entry == platform::FolderIndex::kNoEntry) {
+      // A name listed twice and not there is one file missing, listed twice.
+      if (folder != nullptr && !folder->missing.insert(UpperAscii(listed.Name())).second) {
+        add(Kind::Duplicate).detail = "listed twice, and not on disk";
+      } else {
+        add(Kind::Missing);
+      }
+      return;
+    }
+    const std::uint8_t mark = folder->index->MarkOf(listed.entry);
+    if (mark != 0 && mark != kCatalogueMark) {
+      Finding& found = add(Kind::Duplicate);
+      found.firstArea = areas_[folder->areas[mark - 1]].name;
+      found.detail = "also listed in " + found.firstArea;
+      return;
+    }
+    if (mark == 0) folder->index->SetMark(listed.entry, area.mark);
+    // The catalogue counts 128-byte units: a size within its last unit is
+    // the same size.
+    if (!listed.sized || (listed.units >= 0 && (listed.diskBytes + 127) / 128 ==
+                                                   static_cast<std::uint64_t>(listed.units))) {
+      return;
+    }
+    Finding& found = add(Kind::Size);
+    found.catalogueBytes = listed.units > 0 ? static_cast<std::uint64_t>(listed.units) * 128 : 0;
+    found.diskBytes = listed.diskBytes;
+    found.detail = "catalogue " + std::to_string(found.catalogueBytes) + " bytes, disk " +
+                   std::to_string(listed.diskBytes) + " bytes";
+  }
+
+  // Sorted in parts on threads, then the parts merged.
+  void SortNames(std::vector<std::string_view>& names) {
+    const std::size_t parts = std::min<std::size_t>(threads_, names.size() / 4096);
+    if (parts < 2) {
+      std::sort(names.begin(), names.end());
+      return;
+    }
+    std::vector<std::size_t> bounds;
+    for (std::size_t p = 0; p <= parts; ++p) bounds.push_back(names.size() * p / parts);
+    ForEachPart(parts * 4096, [&](std::size_t from, std::size_t to) {
+      for (std::size_t p = from / 4096; p < to / 4096; ++p) {
+        std::sort(names.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
+                  names.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]));
+      }
+    });
+    // Each round merges pairs of neighbours, the pairs on threads.
+    for (std::size_t width = 1; width < parts; width *= 2) {
+      const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
+      ForEachPart(pairs * 4096, [&](std::size_t from, std::size_t to) {
+        for (std::size_t pair = from / 4096; pair < to / 4096; ++pair) {
+          const std::size_t p = pair * 2 * width;
+          if (p + width >= parts) continue;
+          const std::size_t end = std::min(p + 2 * width, parts);
+          std::inplace_merge(names.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
+                             names.begin() + static_cast<std::ptrdiff_t>(bounds[p + width]),
+                             names.begin() + static_cast<std::ptrdiff_t>(bounds[end]));
+        }
+      });
+    }
+  }
+
+  static std::string UpperAscii(std::string_view name) {
+    std::string upper(name);
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+  }
+
+  void MarkCatalogue(std::string_view name) {
+    const std::size_t cut = name.find_last_of("\\/");
+    const std::string_view dosFolder = cut == std::string_view::npos ? std::string_view() : name.substr(0, cut + 1);
+    platform::FolderIndex* index = files_.IndexFor(dosFolder);
+    if (index == nullptr) return;
+    const std::uint32_t entry = index->EntryFor(name.substr(dosFolder.size()));
+    if (entry != platform::FolderIndex::kNoEntry) index->SetMark(entry, kCatalogueMark);
+  }
+
+  // Every finding, area by area; the orphans of a folder with its first area.
+  void Write() {
+    TakePending();
+    written_ = true;
+    std::uint64_t totals[kKinds] = {};
+    std::string text;
+    if (json_) {
+      text = "{\n  \"schemaVersion\": " + std::to_string(kListingSchemaVersion);
+      text += ",\n  \"generator\": ";
+      AppendJsonString(text, std::string("VORTEL ") + settings::kVersion);
+      text += ",\n  \"generated\": \"" + generated_ + "\"";
+      text += ",\n  \"commandTail\": " + JsonString(commandTail_);
+      text += ",\n  \"findings\": [";
+    } else {
+      text = "finding\tarea\tfile\tdetail\n";
+    }
+    bool first = true;
+    auto put = [&](const Area& area, const Finding& finding) {
+      ++totals[static_cast<std::size_t>(finding.kind)];
+      if (!json_) {
+        text += KindName(finding.kind);
+        text += '\t';
+        text += area.name;
+        text += '\t';
+        text += finding.file;
+        text += '\t';
+        text += finding.detail;
+        text += '\n';
+      } else {
+        text += first ? "\n    {\"finding\": \"" : ",\n    {\"finding\": \"";
+        text += KindName(finding.kind);
+        text += "\", \"area\": ";
+        AppendJsonString(text, area.name);
+        if (finding.kind == Kind::Damaged) {
+          text += ", \"message\": ";
+          AppendJsonString(text, finding.detail);
+          text += ", \"number\": " + std::to_string(finding.number);
+        } else {
+          text += ", \"file\": ";
+          AppendJsonString(text, finding.file);
+        }
+        if (finding.kind == Kind::Size) {
+          text += ", \"catalogueBytes\": " + std::to_string(finding.catalogueBytes);
+          text += ", \"diskBytes\": " + std::to_string(finding.diskBytes);
+        } else if (finding.kind == Kind::Duplicate && !finding.firstArea.empty()) {
+          text += ", \"firstArea\": ";
+          AppendJsonString(text, finding.firstArea);
+        }
+        text += '}';
+      }
+      first = false;
+      if (text.size() >= 1 << 16) {
+        out_.Write(text);
+        text.clear();
+      }
+    };
+    for (std::size_t a = 0; a < areas_.size(); ++a) {
+      Area& area = areas_[a];
+      std::sort(area.findings.begin(), area.findings.end());
+      for (const Finding& finding : area.findings) put(area, finding);
+      if (area.folder == nullptr || area.folder->firstArea != a) continue;
+      // The orphans in byte order of their names, whatever order the
+      // folder was read in.
+      const platform::FolderIndex& index = *area.folder->index;
+      std::vector<std::string_view> orphans;
+      index.ForEachFile([&](std::uint32_t entry) {
+        if (index.MarkOf(entry) == 0) orphans.push_back(index.NameOf(entry));
+      });
+      SortNames(orphans);
+      totals[static_cast<std::size_t>(Kind::Orphan)] += orphans.size();
+      // Written straight from the index: a board may have a million of them.
+      std::string field;
+      for (const std::string_view name : orphans) {
+        if (json_) {
+          text += first ? "\n    {\"finding\": \"orphan\", \"area\": " : ",\n    {\"finding\": \"orphan\", \"area\": ";
+          AppendJsonString(text, area.name);
+          text += ", \"file\": ";
+          field.clear();
+          AppendField(field, name);
+          AppendJsonString(text, field);
+          text += '}';
+        } else {
+          text += "orphan\t";
+          text += area.name;
+          text += '\t';
+          AppendField(text, name);
+          text += "\t\n";
+        }
+        first = false;
+        if (text.size() >= 1 << 16) {
+          out_.Write(text);
+          text.clear();
+        }
+      }
+    }
+    for (const std::uint64_t n : totals) findingCount_ += n;
+    if (json_) {
+      text += first ? "],\n  \"totals\": {" : "\n  ],\n  \"totals\": {";
+      for (std::size_t k = 0; k < kKinds; ++k) {
+        text += k == 0 ? "\"" : ", \"";
+        text += kKindNames[k];
+        text += "\": " + std::to_string(totals[k]);
+      }
+      text += "},\n  \"clean\": ";
+      text += findingCount_ == 0 ? "true\n}\n" : "false\n}\n";
+    } else {
+      for (std::size_t k = 0; k < kKinds; ++k) {
+        text += "total\t\t";
+        text += kKindNames[k];
+        text += '\t' + std::to_string(totals[k]) + '\n';
+      }
+    }
+    out_.Write(text);
+  }
+
+  platform::ListingStream& out_;
+  const bool json_;
+  const unsigned threads_;
+  platform::FileSystem& files_;
+  const std::string commandTail_;
+  std::string generated_;
+  std::vector<Area> areas_;
+  std::vector<Listed> pending_;
+  std::map<std::string, Folder> folders_;  // by host folder; the areas point into it
+  std::uint64_t findingCount_ = 0;
+  bool written_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<AuditReport> MakeAuditRenderer(platform::ListingStream& out, bool json,
+                                               const DocumentContext& context, unsigned threads) {
+  return std::make_unique<AuditRenderer>(out, json, context, threads);
+}
+
+}  // namespace vortel::listing
