@@ -1,4 +1,6 @@
-// Options of this host's own, in the Unix form "--name" or "--name=VALUE".
+// Options of this host's own, in the Unix form "--name", "--name=VALUE" or
+// "--name VALUE"; a name may be cut short while it names one option, and
+// "--" ends them.
 // They are taken out of the arguments before the DOS command tail is
 // formed, so they never act as "-" selections and do not count toward its
 // 127 characters. One table names them all: the parser reads it and the
@@ -19,6 +21,10 @@ struct LongOptions {
   bool version = false;
   bool quiet = false;   // no progress line, no screen clearing
   bool areas = false;   // list the board's areas instead of the listing
+  bool warnings = true; // a line for each parameter that does nothing
+  // --search: the search text, blanks and all, as typed.
+  bool searchGiven = false;
+  std::string searchText;
   ListingFormat format = ListingFormat::Text;
   platform::ListingEncoding encoding = platform::ListingEncoding::Automatic;
   listing::DocumentOptions web;  // how the web and JSON renderings are made

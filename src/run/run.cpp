@@ -11,6 +11,7 @@
 #include "run/options.h"
 #include "run/run_context.h"
 #include "support/settings.h"
+#include "support/text.h"
 #include "run/run_steps.h"
 
 namespace vortel {
@@ -29,6 +30,7 @@ void CheckListing(RunContext& ctx) {
 }
 
 void Warn(RunContext& ctx, const std::string& text) {
+  if (!ctx.warnings) return;
   ctx.host.console.Write(settings::kHostPrefix + text + "\r\n");
 }
 
@@ -67,6 +69,7 @@ void LoadDirectoryCatalogue(RunContext& ctx) {
 
 void RunListing(RunContext& ctx) {
   ParseCommandLine(platform::SplitParameters(ctx.commandTail), ctx.options);
+  if (ctx.searchGiven) ctx.options.searchText = UpCaseText(CutText(ctx.searchText));
   if (ctx.format == ListingFormat::Site && !ctx.options.outputFileName.empty()) {
     StopWithConsoleMessage(std::string(settings::kHostPrefix) +
                            "--site writes its pages into its folder; leave out *" +
@@ -234,11 +237,14 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   }
   // Typed on a UTF-8 host, a text such as "=café" means the board's code
   // page letter; arguments with anything code page 437 lacks stay bytes.
+  std::string searchText = longOptions.searchText;
   if (host.files.NamesAreUtf8()) {
-    for (std::string& argument : dosArguments) {
+    auto toCodePage = [](std::string& argument) {
       std::string cp437;
       if (platform::Utf8ToCp437(argument, cp437)) argument = std::move(cp437);
-    }
+    };
+    toCodePage(searchText);
+    for (std::string& argument : dosArguments) toCodePage(argument);
   }
   std::string tail;
   if (!platform::BuildCommandTail(dosArguments, tail)) {
@@ -251,6 +257,9 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   ctx.web = longOptions.web;
   ctx.quiet = longOptions.quiet;
   ctx.listAreas = longOptions.areas;
+  ctx.warnings = longOptions.warnings;
+  ctx.searchGiven = longOptions.searchGiven;
+  ctx.searchText = std::move(searchText);
   ctx.listing.SetEncoding(longOptions.encoding);
   return RunProgram(ctx);
 }

@@ -36,6 +36,10 @@ struct RunContext {
   listing::DocumentOptions web;
   bool quiet = false;      // no progress message, no screen clearing
   bool listAreas = false;  // the board's areas instead of the listing
+  bool warnings = true;    // Warn's lines are shown
+  // --search's text in the board's code page, which takes the place of "=".
+  bool searchGiven = false;
+  std::string searchText;
 
   ListingOptions options;
   searchlight::DirectoryList directories;
