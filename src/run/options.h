@@ -13,6 +13,13 @@ namespace vortel {
 // "!", "="); every other parameter is passed over here.
 void ParseCommandLine(const std::vector<std::string>& parameters, ListingOptions& options);
 
+// What the DOS rules pass over or read otherwise than it was typed, one
+// text each (without "vortel: "), in the order met: a parameter that
+// matches no option, the words of a search after its first, an access
+// level that is not a whole number. arguments are those the command tail
+// was formed from, so that a quoted search can be told from two words.
+std::vector<std::string> IgnoredParameterWarnings(const std::vector<std::string>& arguments);
+
 // The help screen, each line without its line end.
 std::vector<std::string> HelpScreenLines();
 void ShowHelp(platform::Console& console);

@@ -70,6 +70,10 @@ void LoadDirectoryCatalogue(RunContext& ctx) {
 void RunListing(RunContext& ctx) {
   ParseCommandLine(platform::SplitParameters(ctx.commandTail), ctx.options);
   if (ctx.searchGiven) ctx.options.searchText = UpCaseText(CutText(ctx.searchText));
+  for (const std::string& warning : IgnoredParameterWarnings(
+           ctx.arguments.empty() ? platform::SplitParameters(ctx.commandTail) : ctx.arguments)) {
+    Warn(ctx, HostSpelling(ctx, warning));
+  }
   if (ctx.format == ListingFormat::Site && !ctx.options.outputFileName.empty()) {
     StopWithConsoleMessage(std::string(settings::kHostPrefix) +
                            "--site writes its pages into its folder; leave out *" +
@@ -253,6 +257,7 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   }
   RunContext ctx(host);
   ctx.commandTail = tail;
+  ctx.arguments = std::move(dosArguments);
   ctx.format = longOptions.format;
   ctx.web = longOptions.web;
   ctx.quiet = longOptions.quiet;

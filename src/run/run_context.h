@@ -32,6 +32,8 @@ struct RunContext {
   RunStop heapExhausted;
   std::array<char, 2048> stopLine{};
   std::string commandTail;
+  // The arguments the tail was formed from; empty when it was given whole.
+  std::vector<std::string> arguments;
   ListingFormat format = ListingFormat::Text;
   listing::DocumentOptions web;
   bool quiet = false;      // no progress message, no screen clearing

@@ -149,21 +149,24 @@ TEST_F(HostEdgeTest, WhatWasAskedForAndNotFoundIsTold) {
     std::string warnings;
   };
   const Case cases[] = {
-      {"a typo", {"+GAMESS"}, Nothing().Text(), "vortel: no area named GAMESS\r\n"},
+      {"a typo", {"+GAMESS"}, Nothing().Text(), "vortel: no area named GAMESS; did you mean GAMES?\r\n"},
       {"typed in lower case", {"+gamess", "+GAMES"}, GamesOnly().Closing("1", "1 kilobyte(s)").Text(),
-       "vortel: no area named GAMESS\r\n"},
+       "vortel: no area named GAMESS; did you mean GAMES?\r\n"},
       {"blank and empty lines say nothing", {"+@pick.lst"},
-       GamesOnly().Closing("1", "1 kilobyte(s)").Text(), "vortel: no area named NOPE (line 4 of PICK.LST)\r\n"},
+       GamesOnly().Closing("1", "1 kilobyte(s)").Text(),
+       "vortel: no area named NOPE (line 4 of PICK.LST); vortel --areas lists the areas\r\n"},
       {"a missing list to leave out", {"-@NOSUCH.LST", "+GAMES"},
        GamesOnly().Closing("1", "1 kilobyte(s)").Text(), "vortel: cannot open the list file NOSUCH.LST\r\n"},
       {"a missing header", {"!NOSUCH.HDR", "+GAMES"}, GamesOnly().Closing("1", "1 kilobyte(s)").Text(),
        "vortel: cannot open the header file NOSUCH.HDR\r\n"},
       {"the header first, then the areas in order", {"+ZZZ", "!NO.HDR", "+AAA"}, Nothing().Text(),
-       "vortel: cannot open the header file NO.HDR\r\nvortel: no area named ZZZ\r\n"
-       "vortel: no area named AAA\r\n"},
+       "vortel: cannot open the header file NO.HDR\r\n"
+       "vortel: no area named ZZZ; vortel --areas lists the areas\r\n"
+       "vortel: no area named AAA; vortel --areas lists the areas\r\n"},
       {"a sign at the end names a blank: nothing said", {"+"}, Nothing().Text(), ""},
-      {"an exclusion that matches nothing changes nothing", {"-NOSUCH", "+GAMES"},
-       GamesOnly().Closing("1", "1 kilobyte(s)").Text(), ""},
+      {"an exclusion that matches nothing changes nothing but is told", {"-NOSUCH", "+GAMES"},
+       GamesOnly().Closing("1", "1 kilobyte(s)").Text(),
+       "vortel: no area named NOSUCH to leave out; vortel --areas lists the areas\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -124,7 +124,7 @@ TEST(Start, MillionRecordChainsLoad) {
     ProcessResult r = RunVortel({"+NOTHERE"}, {.workDir = board.path(), .timeoutSeconds = 300});
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, std::string(kProgress) + "vortel: no area named NOTHERE\r\n");
+    EXPECT_EQ(r.err, std::string(kProgress) + "vortel: no area named NOTHERE; vortel --areas lists the areas\r\n");
     ASSERT_GE(r.out.size(), closing.size());
     EXPECT_EQ(r.out.substr(r.out.size() - closing.size()), closing);
   }
