@@ -104,12 +104,38 @@ std::string_view StopLine(RunContext& ctx, StopKind kind, int number, std::strin
   return std::string_view(out, used + 2);
 }
 
+// A run-time error in the host's words, for the line after its report:
+// the host's own when its last failure is the one reported, else what the
+// DOS number means at that place.
+std::string StopInWords(const RunStop& stop, const platform::FileSystem::Failure& failure) {
+  if (failure.error == stop.exitCode && !failure.words.empty()) return failure.words;
+  const std::string& place = stop.text;
+  switch (stop.exitCode) {
+    case platform::kFileNotFound: return place + ": no such file";
+    case platform::kPathNotFound: return place + ": no such folder";
+    case platform::kTooManyOpenFiles: return place + ": too many open files; raise the limit (ulimit -n)";
+    case platform::kAccessDenied: return place + ": access denied";
+    case platform::kInvalidHandle:
+      return place + ": standard output is closed; name a listing file with *FILE";
+    case platform::kSeekError: return place + ": the position lies outside the file; it is damaged";
+    case platform::kDiskReadError:
+      return place + ": the file ends before the data it names; it is cut short or damaged";
+    case platform::kDiskWriteError:
+      return place + ": the write was not completed; the disk may be full";
+    case platform::kHeapExhausted:
+      return "memory ran out; allow the process more (ulimit -v) or list fewer areas at a time";
+    default: return place + ": DOS error " + std::to_string(stop.exitCode);
+  }
+}
+
 // Ends a stopped run: the listing as far as it was written is flushed and
 // closed, and the stop is told where it belongs. A line that ends the
 // listing or a run-time error report also reaches the console when the
 // operator would not see it where it was written.
 int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
   platform::Console& console = ctx.host.console;
+  // Taken before the close, whose own failure would be another.
+  const platform::FileSystem::Failure failure = ctx.host.files.TakeFailure();
   // A JSON or HTML document carries the error itself; a report after it on
   // standard output would spoil the document, so it goes to the console.
   auto report = [&](int number, std::string_view place) {
@@ -153,6 +179,11 @@ int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
     case StopKind::RuntimeError:
       closeListing(false);
       report(stop.exitCode, stop.text);
+      // The words need the heap, which may be what ran out.
+      try {
+        console.Write(kHostPrefix + StopInWords(stop, failure) + "\r\n");
+      } catch (const std::bad_alloc&) {
+      }
       return stop.exitCode;
   }
   return stop.exitCode;

@@ -87,8 +87,9 @@ TEST(Start, CatalogueCutShortIsRuntimeError100) {
     ASSERT_GE(r.out.size(), 3u);
     EXPECT_EQ(r.out.substr(r.out.size() - 3), ".\r\n");
     EXPECT_EQ(r.out.find("\r\n"), r.out.size() - 2) << "one line";
-    // Standard output is no terminal: the console is told the same line.
-    EXPECT_EQ(r.err, r.out);
+    // Standard output is no terminal: the console is told the same line,
+    // and then the stop in words.
+    EXPECT_EQ(r.err, r.out + fixtures::ExpectedStopWords(r.out));
     EXPECT_FALSE(fixtures::PathExists(board / "LIST.TXT"));
   }
 }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "e2e/expected.h"
+#include "fixtures/expected_console.h"
 
 namespace vortel::e2e {
 namespace {
@@ -123,7 +124,7 @@ TEST(Stops, ShortCatalogueReportsRuntimeError100AfterTheListingSoFar) {
   ASSERT_GE(report.size(), 3u);
   EXPECT_EQ(report.substr(report.size() - 3), ".\r\n");
   EXPECT_EQ(report.find("\r\n"), report.size() - 2) << "one line: " << report;
-  EXPECT_EQ(r.err, std::string(kProgress) + report);
+  EXPECT_EQ(r.err, std::string(kProgress) + report + fixtures::ExpectedStopWords(report));
 }
 
 TEST(Stops, FullDiskIsRuntimeError101) {
@@ -138,7 +139,8 @@ TEST(Stops, FullDiskIsRuntimeError101) {
                         std::vector<FileSpec>(many.begin(), many.begin() + count)}});
     ProcessResult r = RunVortel({"*/dev/full"}, {.workDir = board.path()});
     EXPECT_EQ(r.exitCode, 101);
-    EXPECT_EQ(r.err, std::string(kProgress) + r.out);
+    EXPECT_EQ(r.err, std::string(kProgress) + r.out +
+                         "vortel: /dev/full: No space left on device; make room and run again\r\n");
     EXPECT_EQ(r.out.rfind("Runtime error 101 ", 0), 0u) << r.out;
     ASSERT_GE(r.out.size(), 3u);
     EXPECT_EQ(r.out.substr(r.out.size() - 3), ".\r\n");
