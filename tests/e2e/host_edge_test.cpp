@@ -213,6 +213,9 @@ TEST_F(HostEdgeTest, Utf8ArgumentsMeanTheBoardsLetters) {
       // The euro sign is not in code page 437: the whole argument stays bytes.
       {"a character the code page lacks", "LANG=C.UTF-8", {"=caf\xC3\xA9\xE2\x82\xAC"}, Nothing().Text()},
       {"not valid UTF-8 stays bytes", "LANG=C.UTF-8", {"=caf\x82"}, FoodOnly().Text()},
+      {"a search with blanks, UTF-8 locale", "LANG=C.UTF-8", {"--search", "caf\xC3\xA9 m"},
+       FoodOnly().Text()},
+      {"a search with blanks, no UTF-8 locale", "LANG=C", {"--search=caf\xC3\xA9 m"}, Nothing().Text()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
