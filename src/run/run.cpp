@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
@@ -107,10 +108,11 @@ std::string_view StopLine(RunContext& ctx, StopKind kind, int number, std::strin
 // A run-time error in the host's words, for the line after its report:
 // the host's own when its last failure is the one reported, else what the
 // DOS number means at that place.
-std::string StopInWords(const RunStop& stop, const platform::FileSystem::Failure& failure) {
-  if (failure.error == stop.exitCode && !failure.words.empty()) return failure.words;
-  const std::string& place = stop.text;
-  switch (stop.exitCode) {
+std::string StopInWords(int number, std::string_view where,
+                        const platform::FileSystem::Failure& failure) {
+  if (failure.error == number && !failure.words.empty()) return failure.words;
+  const std::string place(where);
+  switch (number) {
     case platform::kFileNotFound: return place + ": no such file";
     case platform::kPathNotFound: return place + ": no such folder";
     case platform::kTooManyOpenFiles: return place + ": too many open files; raise the limit (ulimit -n)";
@@ -124,7 +126,7 @@ std::string StopInWords(const RunStop& stop, const platform::FileSystem::Failure
       return place + ": the write was not completed; the disk may be full";
     case platform::kHeapExhausted:
       return "memory ran out; allow the process more (ulimit -v) or list fewer areas at a time";
-    default: return place + ": DOS error " + std::to_string(stop.exitCode);
+    default: return place + ": DOS error " + std::to_string(number);
   }
 }
 
@@ -135,15 +137,26 @@ std::string StopInWords(const RunStop& stop, const platform::FileSystem::Failure
 int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
   platform::Console& console = ctx.host.console;
   // Taken before the close, whose own failure would be another.
-  const platform::FileSystem::Failure failure = ctx.host.files.TakeFailure();
+  platform::FileSystem::Failure failure = ctx.host.files.TakeFailure();
   // A JSON or HTML document carries the error itself; a report after it on
   // standard output would spoil the document, so it goes to the console.
+  // The line in words follows it there.
   auto report = [&](int number, std::string_view place) {
     const std::string_view line = StopLine(ctx, StopKind::RuntimeError, number, place);
     if (ctx.format == ListingFormat::Text) {
       console.WriteReport(line);
     } else {
       console.Write(line);
+    }
+    // A failure of the close itself is a newer one.
+    if (failure.error != number) {
+      platform::FileSystem::Failure closing = ctx.host.files.TakeFailure();
+      if (closing.error != 0) failure = std::move(closing);
+    }
+    // The words need the heap, which may be what ran out.
+    try {
+      console.Write(kHostPrefix + StopInWords(number, place, failure) + "\r\n");
+    } catch (const std::bad_alloc&) {
     }
   };
   // The renderer's closing words may need the heap; the stop's line does not.
@@ -179,11 +192,6 @@ int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
     case StopKind::RuntimeError:
       closeListing(false);
       report(stop.exitCode, stop.text);
-      // The words need the heap, which may be what ran out.
-      try {
-        console.Write(kHostPrefix + StopInWords(stop, failure) + "\r\n");
-      } catch (const std::bad_alloc&) {
-      }
       return stop.exitCode;
   }
   return stop.exitCode;

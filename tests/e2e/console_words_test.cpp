@@ -174,6 +174,11 @@ TEST_F(ConsoleWordsTest, EachRunTimeErrorIsToldInWordsAfterItsReport) {
       {"ListingOnAFullDisk", {"*/dev/full"}, [](const TempDir&) {}, 101,
        "Runtime error 101 closing the listing.\r\n",
        "vortel: /dev/full: No space left on device; make room and run again\r\n"},
+      // The listing's own last line, then its close fails.
+      {"ListingEndedEarlyOnAFullDisk", {"*/dev/full"},
+       [](const TempDir& board) { ASSERT_EQ(::unlink((board / "GAMES.SL2").c_str()), 0); }, 101,
+       "Runtime error 101 writing the listing.\r\n",
+       "vortel: /dev/full: No space left on device; make room and run again\r\n"},
       {"CatalogueCutShort", {"+GAMES"},
        [](const TempDir& board) {
          const std::string bytes = fixtures::ReadFileBytes(board / "GAMES.SL2");
