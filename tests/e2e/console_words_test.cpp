@@ -134,6 +134,16 @@ TEST_F(ConsoleWordsTest, EachIgnoredParameterIsToldAndTheListingStaysAsTheRulesS
   }
 }
 
+// "--site DIR" is "--site=DIR": the pages go to DIR, the listing nowhere else.
+TEST_F(ConsoleWordsTest, SiteFolderAsTheNextArgument) {
+  const ProcessResult r = RunVortel({"--site", "www", "+GAMES"}, AtTime(board_, kNow));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, kProgress);
+  EXPECT_TRUE(fixtures::PathExists(board_ / "www/index.html"));
+  EXPECT_NE(fixtures::ReadFileBytes(board_ / "www/area-1-games.html").find("TETRIS.ZIP"), std::string::npos);
+}
+
 struct StopCase {
   const char* name;
   std::vector<std::string> args;

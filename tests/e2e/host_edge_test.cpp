@@ -120,6 +120,8 @@ TEST(HostHelp, BadLongOptionsSayWhyOnOneLine) {
       {{"--encoding=latin1"}, "vortel: unknown encoding latin1 (utf-8 or cp437)\r\n"},
       {{"--quiet=1"}, "vortel: --quiet takes no value\r\n"},
       {{"--json", "--html"}, "vortel: --json and --html cannot be used together\r\n"},
+      {{"--js"}, "vortel: option --js is ambiguous: --json or --json-lines\r\n"},
+      {{"--site"}, "vortel: --site needs a value: --site=DIR or --site DIR\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
