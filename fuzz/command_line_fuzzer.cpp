@@ -6,6 +6,7 @@
 
 #include "fixtures/sl2_writer.h"
 #include "fuzz_support.h"
+#include "run/long_options.h"
 
 namespace {
 
@@ -64,8 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) arguments.clear();
   fixtures::MemoryFileSystem files = board;
   const fuzz::RunOutcome r = fuzz::RunBoard(files, &arguments, {});
+  // The DOS command line is what the host's options leave of the arguments.
+  std::vector<std::string> dosArguments;
+  const LongOptions longOptions = TakeLongOptions(arguments, dosArguments);
   std::string tail;
-  if (platform::BuildCommandTail(arguments, tail)) {
+  if (longOptions.error.empty() && platform::BuildCommandTail(dosArguments, tail)) {
     CheckParameters(tail);
     if (tail.find('?') != std::string::npos && r.exitCode == 0 &&
         r.console.find("VORTEL - Searchlight File Directory Listing Utility.") == std::string::npos &&

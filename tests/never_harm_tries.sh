@@ -39,6 +39,10 @@ check() {
   local what=$1 want_code=$2 want_line=$3 code last
   code=$(cat "$work/.code")
   last=$(tail -n 1 "$work/.err" | tr -d '\r')
+  # A run-time error's report is followed by its line in words.
+  case $want_line in
+    "Runtime error "*) last=$(tail -n 2 "$work/.err" | head -n 1 | tr -d '\r') ;;
+  esac
   local verdict=ok
   if [ "$code" != "$want_code" ] || [ "${last#"$want_line"}" = "$last" -a -n "$want_line" ]; then
     verdict=UNEXPECTED

@@ -40,7 +40,7 @@ test "$(dpkg-deb -f "$deb" Version)" = "$version"
 dpkg-deb --contents "$deb" | grep -q './usr/share/man/man1/vortel.1.gz'
 
 echo "-- lintian"
-findings="$(lintian "$deb" 2>&1 | grep -v 'running with root privileges' || true)"
+findings="$(lintian -I "$deb" 2>&1 | grep -v 'running with root privileges' || true)"
 if [ -n "$findings" ]; then
   echo "$findings" >&2
   exit 1

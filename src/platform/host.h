@@ -175,6 +175,16 @@ class FileSystem {
   // A line for the operator about host set-up that an open lacked (a drive
   // without a folder), given once; empty when there is none.
   virtual std::string TakeSetupNote() { return {}; }
+  // The host's words for the last create, write or close that failed: what
+  // failed, on which path, the host's reason and, where there is one, what
+  // to do; with the DOS error it answered, so that words of an older
+  // failure are never told for a newer one. Given once; hosts without
+  // words give none.
+  struct Failure {
+    int error = 0;
+    std::string words;
+  };
+  virtual Failure TakeFailure() { return {}; }
 };
 
 // Stops the run when an open answered kOverwritesInput.

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <atomic>
 #include <map>
@@ -40,6 +41,40 @@ struct Identity {
 };
 
 Identity IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+// The folder a path names a file in, as the operator would type it.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A path as the operator would have typed it: the DOS-name lookup makes a
+// folder it could not find absolute, which the operator never wrote.
+std::string AsTyped(const std::string& path) {
+  char here[PATH_MAX];
+  if (path.empty() || path[0] != '/' || ::getcwd(here, sizeof here) == nullptr) return path;
+  const std::string prefix = std::string(here) + "/";
+  return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+}
+
+// Why a file could not be made or written, in the host's words, and what to
+// do about it where there is something.
+std::string CreateFailureWords(const std::string& fullPath, int err) {
+  const std::string path = AsTyped(fullPath);
+  switch (err) {
+    case ENOENT: return FolderOf(path) + ": no such folder";
+    case ENOTDIR: return FolderOf(path) + ": a part of it is not a folder";
+    case EISDIR: return path + ": a folder, not a file; name a file";
+    case EACCES:
+    case EPERM:
+      return path + ": " + std::strerror(err) + "; check who may write to it and to " + FolderOf(path);
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return path + ": " + std::strerror(err) + "; make room and run again";
+    default: return path + ": " + std::strerror(err);
+  }
+}
 
 // The host's calls end a name at its first NUL byte: a name that holds one
 // would open some other file, so it is never passed on.
@@ -195,7 +230,7 @@ class PosixFileSystem final : public FileSystem {
       if (int err = TakeTarget(IdentityOf(st)); err != 0) return err;
       // A listing the operator made read-only stays so, as an open for
       // writing would keep it.
-      if (::access(path.c_str(), W_OK) != 0) return DosErrorFromErrno(errno, FileOp::Create);
+      if (::access(path.c_str(), W_OK) != 0) return CreateFailed(path, errno);
     }
     if (!exists || regular) {
       auto replacement = std::make_unique<ReplacedFile>();
@@ -203,6 +238,7 @@ class PosixFileSystem final : public FileSystem {
       if (fd >= 0) {
         replacements_[fd] = std::move(replacement);
         listings_.insert(fd);
+        listingPaths_[fd] = path;
         handle = fd;
         return kNoError;
       }
@@ -211,18 +247,19 @@ class PosixFileSystem final : public FileSystem {
     do {
       fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return DosErrorFromErrno(errno, FileOp::Create);
+    if (fd < 0) return CreateFailed(path, errno);
     struct stat opened;
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
       int err = LoadPossibleInputs();
       if (err == 0) err = TakeTarget(IdentityOf(opened));
-      if (err == 0 && ::ftruncate(fd, 0) != 0) err = DosErrorFromErrno(errno, FileOp::Create);
+      if (err == 0 && ::ftruncate(fd, 0) != 0) err = CreateFailed(path, errno);
       if (err != 0) {
         ::close(fd);
         return err;
       }
     }
     listings_.insert(fd);
+    listingPaths_[fd] = path;
     handle = fd;
     return kNoError;
   }
@@ -342,7 +379,7 @@ class PosixFileSystem final : public FileSystem {
       ssize_t n = ::write(handle, in + done, count - done);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return DosErrorFromErrno(errno, FileOp::Write);
+        return Failed(DosErrorFromErrno(errno, FileOp::Write), CreateFailureWords(PathOf(handle), errno));
       }
       if (n == 0) return kDiskWriteError;
       done += static_cast<std::size_t>(n);
@@ -361,9 +398,13 @@ class PosixFileSystem final : public FileSystem {
           return kNoError;
         }
         const int err = replacement->Commit();
-        return err != 0 ? DosErrorFromErrno(err, FileOp::Close) : kNoError;
+        const std::string path = PathOf(handle);
+        listingPaths_.erase(handle);
+        return err != 0 ? Failed(DosErrorFromErrno(err, FileOp::Close), CreateFailureWords(path, err))
+                        : kNoError;
       }
     }
+    listingPaths_.erase(handle);
     // The standard streams stay open for the report that may follow.
     if (handle <= STDERR_FILENO) return kNoError;
     gather_.Forget(handle);
@@ -449,7 +490,7 @@ class PosixFileSystem final : public FileSystem {
       return kAccessDenied;
     }
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-      return DosErrorFromErrno(errno, FileOp::Create);
+      return CreateFailed(folder + "/" + name, errno);
     }
     const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + name;
     int fd;
@@ -457,7 +498,8 @@ class PosixFileSystem final : public FileSystem {
       // Never through a link, and never emptied before it is known to be ours.
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno == ELOOP ? kAccessDenied : DosErrorFromErrno(errno, FileOp::Create);
+    if (fd < 0 && errno == ELOOP) return NotOurs(path, "a symbolic link");
+    if (fd < 0) return CreateFailed(path, errno);
     struct stat st;
     bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     // A page that the run reads (as its header, or a list) is never emptied.
@@ -481,11 +523,14 @@ class PosixFileSystem final : public FileSystem {
     }
     if (!ours) {
       ::close(fd);
-      return kAccessDenied;
+      return NotOurs(path, "not a page of a vortel site");
     }
+    listingPaths_[fd] = path;
     handle = fd;
     return kNoError;
   }
+
+  Failure TakeFailure() override { return std::exchange(failure_, Failure{}); }
 
   bool TakesUtf8(FileHandle handle) override { return utf8Locale_ && ::isatty(handle) == 1; }
 
@@ -630,6 +675,24 @@ class PosixFileSystem final : public FileSystem {
     }
     handle = STDIN_FILENO;
     return kNoError;
+  }
+
+  int Failed(int error, std::string words) {
+    failure_ = {error, std::move(words)};
+    return error;
+  }
+  int CreateFailed(const std::string& path, int err) {
+    return Failed(DosErrorFromErrno(err, FileOp::Create), CreateFailureWords(path, err));
+  }
+  // A file in the way of a site's page, which the run did not make.
+  int NotOurs(const std::string& path, const char* what) {
+    return Failed(kAccessDenied, path + " is " + what +
+                                     ", so it was left alone; remove it or choose another folder");
+  }
+  std::string PathOf(FileHandle handle) const {
+    if (handle == STDOUT_FILENO) return "standard output";
+    const auto it = listingPaths_.find(handle);
+    return it != listingPaths_.end() ? it->second : std::string("the listing");
   }
 
   int CreateStandardOutputListing(FileHandle& handle) {
@@ -868,6 +931,10 @@ class PosixFileSystem final : public FileSystem {
   bool clashed_ = false;
   std::set<FileHandle> listings_;
   std::map<FileHandle, std::unique_ptr<ReplacedFile>> replacements_;
+  // The host path each listing or page is written to, for the words of a
+  // failed write.
+  std::map<FileHandle, std::string> listingPaths_;
+  Failure failure_;
 };
 
 bool gStandardClosed[3] = {};

@@ -120,6 +120,11 @@ const std::vector<LongOptionRow> kTable = {
        o.web.checkDisk = false;
        return std::string();
      }},
+    {"no-warnings", nullptr, "no warnings about parameters that do nothing",
+     [](LongOptions& o, std::string_view) {
+       o.warnings = false;
+       return std::string();
+     }},
     {"page-size", "N", "at most N files on a page of a site (1000)",
      [](LongOptions& o, std::string_view value) {
        if (!ReadPageSize(value, o.web.pageSize)) {
@@ -132,11 +137,17 @@ const std::vector<LongOptionRow> kTable = {
        o.quiet = true;
        return std::string();
      }},
+    {"search", "TEXT", "list the files that hold TEXT, blanks and all (as =)",
+     [](LongOptions& o, std::string_view value) {
+       o.searchText = std::string(value);
+       o.searchGiven = true;
+       return std::string();
+     }},
     {"since", "WHEN", "by date, files since a date (2026-12-01) or N days",
      SetSince},
     {"site", "DIR", "write the listing as web pages in folder DIR",
      [](LongOptions& o, std::string_view value) {
-       if (value.empty()) return std::string("--site needs a folder: --site=DIR");
+       if (value.empty()) return std::string("--site needs a folder: --site=DIR or --site DIR");
        o.web.siteFolder = std::string(value);
        return SetFormat(o, ListingFormat::Site);
      }},
@@ -159,6 +170,38 @@ std::string OptionForm(const LongOptionRow& row) {
   return form;
 }
 
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// The row a typed name stands for, in any letter case: the row of that
+// name, else the only row whose name begins with it. nullptr, with the
+// error said, when none or several do.
+const LongOptionRow* FindRow(std::string_view typed, std::string& error) {
+  const std::string name = LowerCase(typed);
+  std::vector<const LongOptionRow*> begun;
+  for (const LongOptionRow& row : kTable) {
+    const std::string_view candidate = row.name;
+    if (candidate == name) return &row;
+    if (!name.empty() && candidate.substr(0, name.size()) == name) begun.push_back(&row);
+  }
+  if (begun.size() == 1) return begun.front();
+  if (begun.empty()) {
+    error = "unknown option --" + std::string(typed) + " (vortel --help lists the options)";
+    return nullptr;
+  }
+  error = "option --" + std::string(typed) + " is ambiguous: ";
+  for (std::size_t i = 0; i < begun.size(); ++i) {
+    if (i > 0) error += i + 1 < begun.size() ? ", " : " or ";
+    error += std::string("--") + begun[i]->name;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const std::vector<LongOptionRow>& LongOptionTable() { return kTable; }
@@ -167,31 +210,41 @@ LongOptions TakeLongOptions(const std::vector<std::string>& arguments,
                             std::vector<std::string>& dosArguments) {
   LongOptions options;
   dosArguments.clear();
-  for (const std::string& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    // "--" alone ends the host's options: what follows is the DOS command
+    // line, as it is.
+    if (argument == "--") {
+      dosArguments.insert(dosArguments.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                          arguments.end());
+      break;
+    }
     if (argument.size() < 3 || argument.compare(0, 2, "--") != 0) {
       dosArguments.push_back(argument);
       continue;
     }
-    if (!options.error.empty()) continue;
     const std::size_t equals = argument.find('=');
-    const std::string_view name = std::string_view(argument).substr(2, equals == std::string::npos
-                                                                           ? std::string::npos
-                                                                           : equals - 2);
-    const LongOptionRow* row = nullptr;
-    for (const LongOptionRow& candidate : kTable) {
-      if (name == candidate.name) row = &candidate;
+    const bool inlineValue = equals != std::string::npos;
+    const std::string_view typed =
+        std::string_view(argument).substr(2, inlineValue ? equals - 2 : std::string::npos);
+    std::string error;
+    const LongOptionRow* row = FindRow(typed, error);
+    // The value of "--name VALUE" is the next argument, whatever it holds.
+    std::string_view value;
+    if (row != nullptr && row->valueName != nullptr) {
+      if (inlineValue) {
+        value = std::string_view(argument).substr(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else {
+        error = std::string("--") + row->name + " needs a value: " + OptionForm(*row) + " or --" +
+                row->name + " " + row->valueName;
+      }
+    } else if (row != nullptr && inlineValue) {
+      error = std::string("--") + row->name + " takes no value";
     }
-    if (row == nullptr) {
-      options.error = "unknown option " + argument + " (vortel --help lists the options)";
-    } else if (row->valueName == nullptr && equals != std::string::npos) {
-      options.error = "--" + std::string(name) + " takes no value";
-    } else if (row->valueName != nullptr && equals == std::string::npos) {
-      options.error = "--" + std::string(name) + " needs a value: " + OptionForm(*row);
-    } else {
-      const std::string_view value =
-          equals == std::string::npos ? std::string_view() : std::string_view(argument).substr(equals + 1);
-      options.error = row->set(options, value);
-    }
+    if (!options.error.empty()) continue;
+    options.error = error.empty() ? row->set(options, value) : error;
   }
   if (options.error.empty() && options.audit && options.format != ListingFormat::Text &&
       options.format != ListingFormat::Json) {
@@ -218,6 +271,9 @@ std::vector<std::string> UnixHelpLines() {
   };
   for (const LongOptionRow& row : kTable) lines.push_back(item(OptionForm(row), row.help));
   lines.insert(lines.end(), {
+      "A name may be cut short while it names one option (--qui is --quiet), and",
+      "--NAME VALUE is --NAME=VALUE. \"--\" ends the options: the arguments after",
+      "it are the DOS command line, as they are.",
       "",
       "Environment:",
       item(std::string(platform::kDriveVariablePrefix) + "<letter>",

@@ -1,4 +1,6 @@
-// Options of this host's own, in the Unix form "--name" or "--name=VALUE".
+// Options of this host's own, in the Unix form "--name", "--name=VALUE" or
+// "--name VALUE"; a name may be cut short while it names one option, and
+// "--" ends them.
 // They are taken out of the arguments before the DOS command tail is
 // formed, so they never act as "-" selections and do not count toward its
 // 127 characters. One table names them all: the parser reads it and the
@@ -23,6 +25,10 @@ struct LongOptions {
   bool audit = false;      // the board against its disk instead of the listing
   DayNumber sinceDay = kNoDate;     // --since=DATE
   std::int32_t sinceDaysBack = -1;  // --since=DAYS
+  bool warnings = true; // a line for each parameter that does nothing
+  // --search: the search text, blanks and all, as typed.
+  bool searchGiven = false;
+  std::string searchText;
   ListingFormat format = ListingFormat::Text;
   platform::ListingEncoding encoding = platform::ListingEncoding::Automatic;
   listing::DocumentOptions web;  // how the web and JSON renderings are made

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
@@ -12,6 +13,7 @@
 #include "run/options.h"
 #include "run/run_context.h"
 #include "support/settings.h"
+#include "support/text.h"
 #include "run/run_steps.h"
 
 namespace vortel {
@@ -55,6 +57,7 @@ bool PassOverArea(RunContext& ctx, const searchlight::DirectoryEntry& entry, con
 }
 
 void Warn(RunContext& ctx, const std::string& text) {
+  if (!ctx.warnings) return;
   ctx.host.console.Write(settings::kHostPrefix + text + "\r\n");
 }
 
@@ -107,6 +110,11 @@ void ResolveDateWindow(RunContext& ctx) {
 
 void RunListing(RunContext& ctx) {
   ParseCommandLine(platform::SplitParameters(ctx.commandTail), ctx.options);
+  if (ctx.searchGiven) ctx.options.searchText = UpCaseText(CutText(ctx.searchText));
+  for (const std::string& warning : IgnoredParameterWarnings(
+           ctx.arguments.empty() ? platform::SplitParameters(ctx.commandTail) : ctx.arguments)) {
+    Warn(ctx, HostSpelling(ctx, warning));
+  }
   // The clock is read once: the dated first line and every date window
   // come from the same moment.
   ctx.clock = ctx.host.clock.Now();
@@ -151,17 +159,55 @@ std::string_view StopLine(RunContext& ctx, StopKind kind, int number, std::strin
   return std::string_view(out, used + 2);
 }
 
+// A run-time error in the host's words, for the line after its report:
+// the host's own when its last failure is the one reported, else what the
+// DOS number means at that place.
+std::string StopInWords(int number, std::string_view where,
+                        const platform::FileSystem::Failure& failure) {
+  if (failure.error == number && !failure.words.empty()) return failure.words;
+  const std::string place(where);
+  switch (number) {
+    case platform::kFileNotFound: return place + ": no such file";
+    case platform::kPathNotFound: return place + ": no such folder";
+    case platform::kTooManyOpenFiles: return place + ": too many open files; raise the limit (ulimit -n)";
+    case platform::kAccessDenied: return place + ": access denied";
+    case platform::kInvalidHandle:
+      return place + ": standard output is closed; name a listing file with *FILE";
+    case platform::kSeekError: return place + ": the position lies outside the file; it is damaged";
+    case platform::kDiskReadError:
+      return place + ": the file ends before the data it names; it is cut short or damaged";
+    case platform::kDiskWriteError:
+      return place + ": the write was not completed; the disk may be full";
+    case platform::kHeapExhausted:
+      return "memory ran out; allow the process more (ulimit -v) or list fewer areas at a time";
+    default: return place + ": DOS error " + std::to_string(number);
+  }
+}
+
 // The stop told where it belongs; its exit code.
 int TellStop(RunContext& ctx, const RunStop& stop) {
   platform::Console& console = ctx.host.console;
+  // Taken before the close, whose own failure would be another.
+  platform::FileSystem::Failure failure = ctx.host.files.TakeFailure();
   // A JSON or HTML document carries the error itself; a report after it on
   // standard output would spoil the document, so it goes to the console.
+  // The line in words follows it there.
   auto report = [&](int number, std::string_view place) {
     const std::string_view line = StopLine(ctx, StopKind::RuntimeError, number, place);
     if (ctx.format == ListingFormat::Text) {
       console.WriteReport(line);
     } else {
       console.Write(line);
+    }
+    // A failure of the close itself is a newer one.
+    if (failure.error != number) {
+      platform::FileSystem::Failure closing = ctx.host.files.TakeFailure();
+      if (closing.error != 0) failure = std::move(closing);
+    }
+    // The words need the heap, which may be what ran out.
+    try {
+      console.Write(kHostPrefix + StopInWords(number, place, failure) + "\r\n");
+    } catch (const std::bad_alloc&) {
     }
   };
   // The renderer's closing words may need the heap; the stop's line does not.
@@ -317,11 +363,14 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   }
   // Typed on a UTF-8 host, a text such as "=café" means the board's code
   // page letter; arguments with anything code page 437 lacks stay bytes.
+  std::string searchText = longOptions.searchText;
   if (host.files.NamesAreUtf8()) {
-    for (std::string& argument : dosArguments) {
+    auto toCodePage = [](std::string& argument) {
       std::string cp437;
       if (platform::Utf8ToCp437(argument, cp437)) argument = std::move(cp437);
-    }
+    };
+    toCodePage(searchText);
+    for (std::string& argument : dosArguments) toCodePage(argument);
   }
   std::string tail;
   if (!platform::BuildCommandTail(dosArguments, tail)) {
@@ -330,6 +379,7 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   }
   RunContext ctx(host);
   ctx.commandTail = tail;
+  ctx.arguments = std::move(dosArguments);
   ctx.format = longOptions.format;
   ctx.web = longOptions.web;
   ctx.quiet = longOptions.quiet;
@@ -338,6 +388,9 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   ctx.audit = longOptions.audit;
   ctx.options.sinceDay = longOptions.sinceDay;
   ctx.options.sinceDaysBack = longOptions.sinceDaysBack;
+  ctx.warnings = longOptions.warnings;
+  ctx.searchGiven = longOptions.searchGiven;
+  ctx.searchText = std::move(searchText);
   ctx.listing.SetEncoding(longOptions.encoding);
   return RunProgram(ctx);
 }

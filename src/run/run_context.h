@@ -35,6 +35,8 @@ struct RunContext {
   RunStop heapExhausted;
   std::array<char, 2048> stopLine{};
   std::string commandTail;
+  // The arguments the tail was formed from; empty when it was given whole.
+  std::vector<std::string> arguments;
   ListingFormat format = ListingFormat::Text;
   listing::DocumentOptions web;
   bool quiet = false;      // no progress message, no screen clearing
@@ -44,6 +46,10 @@ struct RunContext {
   // The areas passed over so far, and the exit code of the first.
   std::int64_t areasPassedOver = 0;
   int firstPassedOverExit = 0;
+  bool warnings = true;    // Warn's lines are shown
+  // --search's text in the board's code page, which takes the place of "=".
+  bool searchGiven = false;
+  std::string searchText;
 
   ListingOptions options;
   searchlight::DirectoryList directories;

@@ -3,10 +3,12 @@
 
 #include "listing/document_text.h"
 
+#include "platform/command_tail.h"
 #include "platform/text_file.h"
 #include "run/options.h"
 #include "run/run_context.h"
 #include "run/run_steps.h"
+#include "support/settings.h"
 #include "support/text.h"
 
 namespace vortel {
@@ -14,6 +16,7 @@ namespace {
 
 struct SelectionOption {
   bool listFile = false;
+  bool startsParameter = false;  // its sign begins a parameter, not a name inside one
   std::string name;
 };
 
@@ -24,6 +27,7 @@ bool TakeOption(std::string& working, char sign, SelectionOption& option) {
   const std::size_t p = working.find(sign);
   if (p == std::string::npos) return false;
   option.listFile = p + 1 < working.size() && working[p + 1] == '@';
+  option.startsParameter = p == 0 || working[p - 1] == ' ';
   const std::size_t start = p + (option.listFile ? 2 : 1);
   std::size_t end = start;
   if (end < working.size()) {
@@ -45,9 +49,48 @@ void ForEachListLine(RunContext& ctx, const std::string& name, Each&& each) {
   if (!opened) Warn(ctx, "cannot open the list file " + HostSpelling(ctx, name));
 }
 
-void Exclude(RunContext& ctx, const std::string& key) {
+// Returns whether an area matched; the names taken out are kept in leftOut.
+bool Exclude(RunContext& ctx, const std::string& key, std::vector<std::string>& leftOut) {
   searchlight::DirectoryEntry* entry = ctx.directories.FindDirectory(ctx.directories.head, key);
-  if (entry != nullptr) ctx.directories.RemoveDirectory(entry);
+  if (entry == nullptr) return false;
+  leftOut.push_back(entry->name);
+  ctx.directories.RemoveDirectory(entry);
+  return true;
+}
+
+// What to add to "no area named KEY": the area left in the list that is
+// closest to it within two edits, else where the names are told; or that
+// the area was taken out by an exclusion, which goes first.
+std::string WhatWasMeant(const RunContext& ctx, const std::string& key,
+                         const std::vector<std::string>& leftOut) {
+  const std::string_view looked = std::string_view(key).substr(0, 8);
+  for (const std::string& name : leftOut) {
+    if (name == looked) return "; it was left out, and every - goes before every +";
+  }
+  constexpr std::size_t kMostEdits = 2;
+  const searchlight::DirectoryEntry* closest = nullptr;
+  std::size_t fewest = kMostEdits + 1;
+  for (const auto* entry = ctx.directories.head; entry != nullptr; entry = entry->next) {
+    const std::size_t edits = EditDistance(looked, entry->name, kMostEdits);
+    if (edits < fewest) {
+      fewest = edits;
+      closest = entry;
+    }
+  }
+  if (closest != nullptr) return "; did you mean " + HostSpelling(ctx, closest->name) + "?";
+  return std::string("; ") + settings::kProgramName + " --areas lists the areas";
+}
+
+// For "-H", "-V" and the like as the first parameter, the operator most
+// likely asked for the help or the version the Unix way.
+std::string UnixHabitNote(const RunContext& ctx, const std::string& name) {
+  static const char* const kHabits[] = {"H", "HELP", "V", "VERSION", "USAGE"};
+  const std::vector<std::string> parameters = platform::SplitParameters(ctx.commandTail);
+  if (parameters.empty() || UpCaseText(parameters.front()) != "-" + name) return {};
+  for (const char* habit : kHabits) {
+    if (name == habit) return "; for the help or the version, use vortel --help or vortel --version";
+  }
+  return {};
 }
 
 // Returns whether an area matched.
@@ -65,13 +108,18 @@ bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == st
 void SelectDirectories(RunContext& ctx) {
   std::string working = CutText(UpCaseText(ctx.commandTail) + " ");
   bool inclusionProcessed = false;
+  std::vector<std::string> leftOut;
   SelectionOption option;
   while (TakeOption(working, '-', option)) {
     if (option.listFile) {
       ForEachListLine(ctx, option.name,
-                      [&](const std::string& line, long) { Exclude(ctx, UpCaseText(line)); });
-    } else {
-      Exclude(ctx, option.name);
+                      [&](const std::string& line, long) { Exclude(ctx, UpCaseText(line), leftOut); });
+    } else if (!Exclude(ctx, option.name, leftOut) && option.startsParameter && !IsBlank(option.name)) {
+      // A "-" inside a file name or a search text is a selection too, but
+      // one the operator seldom means: only a parameter's own is told.
+      const std::string habit = UnixHabitNote(ctx, option.name);
+      Warn(ctx, "no area named " + HostSpelling(ctx, option.name) + " to leave out" +
+                    (habit.empty() ? WhatWasMeant(ctx, option.name, leftOut) : habit));
     }
   }
   while (TakeOption(working, '+', option)) {
@@ -80,11 +128,11 @@ void SelectDirectories(RunContext& ctx) {
         const std::string key = UpCaseText(line);
         if (!Include(ctx, key, line) && !IsBlank(line)) {
           Warn(ctx, "no area named " + HostSpelling(ctx, key) + " (line " + std::to_string(number) +
-                        " of " + HostSpelling(ctx, option.name) + ")");
+                        " of " + HostSpelling(ctx, option.name) + ")" + WhatWasMeant(ctx, key, leftOut));
         }
       });
     } else if (!Include(ctx, option.name, option.name) && !IsBlank(option.name)) {
-      Warn(ctx, "no area named " + HostSpelling(ctx, option.name));
+      Warn(ctx, "no area named " + HostSpelling(ctx, option.name) + WhatWasMeant(ctx, option.name, leftOut));
     }
     inclusionProcessed = true;
   }

@@ -54,6 +54,11 @@ class UpCasedFinder {
   std::array<std::size_t, 256> shift_{};
 };
 
+// The fewest single-character insertions, deletions and replacements that
+// turn a into b (Levenshtein distance), counted up to limit + 1 at most:
+// the answer is exact while it is no more than limit.
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit);
+
 // On success value is the low 16 bits of the number; on failure it is the
 // 1-based position where parsing stopped (callers may use it as the number).
 bool TextToInt(std::string_view text, std::int16_t& value);

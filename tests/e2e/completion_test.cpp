@@ -1,5 +1,6 @@
 // The bash completion file: long options from --help, the codes of
-// --encoding, and after "+" or "-" the board's area names from --areas.
+// --encoding, folders after --site, files after "!", "*", "+@" and "-@",
+// the slash flags, and after "+" or "-" the board's area names from --areas.
 #include <gtest/gtest.h>
 
 #include "e2e/expected.h"
@@ -43,12 +44,64 @@ TEST(Completion, OffersOptionsCodesAndAreaNames) {
       {{"/E", "+GAM"}, "+GAMES\n+GAMEDEV\n"},
       {{"-U"}, "-UTILS\n"},
       {{"+X"}, "\n"},
+      // The program upper-cases what selects, so the completion does too.
+      {{"+gam"}, "+GAMES\n+GAMEDEV\n"},
+      {{"-u"}, "-UTILS\n"},
+      {{"/d"}, "/D\n/DM\n/DW\n"},
+      {{"/E"}, "/E\n/ER\n"},
+      {{"--encoding", "c"}, "cp437\n"},
+      {{"--site", "=", "w"}, "www/\n"},
+      {{"--site", "w"}, "www/\n"},
+      {{"!VORTEL."}, "\\!VORTEL.HDR\n"},
+      {{"\\!VORTEL."}, "\\!VORTEL.HDR\n"},
+      {{"*FILES"}, "\\*FILES.TXT\n"},
+      {{"+@LIS"}, "+@LIST.TXT\n"},
+      {{"-@LIS"}, "-@LIST.TXT\n"},
   };
+  board.Write("VORTEL.HDR", "Welcome\r\n");
+  board.Write("FILES.TXT", "");
+  board.Write("LIST.TXT", "GAMES\r\n");
+  board.Write("www/index.html", "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.back());
     std::vector<std::string> words = {"vortel"};
     words.insert(words.end(), c.words.begin(), c.words.end());
     EXPECT_EQ(Complete(board, words), c.offered);
+  }
+}
+
+// Area names are the board's data: a name that reads as shell code is
+// offered as the literal name, quoted, and nothing in it is run.
+TEST(Completion, HostileAreaNamesRunNothingAndCompleteAsTheyAre) {
+  TempDir board;
+  WriteBoard(board, {{{"$(sh x)", "", "Substitution", 0}, {}, false},
+                     {{"`sh y`", "", "Backticks", 0}, {}, false},
+                     {{"A;sh z", "", "Semicolon", 0}, {}, false},
+                     {{"C*", "", "Star", 0}, {}, false},
+                     {{"C D", "", "Blank", 0}, {}, false},
+                     {{"GAMES", "", "Games", 0}, {}}});
+  for (const char* script : {"x", "y", "z"}) {
+    board.Write(script, std::string("touch RAN_") + script + "\n");
+  }
+  struct Case {
+    std::string typed;
+    std::string offered;
+  };
+  const Case cases[] = {
+      {"+$", "+\\$\\(sh\\ x\\)\n"},
+      {"+\\$\\(", "+\\$\\(sh\\ x\\)\n"},
+      {"-`", "-\\`sh\\ y\\`\n"},
+      {"+a", "+A\\;sh\\ z\n"},
+      {"+C", "+C\\*\n+C\\ D\n"},
+      {"+c\\ ", "+C\\ D\n"},
+      {"-", "-\\$\\(sh\\ x\\)\n-\\`sh\\ y\\`\n-A\\;sh\\ z\n-C\\*\n-C\\ D\n-GAMES\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(Complete(board, {"vortel", c.typed}), c.offered);
+  }
+  for (const char* ran : {"RAN_x", "RAN_y", "RAN_z"}) {
+    EXPECT_FALSE(fixtures::PathExists(board / ran)) << ran;
   }
 }
 

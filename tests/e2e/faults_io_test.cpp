@@ -49,7 +49,7 @@ TEST(FaultsIo, ListingFileOnAFullDisk) {
   WriteBoard(board);
   const ProcessResult r = RunVortel({"*/dev/full"}, {.workDir = board.path()});
   ExpectReport(r, 101);
-  EXPECT_EQ(r.err, kProgress + r.out);
+  EXPECT_EQ(r.err, kProgress + r.out + "vortel: /dev/full: No space left on device; make room and run again\r\n");
 }
 
 TEST(FaultsIo, StandardOutputOnAFullDisk) {
@@ -60,7 +60,8 @@ TEST(FaultsIo, StandardOutputOnAFullDisk) {
   const ProcessResult r = RunVortel({}, {.workDir = board.path(), .stdoutPath = "/dev/full"});
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, 101);
-  EXPECT_EQ(r.err, kProgress + "Runtime error 101 closing the listing.\r\n");
+  EXPECT_EQ(r.err, kProgress + "Runtime error 101 closing the listing.\r\n"
+                             "vortel: standard output: No space left on device; make room and run again\r\n");
 }
 
 // What stands where a file should be.
@@ -157,7 +158,7 @@ TEST(FaultsIo, ListingThatIsAFolderCannotBeCreated) {
   MakeOdd(board, "OUT", Odd::Folder);
   const ProcessResult r = RunVortel({"*OUT"}, {.workDir = board.path()});
   ExpectReport(r, 5);
-  EXPECT_EQ(r.err, kProgress + r.out);
+  EXPECT_EQ(r.err, kProgress + r.out + "vortel: OUT: a folder, not a file; name a file\r\n");
 }
 
 
@@ -184,7 +185,7 @@ TEST(FaultsIo, ExhaustedHeapIsRuntimeError203) {
   const ProcessResult r = RunProcess("/bin/sh", {"-c", "ulimit -v 24000 && exec \"$0\"", VORTEL_BINARY},
                                      {.workDir = board.path()});
   ExpectReport(r, 203);
-  EXPECT_EQ(r.err, r.out);
+  EXPECT_EQ(r.err, r.out + "vortel: memory ran out; allow the process more (ulimit -v) or list fewer areas at a time\r\n");
   // An HTML document carries the error itself; the report, made without
   // the heap, goes to the console alone.
   const ProcessResult html = RunProcess(
@@ -192,7 +193,8 @@ TEST(FaultsIo, ExhaustedHeapIsRuntimeError203) {
       {.workDir = board.path()});
   EXPECT_EQ(html.exitCode, 203);
   EXPECT_EQ(html.out, "");
-  EXPECT_EQ(html.err, "Runtime error 203 allocating memory.\r\n");
+  EXPECT_EQ(html.err, "Runtime error 203 allocating memory.\r\n"
+                      "vortel: memory ran out; allow the process more (ulimit -v) or list fewer areas at a time\r\n");
 #endif
 }
 
@@ -213,12 +215,16 @@ TEST(FaultsIo, EveryStopIsToldOnTheConsole) {
   };
   const Case cases[] = {
       {"standard output on a full disk", "exec \"$0\" >/dev/full",
-       kProgress + "Runtime error 101 writing the listing.\r\n"},
+       kProgress + "Runtime error 101 writing the listing.\r\n"
+                   "vortel: standard output: No space left on device; make room and run again\r\n"},
       {"standard output closed", "exec \"$0\" >&-",
-       kProgress + "Runtime error 6 opening standard output.\r\n"},
+       kProgress + "Runtime error 6 opening standard output.\r\n"
+                   "vortel: opening standard output: standard output is closed; name a listing "
+                   "file with *FILE\r\n"},
       {"a reader that goes away, the broken pipe ignored",
        "trap '' PIPE; (\"$0\"; echo \"exit $?\" >&2) | head -c 1 >/dev/null",
-       kProgress + "Runtime error 101 writing the listing.\r\nexit 101\n"},
+       kProgress + "Runtime error 101 writing the listing.\r\nvortel: standard output: Broken pipe\r\n"
+                   "exit 101\n"},
       {"standard input closed, the header read from it",
        "exec \"$0\" '!' '*OUT.TXT' <&-; echo never", kProgress},
       {"standard error closed", "\"$0\" '*ERR.TXT' 2>&-; echo \"exit $?\" >&2", "exit 0\n"},

@@ -78,12 +78,17 @@ TEST(HostHelp, LongHelpIsTheDosScreenThenTheUnixPart) {
       "  --keep-going            go on past an area that cannot be read\n"
       "  --link-base=URL         make files on disk links to URL + their path\n"
       "  --no-disk               do not look for the files on this host's disk\n"
+      "  --no-warnings           no warnings about parameters that do nothing\n"
       "  --page-size=N           at most N files on a page of a site (1000)\n"
       "  --quiet                 no progress message and no screen clearing\n"
+      "  --search=TEXT           list the files that hold TEXT, blanks and all (as =)\n"
       "  --since=WHEN            by date, files since a date (2026-12-01) or N days\n"
       "  --site=DIR              write the listing as web pages in folder DIR\n"
       "  --title=TEXT            the web pages' title and heading\n"
       "  --version               print the name and version and stop\n"
+      "A name may be cut short while it names one option (--qui is --quiet), and\n"
+      "--NAME VALUE is --NAME=VALUE. \"--\" ends the options: the arguments after\n"
+      "it are the DOS command line, as they are.\n"
       "\n"
       "Environment:\n"
       "  VORTEL_DRIVE_<letter>   the host folder that holds DOS drive <letter>:\n"
@@ -120,6 +125,8 @@ TEST(HostHelp, BadLongOptionsSayWhyOnOneLine) {
       {{"--encoding=latin1"}, "vortel: unknown encoding latin1 (utf-8 or cp437)\r\n"},
       {{"--quiet=1"}, "vortel: --quiet takes no value\r\n"},
       {{"--json", "--html"}, "vortel: --json and --html cannot be used together\r\n"},
+      {{"--js"}, "vortel: option --js is ambiguous: --json or --json-lines\r\n"},
+      {{"--site"}, "vortel: --site needs a value: --site=DIR or --site DIR\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -149,21 +156,24 @@ TEST_F(HostEdgeTest, WhatWasAskedForAndNotFoundIsTold) {
     std::string warnings;
   };
   const Case cases[] = {
-      {"a typo", {"+GAMESS"}, Nothing().Text(), "vortel: no area named GAMESS\r\n"},
+      {"a typo", {"+GAMESS"}, Nothing().Text(), "vortel: no area named GAMESS; did you mean GAMES?\r\n"},
       {"typed in lower case", {"+gamess", "+GAMES"}, GamesOnly().Closing("1", "1 kilobyte(s)").Text(),
-       "vortel: no area named GAMESS\r\n"},
+       "vortel: no area named GAMESS; did you mean GAMES?\r\n"},
       {"blank and empty lines say nothing", {"+@pick.lst"},
-       GamesOnly().Closing("1", "1 kilobyte(s)").Text(), "vortel: no area named NOPE (line 4 of PICK.LST)\r\n"},
+       GamesOnly().Closing("1", "1 kilobyte(s)").Text(),
+       "vortel: no area named NOPE (line 4 of PICK.LST); vortel --areas lists the areas\r\n"},
       {"a missing list to leave out", {"-@NOSUCH.LST", "+GAMES"},
        GamesOnly().Closing("1", "1 kilobyte(s)").Text(), "vortel: cannot open the list file NOSUCH.LST\r\n"},
       {"a missing header", {"!NOSUCH.HDR", "+GAMES"}, GamesOnly().Closing("1", "1 kilobyte(s)").Text(),
        "vortel: cannot open the header file NOSUCH.HDR\r\n"},
       {"the header first, then the areas in order", {"+ZZZ", "!NO.HDR", "+AAA"}, Nothing().Text(),
-       "vortel: cannot open the header file NO.HDR\r\nvortel: no area named ZZZ\r\n"
-       "vortel: no area named AAA\r\n"},
+       "vortel: cannot open the header file NO.HDR\r\n"
+       "vortel: no area named ZZZ; vortel --areas lists the areas\r\n"
+       "vortel: no area named AAA; vortel --areas lists the areas\r\n"},
       {"a sign at the end names a blank: nothing said", {"+"}, Nothing().Text(), ""},
-      {"an exclusion that matches nothing changes nothing", {"-NOSUCH", "+GAMES"},
-       GamesOnly().Closing("1", "1 kilobyte(s)").Text(), ""},
+      {"an exclusion that matches nothing changes nothing but is told", {"-NOSUCH", "+GAMES"},
+       GamesOnly().Closing("1", "1 kilobyte(s)").Text(),
+       "vortel: no area named NOSUCH to leave out; vortel --areas lists the areas\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,6 +220,9 @@ TEST_F(HostEdgeTest, Utf8ArgumentsMeanTheBoardsLetters) {
       // The euro sign is not in code page 437: the whole argument stays bytes.
       {"a character the code page lacks", "LANG=C.UTF-8", {"=caf\xC3\xA9\xE2\x82\xAC"}, Nothing().Text()},
       {"not valid UTF-8 stays bytes", "LANG=C.UTF-8", {"=caf\x82"}, FoodOnly().Text()},
+      {"a search with blanks, UTF-8 locale", "LANG=C.UTF-8", {"--search", "caf\xC3\xA9 m"},
+       FoodOnly().Text()},
+      {"a search with blanks, no UTF-8 locale", "LANG=C", {"--search=caf\xC3\xA9 m"}, Nothing().Text()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -138,8 +138,11 @@ TEST_F(FiveAreaBoardTest, WholeListingWithEachExtendedMode) {
   struct Case {
     std::vector<std::string> args;
     Extended mode;
+    std::string warning = "";
   };
-  for (const Case& c : {Case{{}, Extended::None}, Case{{"/XR"}, Extended::None},
+  for (const Case& c : {Case{{}, Extended::None},
+                        Case{{"/XR"}, Extended::None,
+                             "vortel: /XR is read as the R of /ER, which does nothing without /E\r\n"},
                         Case{{"/E"}, Extended::AsStored}, Case{{"/er"}, Extended::Rewrapped}}) {
     SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
     Expected e = Top();
@@ -149,7 +152,7 @@ TEST_F(FiveAreaBoardTest, WholeListingWithEachExtendedMode) {
     e.Closing("6", "2.0 megabyte(s)");
     ProcessResult r = Run(c.args);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, kProgress);
+    EXPECT_EQ(r.err, c.warning + std::string(kProgress));
     EXPECT_EQ(r.out, e.Text());
   }
 }
@@ -171,15 +174,18 @@ TEST_F(FiveAreaBoardTest, AccessLevelLimit) {
     std::string limit;
     int exitCode;
     std::string listing;
+    std::string warning = "";
   };
-  for (const Case& c : {Case{"10A", 0, upToThree.Text()}, Case{"40000", 0, none.Text()},
-                        Case{"256", 1, stopped.Text()}}) {
+  for (const Case& c :
+       {Case{"10A", 0, upToThree.Text(), "vortel: 10A is read as 3; give the access level as a whole number\r\n"},
+        Case{"40000", 0, none.Text(), "vortel: 40000 is read as -25536; levels above 32767 wrap around\r\n"},
+        Case{"256", 1, stopped.Text()}}) {
     SCOPED_TRACE(c.limit);
     ProcessResult r = Run({c.limit});
     EXPECT_EQ(r.exitCode, c.exitCode);
     // The line that ends a stopped listing reaches the console too when the
     // listing goes to no terminal.
-    EXPECT_EQ(r.err, std::string(kProgress) +
+    EXPECT_EQ(r.err, c.warning + std::string(kProgress) +
                          (c.exitCode == 1 ? "Error opening PRIVATE/SYSOP.SL2.....\r\n" : ""));
     EXPECT_EQ(r.out, c.listing);
   }

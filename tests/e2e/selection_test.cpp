@@ -59,26 +59,31 @@ TEST_F(SelectionTest, InclusionsInOrderAfterAllExclusions) {
     std::string warnings = "";
   };
   const std::string pickWarnings =
-      "vortel: no area named NOSUCH (line 2 of PICK.LST)\r\n"
-      "vortel: no area named  GAMES (line 3 of PICK.LST)\r\n";
+      "vortel: no area named NOSUCH (line 2 of PICK.LST); vortel --areas lists the areas\r\n"
+      "vortel: no area named  GAMES (line 3 of PICK.LST); did you mean GAMES?\r\n";
   const Case cases[] = {
       {{}, {"GAMES", "UTILS", "TEXTS"}},
       {{"-GAMES", "-@skip.lst"}, {"TEXTS"}},
-      // A name to leave out that matches nothing changes nothing: no word.
+      // A name to leave out that matches nothing changes nothing, but is told.
       {{"-@MISSING.LST", "-nosuch"}, {"GAMES", "UTILS", "TEXTS"},
-       "vortel: cannot open the list file MISSING.LST\r\n"},
+       "vortel: cannot open the list file MISSING.LST\r\n"
+       "vortel: no area named NOSUCH to leave out; vortel --areas lists the areas\r\n"},
       {{"+utils", "+GAMES"}, {"UTILS", "GAMES"}},
       {{"+GAMES", "+GAMES"}, {"GAMES", "GAMES"}},
       {{"+@pick.lst"}, {"TEXTS", "GAMES"}, pickWarnings},
       {{"+@pick.lst", "-texts"}, {"GAMES"},
-       "vortel: no area named TEXTS (line 1 of PICK.LST)\r\n" + pickWarnings},
-      {{"+GAMES", "-GAMES"}, {}, "vortel: no area named GAMES\r\n"},
-      {{"+NOSUCH"}, {}, "vortel: no area named NOSUCH\r\n"},
+       "vortel: no area named TEXTS (line 1 of PICK.LST); it was left out, and every - goes before "
+       "every +\r\n" +
+           pickWarnings},
+      {{"+GAMES", "-GAMES"}, {},
+       "vortel: no area named GAMES; it was left out, and every - goes before every +\r\n"},
+      {{"+NOSUCH"}, {}, "vortel: no area named NOSUCH; vortel --areas lists the areas\r\n"},
       {{"+@MISSING.LST"}, {}, "vortel: cannot open the list file MISSING.LST\r\n"},
       // The exclusion inside the inclusion's parameter goes first.
       {{"+TEXTS-GAMES"}, {"TEXTS"}},
       // Here the whole of GAMES+UTILS is the name to leave out.
-      {{"-GAMES+UTILS"}, {"GAMES", "UTILS", "TEXTS"}},
+      {{"-GAMES+UTILS"}, {"GAMES", "UTILS", "TEXTS"},
+       "vortel: no area named GAMES+UTILS to leave out; vortel --areas lists the areas\r\n"},
   };
   for (const Case& c : cases) {
     std::string trace;

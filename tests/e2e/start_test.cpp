@@ -87,8 +87,9 @@ TEST(Start, CatalogueCutShortIsRuntimeError100) {
     ASSERT_GE(r.out.size(), 3u);
     EXPECT_EQ(r.out.substr(r.out.size() - 3), ".\r\n");
     EXPECT_EQ(r.out.find("\r\n"), r.out.size() - 2) << "one line";
-    // Standard output is no terminal: the console is told the same line.
-    EXPECT_EQ(r.err, r.out);
+    // Standard output is no terminal: the console is told the same line,
+    // and then the stop in words.
+    EXPECT_EQ(r.err, r.out + fixtures::ExpectedStopWords(r.out));
     EXPECT_FALSE(fixtures::PathExists(board / "LIST.TXT"));
   }
 }
@@ -124,7 +125,7 @@ TEST(Start, MillionRecordChainsLoad) {
     ProcessResult r = RunVortel({"+NOTHERE"}, {.workDir = board.path(), .timeoutSeconds = 300});
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, std::string(kProgress) + "vortel: no area named NOTHERE\r\n");
+    EXPECT_EQ(r.err, std::string(kProgress) + "vortel: no area named NOTHERE; vortel --areas lists the areas\r\n");
     ASSERT_GE(r.out.size(), closing.size());
     EXPECT_EQ(r.out.substr(r.out.size() - closing.size()), closing);
   }

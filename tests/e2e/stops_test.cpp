@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "e2e/expected.h"
+#include "fixtures/expected_console.h"
 
 namespace vortel::e2e {
 namespace {
@@ -123,7 +124,7 @@ TEST(Stops, ShortCatalogueReportsRuntimeError100AfterTheListingSoFar) {
   ASSERT_GE(report.size(), 3u);
   EXPECT_EQ(report.substr(report.size() - 3), ".\r\n");
   EXPECT_EQ(report.find("\r\n"), report.size() - 2) << "one line: " << report;
-  EXPECT_EQ(r.err, std::string(kProgress) + report);
+  EXPECT_EQ(r.err, std::string(kProgress) + report + fixtures::ExpectedStopWords(report));
 }
 
 TEST(Stops, FullDiskIsRuntimeError101) {
@@ -138,7 +139,8 @@ TEST(Stops, FullDiskIsRuntimeError101) {
                         std::vector<FileSpec>(many.begin(), many.begin() + count)}});
     ProcessResult r = RunVortel({"*/dev/full"}, {.workDir = board.path()});
     EXPECT_EQ(r.exitCode, 101);
-    EXPECT_EQ(r.err, std::string(kProgress) + r.out);
+    EXPECT_EQ(r.err, std::string(kProgress) + r.out +
+                         "vortel: /dev/full: No space left on device; make room and run again\r\n");
     EXPECT_EQ(r.out.rfind("Runtime error 101 ", 0), 0u) << r.out;
     ASSERT_GE(r.out.size(), 3u);
     EXPECT_EQ(r.out.substr(r.out.size() - 3), ".\r\n");
@@ -425,12 +427,18 @@ TEST(Stops, StoppedRunKeepsTheLastWholeListing) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_EQ(Snapshot(board), before) << "the old listing kept, no temporary file left";
-    // The stop's own line, then the word about the listing file.
+    // The stop's own line, for a run-time error its line in words, then the
+    // word about the listing file.
     const std::string stop = r.err.substr(std::min(r.err.size(), std::string(kProgress).size()));
     EXPECT_EQ(r.err.rfind(kProgress, 0), 0u) << r.err;
     EXPECT_EQ(stop.rfind(c.stopLine, 0), 0u) << stop;
     ASSERT_NE(stop.find("\r\n"), std::string::npos) << stop;
-    EXPECT_EQ(stop.substr(stop.find("\r\n") + 2), kLeftAsItWas);
+    std::string after = stop.substr(stop.find("\r\n") + 2);
+    if (c.exitCode >= 100) {
+      EXPECT_EQ(after.rfind("vortel: ", 0), 0u) << after;
+      after = after.substr(std::min(after.size(), after.find("\r\n") + 2));
+    }
+    EXPECT_EQ(after, kLeftAsItWas);
   }
 }
 

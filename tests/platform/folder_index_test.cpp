@@ -37,8 +37,8 @@ void Populate(const fixtures::TempDir& dir) {
   ::mkdir((dir / "a.txt").c_str(), 0755);
   dir.Write("A.TXT", "");
   ::mkdir((dir / "Sub").c_str(), 0755);
-  ::symlink("target.dat", (dir / "link.dat").c_str());
-  ::symlink("nowhere", (dir / "dangling.dat").c_str());
+  ASSERT_EQ(::symlink("target.dat", (dir / "link.dat").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (dir / "dangling.dat").c_str()), 0);
   dir.Write("DANGLING.DAT", "");
 }
 

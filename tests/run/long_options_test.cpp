@@ -37,13 +37,33 @@ TEST_P(TakeLongOptionsTest, SetsWhatTheTableSays) {
   EXPECT_EQ(got.sinceDaysBack, c.want.sinceDaysBack);
   EXPECT_EQ(got.format, c.want.format);
   EXPECT_EQ(got.encoding, c.want.encoding);
+  EXPECT_EQ(got.warnings, c.want.warnings);
   EXPECT_EQ(got.error, c.want.error);
 }
 
 const TakeCase kTakeCases[] = {
     {"NoneGiven", {"+GAMES", "/E"}, {"+GAMES", "/E"}, {}},
-    // Two characters or fewer are DOS parameters: "--" is a "-" selection.
-    {"ShortDashesStayDos", {"--", "-", "-x"}, {"--", "-", "-x"}, {}},
+    // Fewer than three characters are DOS parameters, but for "--", which
+    // ends the host's options: what follows goes to the DOS line as it is.
+    {"ShortDashesStayDos", {"-", "-x"}, {"-", "-x"}, {}},
+    {"DoubleDashEndsTheOptions", {"--quiet", "--", "--json", "--", "+A"}, {"--json", "--", "+A"},
+     {.quiet = true}},
+    {"NameCutShort", {"--qui", "--are"}, {}, {.quiet = true, .areas = true}},
+    {"NameInAnyCase", {"--QUIET", "--Js"}, {}, {.quiet = true, .error =
+         "option --Js is ambiguous: --json or --json-lines"}},
+    {"ExactNameWinsOverLonger", {"--json"}, {}, {.format = ListingFormat::Json}},
+    {"AmbiguousNamesEveryCandidate", {"--js"}, {},
+     {.error = "option --js is ambiguous: --json or --json-lines"}},
+    {"AmbiguousHelpOrHtml", {"--h"}, {},
+     {.error = "option --h is ambiguous: --help or --html"}},
+    {"ValueAsNextArgument", {"--encoding", "cp437", "+A"}, {"+A"},
+     {.encoding = ListingEncoding::Cp437}},
+    {"ValueOfACutName", {"--enc=cp437"}, {}, {.encoding = ListingEncoding::Cp437}},
+    // The next argument is the value whatever it holds.
+    {"ValueThatLooksLikeAnOption", {"--encoding", "--quiet"}, {},
+     {.error = "unknown encoding --quiet (utf-8 or cp437)"}},
+    {"NoWarnings", {"--no-w"}, {}, {.warnings = false}},
+    {"NoAmbiguous", {"--no"}, {}, {.error = "option --no is ambiguous: --no-disk or --no-warnings"}},
     {"Quiet", {"--quiet", "=X"}, {"=X"}, {.quiet = true}},
     {"Areas", {"--areas"}, {}, {.areas = true}},
     {"HelpAndVersion", {"--help", "--version"}, {}, {.help = true, .version = true}},
@@ -59,7 +79,7 @@ const TakeCase kTakeCases[] = {
     {"UnknownEncoding", {"--encoding=latin1"}, {},
      {.error = "unknown encoding latin1 (utf-8 or cp437)"}},
     {"EncodingWithoutValue", {"--encoding"}, {},
-     {.error = "--encoding needs a value: --encoding=NAME"}},
+     {.error = "--encoding needs a value: --encoding=NAME or --encoding NAME"}},
     {"EmptyEncoding", {"--encoding="}, {}, {.error = "unknown encoding  (utf-8 or cp437)"}},
     {"FlagWithValue", {"--quiet=yes"}, {}, {.error = "--quiet takes no value"}},
     {"KeepGoing", {"--keep-going", "+A"}, {"+A"}, {.keepGoing = true}},
@@ -144,6 +164,21 @@ TEST(WebLongOptions, EachSetsItsPart) {
   EXPECT_EQ(dos, (std::vector<std::string>{"/E", "-GAMES"}));
 }
 
+// A value after a blank is taken as after "=", and may hold blanks.
+TEST(WebLongOptions, ValueAsTheNextArgument) {
+  std::vector<std::string> dos;
+  const LongOptions o = TakeLongOptions(
+      {"--site", "pub lic", "--page", "25", "--title", "Lost Logic", "--search", "two words", "/E"}, dos);
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.format, ListingFormat::Site);
+  EXPECT_EQ(o.web.siteFolder, "pub lic");
+  EXPECT_EQ(o.web.pageSize, 25);
+  EXPECT_EQ(o.web.title, "Lost Logic");
+  EXPECT_TRUE(o.searchGiven);
+  EXPECT_EQ(o.searchText, "two words");
+  EXPECT_EQ(dos, (std::vector<std::string>{"/E"}));
+}
+
 TEST(WebLongOptions, Defaults) {
   std::vector<std::string> dos;
   const LongOptions o = TakeLongOptions({"--json-lines"}, dos);
@@ -161,8 +196,8 @@ TEST(WebLongOptions, ValuesRefused) {
     std::string error;
   };
   const std::string size = "--page-size takes a whole number from 1 to 1000000, not ";
-  for (const Case& c : std::vector<Case>{{"--site=", "--site needs a folder: --site=DIR"},
-                                         {"--site", "--site needs a value: --site=DIR"},
+  for (const Case& c : std::vector<Case>{{"--site=", "--site needs a folder: --site=DIR or --site DIR"},
+                                         {"--site", "--site needs a value: --site=DIR or --site DIR"},
                                          {"--page-size=", size},
                                          {"--page-size=0", size + "0"},
                                          {"--page-size=-5", size + "-5"},

@@ -164,5 +164,51 @@ TEST(DateWindowStartTest, TheLatestStartAskedFor) {
   }
 }
 
+struct IgnoredCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> warnings;
+};
+
+class IgnoredParametersTest : public ::testing::TestWithParam<IgnoredCase> {};
+
+TEST_P(IgnoredParametersTest, TellsWhatTheRulesPassOverOrReadOtherwise) {
+  EXPECT_EQ(IgnoredParameterWarnings(GetParam().arguments), GetParam().warnings);
+}
+
+const IgnoredCase kIgnoredCases[] = {
+    {"EveryFlagAsTyped", {"/E", "/er", "/D", "/dm", "/DW", "255", "0", "=X", "*", "!", "+A", "-B"}, {}},
+    {"SlashOfNoFlag", {"/", "/X", "/R"},
+     {"/ matches no option; the flags are /E, /ER, /D, /DM and /DW",
+      "/X matches no option; the flags are /E, /ER, /D, /DM and /DW",
+      "/R matches no option; the flags are /E, /ER, /D, /DM and /DW"}},
+    {"SlashReadAsAnother", {"/EM", "/DX", "/dwx", "/DR"},
+     {"/EM is read as /E", "/DX is read as /D", "/dwx is read as /DW", "/DR is read as /D"}},
+    {"SlashOfTheROnly", {"/XR"}, {"/XR is read as the R of /ER, which does nothing without /E"}},
+    {"FlagWithoutSlash", {"e", "DM"},
+     {"e matches no option; did you mean /E?", "DM matches no option; did you mean /DM?"}},
+    {"Word", {"FOO", "#"},
+     {"FOO matches no option; vortel --help lists them", "# matches no option; vortel --help lists them"}},
+    // A sign inside it selects an area: the selection tells of that.
+    {"WordHoldingASign", {"A+B", "X-Y"}, {}},
+    {"AccessLevels", {"10A", "5X", "32767", "32768", "007"},
+     {"10A is read as 3; give the access level as a whole number",
+      "5X is read as 2; give the access level as a whole number",
+      "32768 is read as -32768; levels above 32767 wrap around"}},
+    {"SearchSplitByTheRules", {"=two words", "=A B C"},
+     {"=TWO WORDS searches for TWO; quote nothing after the first word, or use --search=TEXT",
+      "=A B C searches for A; quote nothing after the first word, or use --search=TEXT"}},
+    {"SearchOfNothing", {"= X"}, {"= X searches for nothing; quote nothing after the first word, or use --search=TEXT"}},
+    // Its later words are told of with it, unless they mean something.
+    {"SearchWithAFlagInside", {"=A /X 10A"},
+     {"=A /X 10A searches for A; quote nothing after the first word, or use --search=TEXT",
+      "10A is read as 3; give the access level as a whole number"}},
+    {"TwoWordsOfTheirOwn", {"=TWO", "WORDS"}, {"WORDS matches no option; vortel --help lists them"}},
+    {"ArgumentOfBlanksOnly", {" ", ""}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IgnoredParametersTest, ::testing::ValuesIn(kIgnoredCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vortel

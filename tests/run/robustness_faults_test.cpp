@@ -116,7 +116,7 @@ void ExpectFailedOpen(const TracedOperation& open, const Outcome& r, const Outco
     EXPECT_EQ(r.exitCode, error) << what;
     EXPECT_EQ(r.listing, "") << what;
     EXPECT_EQ(r.report.rfind("Runtime error " + std::to_string(error) + " ", 0), 0u) << what << r.report;
-    EXPECT_EQ(r.console, kProgress) << what;
+    EXPECT_EQ(r.console, kProgress + fixtures::ExpectedStopWords(r.report)) << what;
   }
 }
 
@@ -157,8 +157,12 @@ void CheckFaultedRunsOneWay(FaultBoard& board) {
           EXPECT_EQ(r.report.find('\n'), r.report.size() - 1) << what;
           EXPECT_TRUE(IsPrefix(r.listing, clean.listing)) << what;
           // The console holds what the clean run had told by then (the
-          // progress message and any warnings), nothing else.
-          EXPECT_TRUE(IsPrefix(r.console, clean.console)) << what;
+          // progress message and any warnings), and the stop in words.
+          const std::string words = fixtures::ExpectedStopWords(r.report);
+          ASSERT_GE(r.console.size(), words.size()) << what;
+          EXPECT_EQ(r.console.substr(r.console.size() - words.size()), words) << what;
+          EXPECT_TRUE(IsPrefix(r.console.substr(0, r.console.size() - words.size()), clean.console))
+              << what;
           continue;
         }
         const TracedOperation& open = *calls[k - 1];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/expected.h"
+#include "fixtures/expected_console.h"
 #include "fixtures/sanitized.h"
 #include "fixtures/memory_host.h"
 #include "fixtures/sl2_writer.h"
@@ -323,6 +324,8 @@ TEST_P(DamagedCatalogue, EndsAsTheRulesSay) {
     const std::size_t lastLine = c.listing.rfind("\r\n", c.listing.size() - 3);
     console += c.listing.substr(lastLine == std::string::npos ? 0 : lastLine + 2);
   }
+  // A run-time error is told in words after its report.
+  console += fixtures::ExpectedStopWords(c.report);
   EXPECT_EQ(r.console, console);
 }
 

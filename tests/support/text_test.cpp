@@ -342,5 +342,26 @@ TEST(GroupedNumberTest, GroupsOfThree) {
   for (const Case& c : cases) EXPECT_EQ(GroupedNumber(c.value), c.text);
 }
 
+struct EditCase {
+  const char* a;
+  const char* b;
+  std::size_t distance;  // with a limit of 2: 3 means "more than 2"
+};
+
+class EditDistanceTest : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(EditDistanceTest, CountsEditsUpToTheLimit) {
+  const EditCase& c = GetParam();
+  EXPECT_EQ(EditDistance(c.a, c.b, 2), c.distance);
+  EXPECT_EQ(EditDistance(c.b, c.a, 2), c.distance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditDistanceTest,
+                         ::testing::Values(EditCase{"GAMES", "GAMES", 0}, EditCase{"GAMESS", "GAMES", 1},
+                                           EditCase{"GMAES", "GAMES", 2}, EditCase{"GAME", "GAMES", 1},
+                                           EditCase{"", "AB", 2}, EditCase{"", "ABC", 3},
+                                           EditCase{"UTILS", "GAMES", 3}, EditCase{"ABCDEFGH", "ABCDEFG", 1},
+                                           EditCase{"KITTEN", "SITTING", 3}, EditCase{"FOOD", "GOOD", 1}));
+
 }  // namespace
 }  // namespace vortel
