@@ -50,7 +50,10 @@ bool IsUtf8(std::string_view text) {
 }  // namespace
 
 const DiskFile& DiskLookup::Look(std::string_view fileName) {
-  last_.found = check_ && files_.FindFileIn(path_, fileName, name_, last_.boardPath);
+  const platform::OnDisk answer =
+      check_ ? files_.FindFileIn(path_, fileName, name_, last_.boardPath) : platform::OnDisk::No;
+  last_.found = answer == platform::OnDisk::Yes;
+  last_.unknown = answer == platform::OnDisk::Unknown;
   if (!last_.found) last_.boardPath.clear();
   return last_;
 }
@@ -61,6 +64,7 @@ bool DiskFinder::Look(std::string_view fileName, const DiskFile*& disk) {
   const platform::FolderFinder::Answer answer = finder_->Find(fileName, last_.boardPath);
   if (answer == platform::FolderFinder::Answer::AskTheHost) return false;
   last_.found = answer == platform::FolderFinder::Answer::Found;
+  last_.unknown = answer == platform::FolderFinder::Answer::Unknown;
   disk = &last_;
   return true;
 }
@@ -98,6 +102,7 @@ char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double si
   }
   *at++ = ']';
   if (disk == nullptr) return at;
+  if (disk->unknown) return PutText(at, ", \"onDisk\": null, \"hostPath\": null");
   if (!disk->found) return PutText(at, ", \"onDisk\": false, \"hostPath\": null");
   at = PutText(at, ", \"onDisk\": true, \"hostPath\": ");
   // The host's own spelling, when it is text: a name in no encoding has no

@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/on_disk.h"
+
 namespace vortel::platform {
 
 class FolderIndex {
  public:
   // Reads the folder (the current one for ""); a folder that cannot be
-  // read holds nothing.
+  // read holds nothing, and error() says why.
   explicit FolderIndex(const std::string& folder);
 
   // Whether name means a regular file here, as the DOS names are looked up:
@@ -26,14 +28,21 @@ class FolderIndex {
   // The same, and the host's spelling of the file it found ("" when none).
   std::string_view FileFor(std::string_view name) const;
 
+  // The same as an answer that may be unknown: when the folder could not be
+  // read, or not to its end, a name not in it may still be there; and a
+  // link whose end could not be examined may lead to a file.
+  OnDisk Look(std::string_view name, std::string_view& hostName) const;
+  // The errno of the first failure met while reading the folder, or 0.
+  int error() const { return error_; }
+
   std::size_t size() const { return count_; }
   // The folder as it was read.
   const std::string& folder() const { return folder_; }
 
  private:
   // An entry is its place in names_: a byte of length, a byte that is 1 for
-  // a regular file, then the name; so a question reads one place besides
-  // the table's slot.
+  // a regular file (2 for a link whose end could not be examined), then
+  // the name; so a question reads one place besides the table's slot.
   static constexpr std::size_t kEntryHead = 2;
   // The entry the name means (its place in names_), or kNone: the exact
   // spelling, else the least case variant in byte order.
@@ -42,10 +51,14 @@ class FolderIndex {
   std::string_view NameAt(std::uint32_t at) const {
     return {names_.data() + at + kEntryHead, static_cast<unsigned char>(names_[at])};
   }
-  bool RegularAt(std::uint32_t at) const { return names_[at + 1] != 0; }
+  bool RegularAt(std::uint32_t at) const { return names_[at + 1] == 1; }
+  bool UnknownAt(std::uint32_t at) const { return names_[at + 1] == 2; }
+  std::uint32_t FindAsDos(std::string_view name) const;
   static std::uint64_t FoldedHash(std::string_view name);
 
   std::string folder_;
+  int error_ = 0;
+  bool whole_ = true;  // read to its end
   std::string names_;
   std::size_t count_ = 0;
   // Open addressing by the hash of the upper-cased name. A slot holds the

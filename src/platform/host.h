@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/on_disk.h"
 #include "support/calendar.h"
 #include "support/run_stop.h"
 
@@ -26,7 +27,7 @@ inline constexpr FileHandle kNoFile = -1;
 class FolderFinder {
  public:
   virtual ~FolderFinder() = default;
-  enum class Answer { Found, NotFound, AskTheHost };
+  enum class Answer { Found, NotFound, Unknown, AskTheHost };
   // As FindFileIn(folder, fileName); AskTheHost for a name that only
   // FindFileIn can answer (one that holds a separator, say).
   virtual Answer Find(std::string_view fileName, std::string& boardPath) const = 0;
@@ -127,13 +128,17 @@ class FileSystem {
     return FileExists(name);
   }
   // FindFile of folder and fileName joined, for a listing's files: scratch
-  // holds the joined name where it is made.
-  virtual bool FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
-                          std::string& boardPath) {
+  // holds the joined name where it is made. Unknown when the host could not
+  // look; TakeLookupFailures then says why.
+  virtual OnDisk FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
+                            std::string& boardPath) {
     scratch.assign(folder);
     scratch.append(fileName);
-    return FindFile(scratch, boardPath);
+    return FindFile(scratch, boardPath) ? OnDisk::Yes : OnDisk::No;
   }
+  // The folders met since the last call whose files could not all be
+  // looked up, each as one line naming the folder and the reason.
+  virtual std::vector<std::string> TakeLookupFailures() { return {}; }
   // A finder for the files of folder (a DOS folder ending in a separator),
   // made on the run's thread; null when the host has none for it.
   virtual const FolderFinder* FinderFor(std::string_view /*folder*/) { return nullptr; }

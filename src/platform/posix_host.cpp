@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <atomic>
 #include <map>
@@ -372,14 +373,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool FindFile(const std::string& name, std::string& boardPath) override {
-    boardPath.clear();
-    std::size_t fileAt = 0;
-    const IndexedFolder* folder = FolderOf(name, fileAt);
-    if (folder == nullptr) return false;
-    const std::string_view found = folder->index->FileFor(std::string_view(name).substr(fileAt));
-    if (found.empty()) return false;
-    if (folder->isBelow) boardPath.assign(folder->below).append(found);
-    return true;
+    return Look(name, boardPath) == OnDisk::Yes;
   }
 
   // A name of one segment, not empty, that names something.
@@ -402,19 +396,19 @@ class PosixFileSystem final : public FileSystem {
   // A name in the folder asked about last is looked up where it lies: the
   // joined name made per file cost more than the lookup, its bytes read
   // back just after they were stored.
-  bool FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
-                  std::string& boardPath) override {
+  OnDisk FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
+                    std::string& boardPath) override {
     if (lastFolder_ != nullptr && lastFolder_->index != nullptr && !folder.empty() &&
         (folder.back() == '\\' || folder.back() == '/') && folder == lastDosFolder_ &&
         PlainName(fileName)) {
-      boardPath.clear();
-      const std::string_view found = lastFolder_->index->FileFor(fileName);
-      if (found.empty()) return false;
-      if (lastFolder_->isBelow) boardPath.assign(lastFolder_->below).append(found);
-      return true;
+      return lastFolder_->Look(fileName, boardPath);
     }
-    return FileSystem::FindFileIn(folder, fileName, scratch, boardPath);
+    scratch.assign(folder);
+    scratch.append(fileName);
+    return Look(scratch, boardPath);
   }
+
+  std::vector<std::string> TakeLookupFailures() override { return std::exchange(lookupFailures_, {}); }
 
   int CreateInFolder(const std::string& folder, const std::string& name, std::string_view mark,
                      FileHandle& handle) override {
@@ -497,14 +491,35 @@ class PosixFileSystem final : public FileSystem {
 
     // The index is only read once it is made, so any thread may ask.
     Answer Find(std::string_view fileName, std::string& boardPath) const override {
+      if (!PlainName(fileName)) {
+        boardPath.clear();
+        return Answer::AskTheHost;
+      }
+      switch (Look(fileName, boardPath)) {
+        case OnDisk::Yes: return Answer::Found;
+        case OnDisk::No: return Answer::NotFound;
+        case OnDisk::Unknown: return Answer::Unknown;
+      }
+      return Answer::Unknown;
+    }
+    // A plain file name in this folder; boardPath as FindFile gives it.
+    OnDisk Look(std::string_view fileName, std::string& boardPath) const {
       boardPath.clear();
-      if (!PlainName(fileName)) return Answer::AskTheHost;
-      const std::string_view found = index->FileFor(fileName);
-      if (found.empty()) return Answer::NotFound;
-      if (isBelow) boardPath.assign(below).append(found);
-      return Answer::Found;
+      std::string_view hostName;
+      const OnDisk answer = index->Look(fileName, hostName);
+      if (answer == OnDisk::Yes && isBelow) boardPath.assign(below).append(hostName);
+      return answer;
     }
   };
+
+  // FindFile's answer, which may be unknown.
+  OnDisk Look(const std::string& name, std::string& boardPath) {
+    boardPath.clear();
+    std::size_t fileAt = 0;
+    const IndexedFolder* folder = FolderOf(name, fileAt);
+    if (folder == nullptr) return OnDisk::No;
+    return folder->Look(std::string_view(name).substr(fileAt), boardPath);
+  }
 
   // The folder that a DOS file name names (null for a drive without a
   // folder, or a name that names no file), and where the file's own name
@@ -558,6 +573,10 @@ class PosixFileSystem final : public FileSystem {
           BelowFolder(names_.CurrentFolder(), (path.empty() ? names_.CurrentFolder() : path) + "/x");
       folder.isBelow = !probe.empty();
       if (folder.isBelow) folder.below = probe.substr(0, probe.size() - 1);
+      if (const int err = folder.index->error(); err != 0) {
+        lookupFailures_.push_back("cannot read the folder " + (path.empty() ? std::string(".") : path) + " (" +
+                                  std::strerror(err) + "): whether its files are on disk is unknown");
+      }
     }
     return folders_.emplace(dosFolder, std::move(folder)).first->second;
   }
@@ -743,6 +762,7 @@ class PosixFileSystem final : public FileSystem {
   MappedGather gather_;
   std::map<FileHandle, Mapping> mappings_;
   std::map<std::string, IndexedFolder> folders_;
+  std::vector<std::string> lookupFailures_;
   std::string lastDosFolder_;
   const IndexedFolder* lastFolder_ = nullptr;
   bool utf8Locale_;
