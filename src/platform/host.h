@@ -68,6 +68,11 @@ class FileSystem {
   virtual int Seek(FileHandle handle, std::uint64_t position) = 0;
   // Reads up to count bytes; got says how many came (fewer only at the end).
   virtual int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) = 0;
+  // For a file read forward with Read: when the next byte lies in a hole
+  // (a sparse file's unwritten run, which reads as NUL bytes), moves on to
+  // the next byte written, or to the end, and says true; false, having
+  // moved nowhere, when there is no hole there or the host cannot tell.
+  virtual bool SkipHole(FileHandle /*handle*/) { return false; }
   // Reads up to count bytes from position on in one call; got as for Read.
   // Where a host has this, data files are read through a window of blocks;
   // where it has not (the default says kNoPositionalRead), record by record,

@@ -245,6 +245,17 @@ class PosixFileSystem final : public FileSystem {
     return kNoError;
   }
 
+  bool SkipHole(FileHandle handle) override {
+    const off_t at = ::lseek(handle, 0, SEEK_CUR);
+    if (at < 0) return false;  // a pipe, a terminal
+    off_t data = ::lseek(handle, at, SEEK_DATA);
+    // No data after this place: the rest is one hole, up to the end.
+    if (data < 0 && errno == ENXIO) data = ::lseek(handle, 0, SEEK_END);
+    if (data > at) return true;
+    if (data != at) ::lseek(handle, at, SEEK_SET);
+    return false;
+  }
+
   int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) override {
     return ReadFully(buffer, count, got, [handle](unsigned char* to, std::size_t want, std::size_t) {
       return ::read(handle, to, want);
