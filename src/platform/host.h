@@ -236,6 +236,13 @@ std::unique_ptr<FileSystem> MakePosixFileSystem();
 std::unique_ptr<FileSystem> MakePosixFileSystem(const std::map<std::string, std::string>& environment);
 std::unique_ptr<Clock> MakeSystemClock();
 std::unique_ptr<Console> MakePosixConsole();
+// Whether the heap has room for a run to start: false when memory was
+// short from the start (a tight limit on the address space), when even
+// the report of an exhausted heap could not be thrown.
+bool HeapHasRoomToStart();
+// Writes a run-time error report as the console's WriteReport does, without
+// the heap.
+void WriteReportWithoutHeap(std::string_view line);
 // Whether the console is cleared: only a terminal whose TERM is set and is
 // not "dumb" knows what clearing is.
 bool ScreenClears(bool isTerminal, const char* term);

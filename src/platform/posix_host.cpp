@@ -907,6 +907,24 @@ std::unique_ptr<FileSystem> MakePosixFileSystem(const Environment& environment) 
   return std::make_unique<PosixFileSystem>(environment);
 }
 std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
+bool HeapHasRoomToStart() {
+  // More than the C++ library's reserve for exceptions, which it takes
+  // before main and does without when it cannot have it.
+  constexpr std::size_t kRoom = std::size_t{256} * 1024;
+  void* room = std::malloc(kRoom);
+  std::free(room);
+  return room != nullptr;
+}
+
+void WriteReportWithoutHeap(std::string_view line) {
+  auto value = [](const char* name) {
+    const char* text = std::getenv(name);
+    return std::string_view(text != nullptr ? text : "");
+  };
+  PosixConsole console(LocaleUsesUtf8(value("LC_ALL"), value("LC_CTYPE"), value("LANG")));
+  console.WriteReport(line);
+}
+
 std::unique_ptr<Console> MakePosixConsole() {
   const Environment environment = ProcessEnvironment();
   return std::make_unique<PosixConsole>(LocaleUsesUtf8(

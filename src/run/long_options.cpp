@@ -40,7 +40,9 @@ bool ReadPageSize(std::string_view text, std::int64_t& size) {
   return true;
 }
 
-const std::vector<LongOptionRow> kTable = {
+// A constant table: nothing is allocated before main, where a shortage of
+// memory could not be reported.
+constexpr LongOptionRow kTable[] = {
     {"areas", nullptr, "print the areas: name, access level, description",
      [](LongOptions& o, std::string_view) {
        o.areas = true;
@@ -119,7 +121,7 @@ std::string OptionForm(const LongOptionRow& row) {
 
 }  // namespace
 
-const std::vector<LongOptionRow>& LongOptionTable() { return kTable; }
+std::span<const LongOptionRow> LongOptionTable() { return kTable; }
 
 LongOptions TakeLongOptions(const std::vector<std::string>& arguments,
                             std::vector<std::string>& dosArguments) {

@@ -5,6 +5,7 @@
 // help lists it, so the two cannot drift apart.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,7 @@ struct LongOptionRow {
 };
 
 // Every long option, in the order --help shows them.
-const std::vector<LongOptionRow>& LongOptionTable();
+std::span<const LongOptionRow> LongOptionTable();
 
 // Splits the arguments: long options into the result, the rest into dosArguments.
 LongOptions TakeLongOptions(const std::vector<std::string>& arguments,

@@ -17,7 +17,7 @@ namespace vortel {
 
 RunContext::RunContext(const platform::Host& h)
     : host(h),
-      heapExhausted{StopKind::RuntimeError, platform::kHeapExhausted, "allocating memory"},
+      heapExhausted{StopKind::RuntimeError, platform::kHeapExhausted, std::string(kHeapExhaustedPlace)},
       listing(h.files),
       directoryCatalogue(h.files, nullptr, StopKind::ConsoleMessage),
       fileCatalogue(h.files, &listing, StopKind::ListingMessage) {}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "listing/listing_options.h"
@@ -21,6 +22,8 @@
 namespace vortel {
 
 inline constexpr const char* kDirectoryCatalogueName = "FILEDIR.SL2";
+// The place an exhausted heap's report names.
+inline constexpr std::string_view kHeapExhaustedPlace = "allocating memory";
 
 struct RunContext {
   explicit RunContext(const platform::Host& host);
