@@ -72,15 +72,13 @@ class TerminalText {
         Put("\n");
       } else if (b < 0x20 || b == 0x7F) {
         PutControl(b);
-      } else if (b < 0x80) {
+      } else if (b < 0x80) {  // NOLINT(bugprone-branch-clone): the order decides
         out_[used_++] = c;
       } else if (form_.utf8 && form_.cp437Letters) {
         Put(Cp437ToUtf8(b));
-      } else if (form_.asciiOnly) {
-        Put("?");
-      } else if (form_.utf8Text || form_.utf8Terminal) {
+      } else if (!form_.asciiOnly && (form_.utf8Text || form_.utf8Terminal)) {
         Begin(c);
-      } else if (b <= 0x9F) {
+      } else if (form_.asciiOnly || b <= 0x9F) {
         Put("?");
       } else {
         out_[used_++] = c;

@@ -10,6 +10,7 @@
 
 #include "fixtures/listing_schema.h"
 #include "fixtures/process.h"
+#include "fixtures/sanitized.h"
 #include "fixtures/sl2_writer.h"
 
 namespace vortel::fixtures {
@@ -83,6 +84,9 @@ TEST(FolderReadForEveryFile, LookupSystemCallsStayConstantPerFolder) {
 // not known to be missing: the documents say unknown, and the console says
 // which folder could not be read and why; the run still lists.
 TEST(FolderThatCannotBeRead, FilesAreUnknownNotMissing) {
+#ifdef VORTEL_SANITIZED
+  GTEST_SKIP() << "UBSan's check of a virtual call opens a pipe, which four handles leave no room for";
+#endif
   TempDir board;
   board.Write("area/AREA.SL2", MakeFileCatalogue({{.fileName = "THERE.ZIP", .description = "On disk"},
                                                   {.fileName = "GONE.ZIP", .description = "Not on disk"}})
