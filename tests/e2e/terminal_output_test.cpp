@@ -184,6 +184,8 @@ TEST_F(TerminalOutputTest, NoRenderingSendsATerminalACommand) {
       {"JSON lines", {"--json-lines", title}, true},
       {"HTML", {"--html", title, linkBase}, true},
       {"a warning naming an area asked for", {"+\x1b[2J\xc2\x9b"}, false, false},
+      {"the areas", {"--areas"}, false, false},
+      {"the help", {"--help"}, false, false},
   };
   for (const bool utf8 : {false, true}) {
     for (const Format& format : formats) {
