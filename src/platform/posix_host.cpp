@@ -907,13 +907,19 @@ std::unique_ptr<FileSystem> MakePosixFileSystem(const Environment& environment) 
   return std::make_unique<PosixFileSystem>(environment);
 }
 std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
+// Where the probe of HeapHasRoomToStart is kept: a compiler may take a
+// block that is freed unused as one it never had to ask for.
+void* volatile gRoomProbe = nullptr;
+
 bool HeapHasRoomToStart() {
   // More than the C++ library's reserve for exceptions, which it takes
   // before main and does without when it cannot have it.
   constexpr std::size_t kRoom = std::size_t{256} * 1024;
-  void* room = std::malloc(kRoom);
-  std::free(room);
-  return room != nullptr;
+  gRoomProbe = std::malloc(kRoom);
+  const bool room = gRoomProbe != nullptr;
+  std::free(gRoomProbe);
+  gRoomProbe = nullptr;
+  return room;
 }
 
 void WriteReportWithoutHeap(std::string_view line) {

@@ -208,13 +208,17 @@ TEST(FaultsIo, MemoryShortFromTheStartIsRuntimeError203NotAnAbort) {
   WriteBoard(board);
   int listed = 0;
   int reported = 0;
-  for (int kilobytes = 3000; kilobytes <= 8000; kilobytes += 40) {
+  for (int kilobytes = 3000; kilobytes <= 10000; kilobytes += 40) {
     SCOPED_TRACE(kilobytes);
     const ProcessResult r =
         RunProcess("/bin/sh", {"-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\"", VORTEL_BINARY},
                    {.workDir = board.path()});
     EXPECT_EQ(r.signal, 0);
-    if (r.exitCode == 127 && r.err.find("error while loading shared libraries") != std::string::npos) continue;
+    // Too little for the loader to start the program at all.
+    if (r.exitCode == 127 && (r.err.find("error while loading shared libraries") != std::string::npos ||
+                              r.err.find("cannot allocate TLS") != std::string::npos)) {
+      continue;
+    }
     if (r.exitCode == 203) {
       ++reported;
       EXPECT_EQ(r.out.substr(r.out.rfind("Runtime error")), "Runtime error 203 allocating memory.\r\n");
