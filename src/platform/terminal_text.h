@@ -109,36 +109,17 @@ class TerminalText {
 
   // The first byte of a UTF-8 sequence, held until the sequence is whole.
   void Begin(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0xC2 && b <= 0xDF) {
-      need_ = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need_ = 2;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need_ = 3;
-    } else {
+    const std::size_t length = Utf8Length(static_cast<unsigned char>(c));
+    if (length == 0) {
       Put("?");  // a stray continuation, or a lead byte of no shortest form
       return;
     }
+    need_ = length - 1;
     held_[0] = c;
     heldCount_ = 1;
   }
-  // Whether b may come next in the held sequence: a continuation byte, in
-  // the narrower range the second byte of some leads allows (no overlong
-  // forms, no surrogates, nothing past U+10FFFF).
   bool Continues(unsigned char b) const {
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (heldCount_ == 1) {
-      switch (static_cast<unsigned char>(held_[0])) {
-        case 0xE0: low = 0xA0; break;
-        case 0xED: high = 0x9F; break;
-        case 0xF0: low = 0x90; break;
-        case 0xF4: high = 0x8F; break;
-        default: break;
-      }
-    }
-    return b >= low && b <= high;
+    return Utf8Continues(static_cast<unsigned char>(held_[0]), heldCount_, b);
   }
   // The whole sequence: raw where the terminal decodes it and it is no C1
   // control, else in the document's ASCII form.
