@@ -907,9 +907,11 @@ std::unique_ptr<FileSystem> MakePosixFileSystem(const Environment& environment) 
   return std::make_unique<PosixFileSystem>(environment);
 }
 std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
+namespace {
 // Where the probe of HeapHasRoomToStart is kept: a compiler may take a
 // block that is freed unused as one it never had to ask for.
 void* volatile gRoomProbe = nullptr;
+}  // namespace
 
 bool HeapHasRoomToStart() {
   // More than the C++ library's reserve for exceptions, which it takes
