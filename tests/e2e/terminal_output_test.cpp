@@ -207,8 +207,10 @@ TEST_F(TerminalOutputTest, WhatMayNotGoRawIsWrittenInTheDocumentsOwnEscapes) {
   EXPECT_NE(json.shown.find("\"Games \\u2190[2J\\u00c9T\\u00a2\""), std::string::npos) << json.shown;
   const TerminalRun html = RunOnTerminal(board_.path(), {"--html", "--title=caf\xc3\xa9"}, "C");
   EXPECT_NE(html.shown.find("<h1>caf&#xe9;</h1>"), std::string::npos) << html.shown;
-  const TerminalRun utf8Html = RunOnTerminal(board_.path(), {"--html", "--title=\xc2\x9b" "caf\xc3\xa9"}, "C.UTF-8");
+  const TerminalRun utf8Html = RunOnTerminal(
+      board_.path(), {"--html", "--title=\xc2\x9b" "caf\xc3\xa9", "--link-base=http://x/\xc2\x9b/"}, "C.UTF-8");
   EXPECT_NE(utf8Html.shown.find("<h1>&#x9b;caf\xc3\xa9</h1>"), std::string::npos) << utf8Html.shown;
+  EXPECT_NE(utf8Html.shown.find("<a href=\"http://x/&#x9b;/TETRIS.ZIP\">"), std::string::npos) << utf8Html.shown;
 }
 
 }  // namespace
