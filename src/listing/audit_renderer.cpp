@@ -117,7 +117,7 @@ class AuditRenderer final : public AuditReport {
   AuditRenderer(platform::ListingStream& out, bool json, const DocumentContext& context, unsigned threads)
       : out_(out), json_(json), threads_(std::max(1u, threads)), files_(context.files),
         commandTail_(context.commandTail) {
-    out_.MarkTextAsUtf8();
+    out_.MarkTextAsUtf8(json ? platform::DocumentSyntax::Json : platform::DocumentSyntax::Text);
   }
 
   void Preamble(const ClockReading& clock) override {

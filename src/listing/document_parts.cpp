@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "listing/document_text.h"
+#include "platform/cp437.h"
 #include "support/text.h"
 
 namespace vortel::listing {
@@ -13,34 +14,15 @@ namespace {
 bool IsUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (c < 0x80) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
       ++i;
       continue;
     }
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-      code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      code = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
+    const std::size_t length = platform::Utf8Length(lead);
+    if (length == 0 || i + length > text.size()) return false;
     for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-        (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
-      return false;
+      if (!platform::Utf8Continues(lead, k, static_cast<unsigned char>(text[i + k]))) return false;
     }
     i += length;
   }
@@ -50,7 +32,10 @@ bool IsUtf8(std::string_view text) {
 }  // namespace
 
 const DiskFile& DiskLookup::Look(std::string_view fileName) {
-  last_.found = check_ && files_.FindFileIn(path_, fileName, name_, last_.boardPath);
+  const platform::OnDisk answer =
+      check_ ? files_.FindFileIn(path_, fileName, name_, last_.boardPath) : platform::OnDisk::No;
+  last_.found = answer == platform::OnDisk::Yes;
+  last_.unknown = answer == platform::OnDisk::Unknown;
   if (!last_.found) last_.boardPath.clear();
   return last_;
 }
@@ -61,6 +46,7 @@ bool DiskFinder::Look(std::string_view fileName, const DiskFile*& disk) {
   const platform::FolderFinder::Answer answer = finder_->Find(fileName, last_.boardPath);
   if (answer == platform::FolderFinder::Answer::AskTheHost) return false;
   last_.found = answer == platform::FolderFinder::Answer::Found;
+  last_.unknown = answer == platform::FolderFinder::Answer::Unknown;
   disk = &last_;
   return true;
 }
@@ -98,6 +84,7 @@ char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double si
   }
   *at++ = ']';
   if (disk == nullptr) return at;
+  if (disk->unknown) return PutText(at, ", \"onDisk\": null, \"hostPath\": null");
   if (!disk->found) return PutText(at, ", \"onDisk\": false, \"hostPath\": null");
   at = PutText(at, ", \"onDisk\": true, \"hostPath\": ");
   // The host's own spelling, when it is text: a name in no encoding has no

@@ -23,6 +23,7 @@ inline constexpr int kListingSchemaVersion = 1;
 // A listed file as found on this host's disk.
 struct DiskFile {
   bool found = false;
+  bool unknown = false;  // the host could not look: found is false, but the file may be there
   std::string boardPath;  // the host's spelling, relative to the board's folder; may be ""
 };
 

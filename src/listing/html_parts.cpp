@@ -192,7 +192,8 @@ std::size_t FileRowRoom(const DiskFile* disk, std::string_view linkBase) {
 
 char* PutFileRow(char* at, const searchlight::FileRecord& file, double sizeKb, const DiskFile* disk,
                  std::string_view linkBase) {
-  at = PutText(at, disk != nullptr && !disk->found ? "<tr class=\"missing\">" : "<tr>");
+  // A file the host could not look for is not marked missing: it may be there.
+  at = PutText(at, disk != nullptr && !disk->found && !disk->unknown ? "<tr class=\"missing\">" : "<tr>");
   at = PutText(at, "<td class=\"c-name\">");
   if (disk != nullptr && disk->found && !linkBase.empty() && !disk->boardPath.empty()) {
     at = PutText(at, "<a href=\"");
@@ -231,7 +232,11 @@ char* PutFileRow(char* at, const searchlight::FileRecord& file, double sizeKb, c
   }
   if (!first) at = PutText(at, "</div>");
   at = PutText(at, "</td>");
-  if (disk != nullptr) at = PutText(at, disk->found ? "<td class=\"c-disk\">yes</td>" : "<td class=\"c-disk\">no</td>");
+  if (disk != nullptr) {
+    at = PutText(at, disk->found     ? "<td class=\"c-disk\">yes</td>"
+                     : disk->unknown ? "<td class=\"c-disk\">?</td>"
+                                     : "<td class=\"c-disk\">no</td>");
+  }
   return PutText(at, "</tr>\n");
 }
 

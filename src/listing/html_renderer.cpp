@@ -38,7 +38,7 @@ class HtmlRenderer final : public ListingRenderer {
  public:
   HtmlRenderer(platform::ListingStream& out, const DocumentContext& context)
       : out_(out), web_(context.web), disk_(context.files, context.web.checkDisk) {
-    out_.MarkTextAsUtf8();
+    out_.MarkTextAsUtf8(platform::DocumentSyntax::Html);
   }
 
   void Preamble(const ClockReading& clock) override {

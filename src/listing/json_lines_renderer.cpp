@@ -23,7 +23,7 @@ class JsonLinesRenderer final : public ListingRenderer {
         options_(options),
         disk_(context.files, context.web.checkDisk),
         commandTail_(context.commandTail) {
-    out_.MarkTextAsUtf8();
+    out_.MarkTextAsUtf8(platform::DocumentSyntax::Json);
   }
 
   void Preamble(const ClockReading& clock) override {

@@ -54,7 +54,7 @@ class JsonRenderer final : public ListingRenderer {
         options_(options),
         disk_(context.files, context.web.checkDisk),
         commandTail_(context.commandTail) {
-    out_.MarkTextAsUtf8();
+    out_.MarkTextAsUtf8(platform::DocumentSyntax::Json);
   }
 
   void Preamble(const ClockReading& clock) override {

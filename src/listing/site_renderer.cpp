@@ -79,8 +79,8 @@ class SiteRenderer final : public ListingRenderer {
         web_(context.web),
         disk_(context.files, context.web.checkDisk),
         pageSize_(context.web.pageSize > 0 ? context.web.pageSize : 1000) {
-    index_.MarkTextAsUtf8();
-    page_.MarkTextAsUtf8();
+    index_.MarkTextAsUtf8(platform::DocumentSyntax::Html);
+    page_.MarkTextAsUtf8(platform::DocumentSyntax::Html);
     AppendHtmlText(title_, web_.title.empty() ? html::kDefaultTitle : std::string_view(web_.title));
     AppendHtmlText(narrowing_, web_.narrowing);
   }

@@ -170,11 +170,17 @@ bool LocaleUsesUtf8(std::string_view lcAll, std::string_view lcCtype, std::strin
   if (dot == std::string_view::npos) return false;
   std::string_view codeset = name.substr(dot + 1);
   codeset = codeset.substr(0, codeset.find('@'));
-  std::string folded;
+  // "utf8" with its letters in any case and any dashes or underscores:
+  // compared as it is read, without the heap (an exhausted heap's report
+  // asks too).
+  constexpr std::string_view kUtf8 = "utf8";
+  std::size_t matched = 0;
   for (char c : codeset) {
-    if (c != '-' && c != '_') folded += Lower(c);
+    if (c == '-' || c == '_') continue;
+    if (matched == kUtf8.size() || Lower(c) != kUtf8[matched]) return false;
+    ++matched;
   }
-  return folded == "utf8";
+  return matched == kUtf8.size();
 }
 
 }  // namespace vortel::platform

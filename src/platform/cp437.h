@@ -1,6 +1,7 @@
 // Code page 437, the character set of the listing, shown on a UTF-8 screen.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,31 @@ std::string Cp437NameToUtf8(std::string_view cp437);
 // every character in it is ASCII or one of the letters and signs of bytes
 // 0x80 to 0xFF; false, with out unset, otherwise.
 bool Utf8ToCp437(std::string_view utf8, std::string& out);
+
+// Well-formed UTF-8: the shortest form, no surrogates, nothing past
+// U+10FFFF. The length of the sequence that lead begins (2 to 4), or 0 for
+// a byte from 0x80 up that begins none.
+constexpr std::size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+// Whether next may be the byte at place (1 to its length - 1) of the
+// sequence that lead begins: a continuation byte, in the narrower range
+// that keeps the second byte of some leads from an overlong form, a
+// surrogate or a code point past U+10FFFF.
+constexpr bool Utf8Continues(unsigned char lead, std::size_t place, unsigned char next) {
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (place == 1) {
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  return next >= low && next <= high;
+}
 
 // Whether the locale that these variables choose for character types uses
 // UTF-8, as setlocale(LC_CTYPE, "") and nl_langinfo(CODESET) would tell: the

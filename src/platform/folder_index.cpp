@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace vortel::platform {
@@ -94,22 +95,45 @@ std::uint64_t FolderIndex::FoldedHash(std::string_view name) {
 
 FolderIndex::FolderIndex(const std::string& folder) : folder_(folder) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return;
+  if (dir == nullptr) {
+    // A folder that is not there holds no file; any other failure leaves
+    // open what it holds.
+    if (errno != ENOENT && errno != ENOTDIR) {
+      error_ = errno;
+      whole_ = false;
+    }
+    return;
+  }
   const int dirFd = ::dirfd(dir);
-  while (const dirent* entry = ::readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) {
+        error_ = errno;
+        whole_ = false;
+      }
+      break;
+    }
     const std::string_view name(entry->d_name);
     // A host's names are at most 255 bytes; the places must fit a slot.
     if (name.size() > UINT8_MAX || names_.size() + kEntryHead + name.size() >= UINT32_MAX - 1) continue;
-    bool regular = entry->d_type == DT_REG;
+    char kind = entry->d_type == DT_REG ? 1 : 0;
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       // What a link leads to, as opening the name would find it; a link
       // that leads nowhere is not there.
       struct stat st;
-      if (::fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
-      regular = S_ISREG(st.st_mode);
+      if (::fstatat(dirFd, entry->d_name, &st, 0) == 0) {
+        kind = S_ISREG(st.st_mode) ? 1 : 0;
+      } else if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+        continue;
+      } else {
+        if (error_ == 0) error_ = errno;
+        kind = 2;
+      }
     }
     names_ += static_cast<char>(name.size());
-    names_ += static_cast<char>(regular ? 1 : 0);
+    names_ += kind;
     names_.append(name);
     ++count_;
   }
@@ -145,6 +169,12 @@ std::uint32_t FolderIndex::Find(std::string_view name) const {
   return least;
 }
 
+std::uint32_t FolderIndex::FindAsDos(std::string_view name) const {
+  std::uint32_t at = Find(name);
+  if (at == kNone && !IsCutTo83(name)) at = Find(CutTo83(name));
+  return at;
+}
+
 bool FolderIndex::HoldsFile(std::string_view name) const { return !FileFor(name).empty(); }
 
 std::uint32_t FolderIndex::EntryFor(std::string_view name) const {
@@ -172,9 +202,18 @@ FolderIndex::~FolderIndex() {
 }
 
 std::string_view FolderIndex::FileFor(std::string_view name) const {
-  std::uint32_t at = Find(name);
-  if (at == kNone && !IsCutTo83(name)) at = Find(CutTo83(name));
+  const std::uint32_t at = FindAsDos(name);
   return at != kNone && RegularAt(at) ? NameAt(at) : std::string_view();
+}
+
+OnDisk FolderIndex::Look(std::string_view name, std::string_view& hostName) const {
+  hostName = {};
+  const std::uint32_t at = FindAsDos(name);
+  if (at == kNone) return whole_ ? OnDisk::No : OnDisk::Unknown;
+  if (UnknownAt(at)) return OnDisk::Unknown;
+  if (!RegularAt(at)) return OnDisk::No;
+  hostName = NameAt(at);
+  return OnDisk::Yes;
 }
 
 }  // namespace vortel::platform

@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/on_disk.h"
+
 namespace vortel::platform {
 
 class FolderIndex {
  public:
   // Reads the folder (the current one for ""); a folder that cannot be
-  // read holds nothing.
+  // read holds nothing, and error() says why.
   explicit FolderIndex(const std::string& folder);
 
   // Whether name means a regular file here, as the DOS names are looked up:
@@ -26,6 +28,13 @@ class FolderIndex {
   // The same, and the host's spelling of the file it found ("" when none).
   std::string_view FileFor(std::string_view name) const;
 
+  // The same as an answer that may be unknown: when the folder could not be
+  // read, or not to its end, a name not in it may still be there; and a
+  // link whose end could not be examined may lead to a file.
+  OnDisk Look(std::string_view name, std::string_view& hostName) const;
+  // The errno of the first failure met while reading the folder, or 0.
+  int error() const { return error_; }
+
   std::size_t size() const { return count_; }
 
   // For an audit of the folder against the catalogues that list its files.
@@ -35,12 +44,12 @@ class FolderIndex {
   std::uint32_t EntryFor(std::string_view name) const;
   std::string_view NameOf(std::uint32_t entry) const { return NameAt(entry); }
   // A mark per entry, 0 until one is set: which catalogue claimed it.
-  static constexpr std::uint8_t kLastMark = 127;
+  static constexpr std::uint8_t kLastMark = 63;
   std::uint8_t MarkOf(std::uint32_t entry) const {
-    return static_cast<std::uint8_t>(static_cast<unsigned char>(names_[entry + 1]) >> 1);
+    return static_cast<std::uint8_t>(static_cast<unsigned char>(names_[entry + 1]) >> 2);
   }
   void SetMark(std::uint32_t entry, std::uint8_t mark) {
-    names_[entry + 1] = static_cast<char>((mark << 1) | (RegularAt(entry) ? 1 : 0));
+    names_[entry + 1] = static_cast<char>((mark << 2) | (names_[entry + 1] & kKindBits));
   }
   // Opens the folder for SizeOf, on one thread before any asks; false when
   // it cannot be opened.
@@ -64,9 +73,11 @@ class FolderIndex {
   const std::string& folder() const { return folder_; }
 
  private:
-  // An entry is its place in names_: a byte of length, a byte whose low bit
-  // is 1 for a regular file (the audit's mark above it), then the name; so
-  // a question reads one place besides the table's slot.
+  // An entry is its place in names_: a byte of length, a byte whose two
+  // low bits say what it is (1 a regular file, 2 a link whose end could not
+  // be examined) and whose six above them hold the audit's mark, then the
+  // name; so a question reads one place besides the table's slot.
+  static constexpr int kKindBits = 3;
   static constexpr std::size_t kEntryHead = 2;
   // The entry the name means (its place in names_), or kNone: the exact
   // spelling, else the least case variant in byte order.
@@ -75,11 +86,15 @@ class FolderIndex {
   std::string_view NameAt(std::uint32_t at) const {
     return {names_.data() + at + kEntryHead, static_cast<unsigned char>(names_[at])};
   }
-  bool RegularAt(std::uint32_t at) const { return (names_[at + 1] & 1) != 0; }
+  bool RegularAt(std::uint32_t at) const { return (names_[at + 1] & kKindBits) == 1; }
+  bool UnknownAt(std::uint32_t at) const { return (names_[at + 1] & kKindBits) == 2; }
+  std::uint32_t FindAsDos(std::string_view name) const;
   static std::uint64_t FoldedHash(std::string_view name);
 
   std::string folder_;
   int folderFd_ = -1;  // opened for the sizes
+  int error_ = 0;
+  bool whole_ = true;  // read to its end
   std::string names_;
   std::size_t count_ = 0;
   // Open addressing by the hash of the upper-cased name. A slot holds the

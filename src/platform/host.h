@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/on_disk.h"
 #include "support/calendar.h"
 #include "support/run_stop.h"
 
@@ -26,7 +27,7 @@ inline constexpr FileHandle kNoFile = -1;
 class FolderFinder {
  public:
   virtual ~FolderFinder() = default;
-  enum class Answer { Found, NotFound, AskTheHost };
+  enum class Answer { Found, NotFound, Unknown, AskTheHost };
   // As FindFileIn(folder, fileName); AskTheHost for a name that only
   // FindFileIn can answer (one that holds a separator, say).
   virtual Answer Find(std::string_view fileName, std::string& boardPath) const = 0;
@@ -70,6 +71,11 @@ class FileSystem {
   virtual int Seek(FileHandle handle, std::uint64_t position) = 0;
   // Reads up to count bytes; got says how many came (fewer only at the end).
   virtual int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) = 0;
+  // For a file read forward with Read: when the next byte lies in a hole
+  // (a sparse file's unwritten run, which reads as NUL bytes), moves on to
+  // the next byte written, or to the end, and says true; false, having
+  // moved nowhere, when there is no hole there or the host cannot tell.
+  virtual bool SkipHole(FileHandle /*handle*/) { return false; }
   // Reads up to count bytes from position on in one call; got as for Read.
   // Where a host has this, data files are read through a window of blocks;
   // where it has not (the default says kNoPositionalRead), record by record,
@@ -135,13 +141,17 @@ class FileSystem {
     return FileExists(name);
   }
   // FindFile of folder and fileName joined, for a listing's files: scratch
-  // holds the joined name where it is made.
-  virtual bool FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
-                          std::string& boardPath) {
+  // holds the joined name where it is made. Unknown when the host could not
+  // look; TakeLookupFailures then says why.
+  virtual OnDisk FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
+                            std::string& boardPath) {
     scratch.assign(folder);
     scratch.append(fileName);
-    return FindFile(scratch, boardPath);
+    return FindFile(scratch, boardPath) ? OnDisk::Yes : OnDisk::No;
   }
+  // The folders met since the last call whose files could not all be
+  // looked up, each as one line naming the folder and the reason.
+  virtual std::vector<std::string> TakeLookupFailures() { return {}; }
   // A finder for the files of folder (a DOS folder ending in a separator),
   // made on the run's thread; null when the host has none for it.
   virtual const FolderFinder* FinderFor(std::string_view /*folder*/) { return nullptr; }
@@ -257,6 +267,13 @@ std::unique_ptr<FileSystem> MakePosixFileSystem();
 std::unique_ptr<FileSystem> MakePosixFileSystem(const std::map<std::string, std::string>& environment);
 std::unique_ptr<Clock> MakeSystemClock();
 std::unique_ptr<Console> MakePosixConsole();
+// Whether the heap has room for a run to start: false when memory was
+// short from the start (a tight limit on the address space), when even
+// the report of an exhausted heap could not be thrown.
+bool HeapHasRoomToStart();
+// Writes a run-time error report as the console's WriteReport does, without
+// the heap.
+void WriteReportWithoutHeap(std::string_view line);
 // Whether the console is cleared: only a terminal whose TERM is set and is
 // not "dumb" knows what clearing is.
 bool ScreenClears(bool isTerminal, const char* term);

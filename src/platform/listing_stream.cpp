@@ -33,13 +33,17 @@ void ListingStream::Bind(FileHandle handle) {
                            (encoding_ == ListingEncoding::Automatic && files_.TakesUtf8(handle_)));
   terminal_ = files_.IsTerminal(handle_);
   // Code page 437 text, shown in UTF-8 when the listing is; or a UTF-8
-  // document, whose lines end with a line feed alone.
+  // document, whose lines end with a line feed alone. A terminal that does
+  // not take UTF-8 is sent no UTF-8 at all, even when it was asked for: its
+  // bytes from 0x80 up would be commands there.
   const bool utf8Terminal = files_.TakesUtf8(handle_);
-  shown_.emplace(TerminalForm{.utf8 = textIsUtf8_ ? utf8Terminal : utf8_,
+  shown_.emplace(TerminalForm{.utf8 = textIsUtf8_ || !utf8Terminal ? utf8Terminal : utf8_,
                               .utf8Terminal = utf8Terminal,
                               .cp437Letters = !textIsUtf8_,
                               .utf8Text = textIsUtf8_,
-                              .lineFeedAlone = textIsUtf8_});
+                              .lineFeedAlone = textIsUtf8_,
+                              .asciiOnly = !textIsUtf8_ && utf8_ && !utf8Terminal,
+                              .syntax = syntax_});
   error_ = 0;
   leftTargetAsItWas_ = false;
 }

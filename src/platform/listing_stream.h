@@ -48,9 +48,11 @@ class ListingStream final : public PendingErrorSource {
   bool TranslatesToUtf8() const { return utf8_; }
   // For output that is UTF-8 already (the JSON and HTML renderings): the
   // bytes then go out unchanged to every destination but a terminal, which
-  // is shown their control bytes as glyphs.
-  void MarkTextAsUtf8() {
+  // is shown their control bytes as glyphs, and the characters it must not
+  // be sent in the document's own ASCII form.
+  void MarkTextAsUtf8(DocumentSyntax syntax) {
     textIsUtf8_ = true;
+    syntax_ = syntax;
     utf8_ = false;
   }
 
@@ -120,6 +122,7 @@ class ListingStream final : public PendingErrorSource {
   bool utf8_ = false;
   bool terminal_ = false;
   bool textIsUtf8_ = false;
+  DocumentSyntax syntax_ = DocumentSyntax::Text;
   ListingEncoding encoding_ = ListingEncoding::Automatic;
   int error_ = 0;
   bool leftTargetAsItWas_ = false;

@@ -302,6 +302,17 @@ class PosixFileSystem final : public FileSystem {
     return kNoError;
   }
 
+  bool SkipHole(FileHandle handle) override {
+    const off_t at = ::lseek(handle, 0, SEEK_CUR);
+    if (at < 0) return false;  // a pipe, a terminal
+    off_t data = ::lseek(handle, at, SEEK_DATA);
+    // No data after this place: the rest is one hole, up to the end.
+    if (data < 0 && errno == ENXIO) data = ::lseek(handle, 0, SEEK_END);
+    if (data > at) return true;
+    if (data != at) ::lseek(handle, at, SEEK_SET);
+    return false;
+  }
+
   int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) override {
     return ReadFully(buffer, count, got, [handle](unsigned char* to, std::size_t want, std::size_t) {
       return ::read(handle, to, want);
@@ -434,14 +445,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool FindFile(const std::string& name, std::string& boardPath) override {
-    boardPath.clear();
-    std::size_t fileAt = 0;
-    const IndexedFolder* folder = FolderOf(name, fileAt);
-    if (folder == nullptr) return false;
-    const std::string_view found = folder->index->FileFor(std::string_view(name).substr(fileAt));
-    if (found.empty()) return false;
-    if (folder->isBelow) boardPath.assign(folder->below).append(found);
-    return true;
+    return Look(name, boardPath) == OnDisk::Yes;
   }
 
   // A name of one segment, not empty, that names something.
@@ -469,19 +473,19 @@ class PosixFileSystem final : public FileSystem {
   // A name in the folder asked about last is looked up where it lies: the
   // joined name made per file cost more than the lookup, its bytes read
   // back just after they were stored.
-  bool FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
-                  std::string& boardPath) override {
+  OnDisk FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
+                    std::string& boardPath) override {
     if (lastFolder_ != nullptr && lastFolder_->index != nullptr && !folder.empty() &&
         (folder.back() == '\\' || folder.back() == '/') && folder == lastDosFolder_ &&
         PlainName(fileName)) {
-      boardPath.clear();
-      const std::string_view found = lastFolder_->index->FileFor(fileName);
-      if (found.empty()) return false;
-      if (lastFolder_->isBelow) boardPath.assign(lastFolder_->below).append(found);
-      return true;
+      return lastFolder_->Look(fileName, boardPath);
     }
-    return FileSystem::FindFileIn(folder, fileName, scratch, boardPath);
+    scratch.assign(folder);
+    scratch.append(fileName);
+    return Look(scratch, boardPath);
   }
+
+  std::vector<std::string> TakeLookupFailures() override { return std::exchange(lookupFailures_, {}); }
 
   int CreateInFolder(const std::string& folder, const std::string& name, std::string_view mark,
                      FileHandle& handle) override {
@@ -577,14 +581,35 @@ class PosixFileSystem final : public FileSystem {
 
     // The index is only read once it is made, so any thread may ask.
     Answer Find(std::string_view fileName, std::string& boardPath) const override {
+      if (!PlainName(fileName)) {
+        boardPath.clear();
+        return Answer::AskTheHost;
+      }
+      switch (Look(fileName, boardPath)) {
+        case OnDisk::Yes: return Answer::Found;
+        case OnDisk::No: return Answer::NotFound;
+        case OnDisk::Unknown: return Answer::Unknown;
+      }
+      return Answer::Unknown;
+    }
+    // A plain file name in this folder; boardPath as FindFile gives it.
+    OnDisk Look(std::string_view fileName, std::string& boardPath) const {
       boardPath.clear();
-      if (!PlainName(fileName)) return Answer::AskTheHost;
-      const std::string_view found = index->FileFor(fileName);
-      if (found.empty()) return Answer::NotFound;
-      if (isBelow) boardPath.assign(below).append(found);
-      return Answer::Found;
+      std::string_view hostName;
+      const OnDisk answer = index->Look(fileName, hostName);
+      if (answer == OnDisk::Yes && isBelow) boardPath.assign(below).append(hostName);
+      return answer;
     }
   };
+
+  // FindFile's answer, which may be unknown.
+  OnDisk Look(const std::string& name, std::string& boardPath) {
+    boardPath.clear();
+    std::size_t fileAt = 0;
+    const IndexedFolder* folder = FolderOf(name, fileAt);
+    if (folder == nullptr) return OnDisk::No;
+    return folder->Look(std::string_view(name).substr(fileAt), boardPath);
+  }
 
   // The folder that a DOS file name names (null for a drive without a
   // folder, or a name that names no file), and where the file's own name
@@ -638,6 +663,10 @@ class PosixFileSystem final : public FileSystem {
           BelowFolder(names_.CurrentFolder(), (path.empty() ? names_.CurrentFolder() : path) + "/x");
       folder.isBelow = !probe.empty();
       if (folder.isBelow) folder.below = probe.substr(0, probe.size() - 1);
+      if (const int err = folder.index->error(); err != 0) {
+        lookupFailures_.push_back("cannot read the folder " + (path.empty() ? std::string(".") : path) + " (" +
+                                  std::strerror(err) + "): whether its files are on disk is unknown");
+      }
     }
     return folders_.emplace(dosFolder, std::move(folder)).first->second;
   }
@@ -914,6 +943,7 @@ class PosixFileSystem final : public FileSystem {
   MappedGather gather_;
   std::map<FileHandle, Mapping> mappings_;
   std::map<std::string, IndexedFolder> folders_;
+  std::vector<std::string> lookupFailures_;
   std::string lastDosFolder_;
   const IndexedFolder* lastFolder_ = nullptr;
   bool utf8Locale_;
@@ -1063,6 +1093,32 @@ std::unique_ptr<FileSystem> MakePosixFileSystem(const Environment& environment) 
   return std::make_unique<PosixFileSystem>(environment);
 }
 std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
+namespace {
+// Where the probe of HeapHasRoomToStart is kept: a compiler may take a
+// block that is freed unused as one it never had to ask for.
+void* volatile gRoomProbe = nullptr;
+}  // namespace
+
+bool HeapHasRoomToStart() {
+  // More than the C++ library's reserve for exceptions, which it takes
+  // before main and does without when it cannot have it.
+  constexpr std::size_t kRoom = std::size_t{256} * 1024;
+  gRoomProbe = std::malloc(kRoom);
+  const bool room = gRoomProbe != nullptr;
+  std::free(gRoomProbe);
+  gRoomProbe = nullptr;
+  return room;
+}
+
+void WriteReportWithoutHeap(std::string_view line) {
+  auto value = [](const char* name) {
+    const char* text = std::getenv(name);
+    return std::string_view(text != nullptr ? text : "");
+  };
+  PosixConsole console(LocaleUsesUtf8(value("LC_ALL"), value("LC_CTYPE"), value("LANG")));
+  console.WriteReport(line);
+}
+
 std::unique_ptr<Console> MakePosixConsole() {
   const Environment environment = ProcessEnvironment();
   return std::make_unique<PosixConsole>(LocaleUsesUtf8(

@@ -1,9 +1,11 @@
 #include "platform/text_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vortel::platform {
 namespace {
 constexpr int kCtrlZ = 26;
-constexpr std::size_t kChunk = std::size_t{16} * 1024;
 }  // namespace
 
 TextFile::~TextFile() { Close(); }
@@ -14,27 +16,46 @@ int TextFile::Open(const std::string& name) {
   StopOnListingClash(files_, err);
   if (err != 0) return err;
   handle_ = handle;
-  buffer_.clear();
+  size_ = 0;
   pos_ = 0;
   physicalEnd_ = false;
   return 0;
 }
 
-int TextFile::Peek(int& err) {
+bool TextFile::Fill(int& err) {
   err = 0;
-  if (pos_ < buffer_.size()) return buffer_[pos_];
-  if (physicalEnd_ || handle_ == kNoFile) return -1;
-  buffer_.resize(kChunk);
-  std::size_t got = 0;
-  err = files_.Read(handle_, buffer_.data(), kChunk, got);
-  buffer_.resize(err == 0 ? got : 0);
+  size_ = 0;
   pos_ = 0;
-  if (err != 0) return -1;
+  if (physicalEnd_ || handle_ == kNoFile) return false;
+  if (buffer_ == nullptr) buffer_ = std::make_unique<unsigned char[]>(kChunk);
+  std::size_t got = 0;
+  err = files_.Read(handle_, buffer_.get(), kChunk, got);
+  if (err != 0) return false;
   if (got == 0) {
     physicalEnd_ = true;
-    return -1;
+    return false;
   }
-  return buffer_[0];
+  size_ = got;
+  return true;
+}
+
+int TextFile::Peek(int& err) {
+  err = 0;
+  if (pos_ < size_) return buffer_[pos_];
+  return Fill(err) ? buffer_[0] : -1;
+}
+
+std::size_t TextFile::TakeUpToLineEnd(std::size_t count) {
+  const unsigned char* const from = buffer_.get() + pos_;
+  count = std::min(count, size_ - pos_);
+  // Each search stops where the one before found its byte.
+  for (const int end : {int{'\r'}, int{'\n'}, kCtrlZ}) {
+    if (const void* found = std::memchr(from, end, count)) {
+      count = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - from);
+    }
+  }
+  pos_ += count;
+  return count;
 }
 
 int TextFile::ReadLine(std::string& line, bool& atEnd) {
@@ -42,14 +63,19 @@ int TextFile::ReadLine(std::string& line, bool& atEnd) {
   atEnd = true;
   int err = 0;
   int c = Peek(err);
-  while (err == 0 && c >= 0 && c != '\r' && c != '\n' && c != kCtrlZ && line.size() < kMaxLine) {
-    line.push_back(static_cast<char>(c));
-    Take();
+  while (err == 0 && c >= 0 && line.size() < kMaxLine) {
+    const std::size_t at = pos_;
+    const std::size_t taken = TakeUpToLineEnd(kMaxLine - line.size());
+    line.append(reinterpret_cast<const char*>(buffer_.get()) + at, taken);
     c = Peek(err);
+    if (taken == 0) break;  // at a line end or Ctrl-Z
   }
-  // The rest of an over-long line is dropped, up to its line end.
+  // The rest of an over-long line is dropped, up to its line end: a block
+  // at a time, and over a sparse file's holes (which read as NUL bytes, no
+  // line end among them) without reading them.
   while (err == 0 && c >= 0 && c != '\r' && c != '\n' && c != kCtrlZ) {
-    Take();
+    TakeUpToLineEnd(size_ - pos_);
+    if (pos_ == size_) files_.SkipHole(handle_);
     c = Peek(err);
   }
   if (err == 0 && c == '\r') {

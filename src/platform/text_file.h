@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace vortel::platform {
 class TextFile {
  public:
   static constexpr std::size_t kMaxLine = 255;
+  // The file is read in blocks of this size; the rest of an over-long line
+  // is stepped over a block at a time, so a header of gigabytes without a
+  // line end reads at the speed of the reads.
+  static constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
   explicit TextFile(FileSystem& files) : files_(files) {}
   ~TextFile();
@@ -34,10 +39,16 @@ class TextFile {
   // The next byte without taking it, or -1 at the physical end.
   int Peek(int& err);
   void Take() { ++pos_; }
+  // Reads the next block; false at the physical end or on a failed read.
+  bool Fill(int& err);
+  // Takes bytes up to the next line end or Ctrl-Z, at most count of them,
+  // from what is buffered; returns how many.
+  std::size_t TakeUpToLineEnd(std::size_t count);
 
   FileSystem& files_;
   FileHandle handle_ = kNoFile;
-  std::vector<unsigned char> buffer_;
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t size_ = 0;
   std::size_t pos_ = 0;
   bool physicalEnd_ = false;
 };

@@ -69,7 +69,9 @@ std::string SetSince(LongOptions& options, std::string_view value) {
   return "--since takes a date (2026-12-01) or a number of days (3), not " + std::string(value);
 }
 
-const std::vector<LongOptionRow> kTable = {
+// A constant table: nothing is allocated before main, where a shortage of
+// memory could not be reported.
+constexpr LongOptionRow kTable[] = {
     {"areas", nullptr, "print the areas: name, access level, description",
      [](LongOptions& o, std::string_view) {
        o.areas = true;
@@ -204,7 +206,7 @@ const LongOptionRow* FindRow(std::string_view typed, std::string& error) {
 
 }  // namespace
 
-const std::vector<LongOptionRow>& LongOptionTable() { return kTable; }
+std::span<const LongOptionRow> LongOptionTable() { return kTable; }
 
 LongOptions TakeLongOptions(const std::vector<std::string>& arguments,
                             std::vector<std::string>& dosArguments) {

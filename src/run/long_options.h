@@ -7,6 +7,7 @@
 // help lists it, so the two cannot drift apart.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +48,7 @@ struct LongOptionRow {
 };
 
 // Every long option, in the order --help shows them.
-const std::vector<LongOptionRow>& LongOptionTable();
+std::span<const LongOptionRow> LongOptionTable();
 
 // Splits the arguments: long options into the result, the rest into dosArguments.
 LongOptions TakeLongOptions(const std::vector<std::string>& arguments,

@@ -20,7 +20,7 @@ namespace vortel {
 
 RunContext::RunContext(const platform::Host& h)
     : host(h),
-      heapExhausted{StopKind::RuntimeError, platform::kHeapExhausted, "allocating memory"},
+      heapExhausted{StopKind::RuntimeError, platform::kHeapExhausted, std::string(kHeapExhaustedPlace)},
       listing(h.files),
       directoryCatalogue(h.files, nullptr, StopKind::ConsoleMessage),
       fileCatalogue(h.files, &listing, StopKind::ListingMessage) {}
@@ -263,9 +263,11 @@ int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
 }
 
 // Host set-up that the run lacked (a drive without a folder) is told on the
-// console once, after the listing.
+// console once, after the listing; so is each folder whose files could not
+// be looked for on disk.
 int WithSetupNote(RunContext& ctx, int exitCode) {
   try {
+    for (const std::string& failure : ctx.host.files.TakeLookupFailures()) Warn(ctx, failure);
     std::string note = ctx.host.files.TakeSetupNote();
     if (!note.empty()) ctx.host.console.Write(kHostPrefix + note + "\r\n");
   } catch (const std::bad_alloc&) {

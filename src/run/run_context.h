@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "listing/listing_options.h"
@@ -24,6 +25,8 @@ inline constexpr const char* kDirectoryCatalogueName = "FILEDIR.SL2";
 // --audit's exit code when the board and its disk differ: apart from every
 // error's, as diff keeps 1 for "the files differ".
 inline constexpr int kAuditFindingsExit = 10;
+// The place an exhausted heap's report names.
+inline constexpr std::string_view kHeapExhaustedPlace = "allocating memory";
 
 struct RunContext {
   explicit RunContext(const platform::Host& host);

@@ -198,6 +198,43 @@ TEST(FaultsIo, ExhaustedHeapIsRuntimeError203) {
 #endif
 }
 
+// Address-space limits from too little for the loader to ample: a run
+// lists or reports error 203, and never aborts, as it did when memory was
+// short before main (a table allocated while the program was still being
+// set up, then an exception that found no room to be thrown).
+TEST(FaultsIo, MemoryShortFromTheStartIsRuntimeError203NotAnAbort) {
+#ifdef VORTEL_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#else
+  TempDir board;
+  WriteBoard(board);
+  int listed = 0;
+  int reported = 0;
+  for (int kilobytes = 3000; kilobytes <= 10000; kilobytes += 40) {
+    SCOPED_TRACE(kilobytes);
+    const ProcessResult r =
+        RunProcess("/bin/sh", {"-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\"", VORTEL_BINARY},
+                   {.workDir = board.path()});
+    EXPECT_EQ(r.signal, 0);
+    // Too little for the loader to start the program at all.
+    if (r.exitCode == 127 && (r.err.find("error while loading shared libraries") != std::string::npos ||
+                              r.err.find("cannot allocate TLS") != std::string::npos)) {
+      continue;
+    }
+    if (r.exitCode == 203) {
+      ++reported;
+      EXPECT_EQ(r.out.substr(r.out.rfind("Runtime error")), "Runtime error 203 allocating memory.\r\n");
+      EXPECT_NE(r.err.find("Runtime error 203 allocating memory.\r\n"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      ++listed;
+    }
+  }
+  EXPECT_GT(reported, 0);
+  EXPECT_GT(listed, 0);
+#endif
+}
+
 // Standard streams that are closed or lead nowhere: each run ends with a
 // word on the console, and no board file is read as standard input or
 // written as standard output.

@@ -10,6 +10,7 @@
 
 #include "fixtures/listing_schema.h"
 #include "fixtures/process.h"
+#include "fixtures/sanitized.h"
 #include "fixtures/sl2_writer.h"
 
 namespace vortel::fixtures {
@@ -76,6 +77,57 @@ TEST(FolderReadForEveryFile, LookupSystemCallsStayConstantPerFolder) {
   EXPECT_EQ(large.folderOpens, 1);
   EXPECT_EQ(small.fileLookups, 0);
   EXPECT_EQ(large.fileLookups, 0);
+}
+
+// Every folder read fails for want of a file handle (a limit of four: the
+// three standard streams and the catalogue being listed). The files are
+// not known to be missing: the documents say unknown, and the console says
+// which folder could not be read and why; the run still lists.
+TEST(FolderThatCannotBeRead, FilesAreUnknownNotMissing) {
+#ifdef VORTEL_SANITIZED
+  GTEST_SKIP() << "UBSan's check of a virtual call opens a pipe, which four handles leave no room for";
+#endif
+  TempDir board;
+  board.Write("area/AREA.SL2", MakeFileCatalogue({{.fileName = "THERE.ZIP", .description = "On disk"},
+                                                  {.fileName = "GONE.ZIP", .description = "Not on disk"}})
+                                   .Bytes());
+  board.Write("area/there.zip", "");
+  board.Write("FILEDIR.SL2", MakeDirectoryCatalogue({{"AREA", "area/", "The area", 0}}).Bytes());
+  struct Case {
+    const char* what;
+    std::string option;
+    std::vector<std::string> want;
+    std::vector<std::string> never;
+  };
+  const Case cases[] = {
+      {"JSON", "--json", {"\"onDisk\": null, \"hostPath\": null"}, {"\"onDisk\": false", "\"onDisk\": true"}},
+      {"HTML", "--html", {"<td class=\"c-disk\">?</td>"}, {"class=\"missing\"", "c-disk\">no<", "c-disk\">yes<"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = board / "out";
+    // Handles the test's own runner left open would count against the limit.
+    const ProcessResult r = RunProcess(
+        "/usr/bin/env",
+        {"python3", "-c",
+         "import os, resource, sys\n"
+         "os.closerange(3, 1 << 16)\n"
+         "resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))\n"
+         "os.execv(sys.argv[1], sys.argv[1:])\n",
+         VORTEL_BINARY, c.option},
+        {.workDir = board.path(), .stdoutPath = out});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("vortel: cannot read the folder "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/area (Too many open files): whether its files are on disk is unknown\r\n"),
+              std::string::npos)
+        << r.err;
+    const std::string doc = ReadFileBytes(out);
+    for (const std::string& want : c.want) EXPECT_NE(doc.find(want), std::string::npos) << want;
+    for (const std::string& never : c.never) EXPECT_EQ(doc.find(never), std::string::npos) << never;
+    if (c.option == "--json") {
+      EXPECT_EQ(SchemaMisfit(out), "");
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,43 @@ TEST(FolderIndex, FolderThatCannotBeReadHoldsNothing) {
   const FolderIndex index(dir / "none");
   EXPECT_EQ(index.size(), 0u);
   EXPECT_FALSE(index.HoldsFile("X"));
+}
+
+// "Not there" is an answer only when the host could look: a folder that is
+// missing holds no file, but one that could not be read for another reason
+// (here a name too long for the host; in a run, no file handle left, no
+// right to read, a failing disk) may hold any, and so may a link whose end
+// could not be examined.
+TEST(FolderIndex, LookupThatFailsIsUnknownNotNo) {
+  fixtures::TempDir dir;
+  dir.Write("file.txt", "");
+  dir.Write("FILE.ZIP", "");
+  ASSERT_EQ(::symlink((std::string(300, 'x') + "/end").c_str(), (dir / "LONG.LNK").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (dir / "GONE.LNK").c_str()), 0);
+  struct Case {
+    const char* what;
+    std::string folder;
+    const char* asked;
+    OnDisk answer;
+    int error;
+  };
+  const Case cases[] = {
+      {"a file that is there", dir.path(), "FILE.ZIP", OnDisk::Yes, ENAMETOOLONG},
+      {"a file that is not there", dir.path(), "OTHER.ZIP", OnDisk::No, ENAMETOOLONG},
+      {"a link that leads nowhere", dir.path(), "GONE.LNK", OnDisk::No, ENAMETOOLONG},
+      {"a link whose end cannot be examined", dir.path(), "LONG.LNK", OnDisk::Unknown, ENAMETOOLONG},
+      {"a missing folder", dir / "none", "FILE.ZIP", OnDisk::No, 0},
+      {"a file where the folder should be", dir / "file.txt", "FILE.ZIP", OnDisk::No, 0},
+      {"a folder that cannot be read", dir / std::string(300, 'y'), "FILE.ZIP", OnDisk::Unknown, ENAMETOOLONG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FolderIndex index(c.folder);
+    std::string_view hostName;
+    EXPECT_EQ(index.Look(c.asked, hostName), c.answer);
+    EXPECT_EQ(hostName, c.answer == OnDisk::Yes ? std::string_view(c.asked) : std::string_view());
+    EXPECT_EQ(index.error(), c.error);
+  }
 }
 
 }  // namespace

@@ -77,7 +77,11 @@ TEST(ListingStreamTest, EncodingDecidesTheBytesThatGoOut) {
   // No control byte reaches a terminal raw, the triangle's included; to a
   // terminal that does not decode UTF-8, bytes 0x80 to 0x9F are commands too.
   const std::string cp437OnTerminal = "\xB2\xB1\xB0 Caf? ? \xCD? x\r\n";
-  const std::string cp437OnUtf8Terminal = "\xB2\xB1\xB0 Caf\x82 ? \xCD? x\r\n";
+  // A terminal that takes UTF-8 is sent nothing else: the code page 437
+  // bytes are no UTF-8, and one pair of them may be a C1 control's.
+  const std::string cp437OnUtf8Terminal = "??? Caf? ? ?? x\r\n";
+  // One that does not is sent no UTF-8 either, only ASCII.
+  const std::string asciiOnTerminal = "??? Caf? ? ?? x\r\n";
   struct Case {
     const char* what;
     ListingEncoding encoding;
@@ -90,7 +94,7 @@ TEST(ListingStreamTest, EncodingDecidesTheBytesThatGoOut) {
       {"automatic to a UTF-8 terminal", ListingEncoding::Automatic, true, true, utf8OnTerminal},
       {"automatic to another terminal", ListingEncoding::Automatic, true, false, cp437OnTerminal},
       {"utf-8 to a file", ListingEncoding::Utf8, false, false, utf8},
-      {"utf-8 to a terminal that is not UTF-8", ListingEncoding::Utf8, true, false, utf8OnTerminal},
+      {"utf-8 to a terminal that is not UTF-8", ListingEncoding::Utf8, true, false, asciiOnTerminal},
       {"cp437 to a file", ListingEncoding::Cp437, false, false, made},
       {"cp437 to a UTF-8 terminal", ListingEncoding::Cp437, true, true, cp437OnUtf8Terminal},
   };

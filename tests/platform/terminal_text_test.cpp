@@ -33,6 +33,22 @@ constexpr TerminalForm kConsoleUtf8{.utf8 = true, .utf8Terminal = true, .lineFee
 constexpr TerminalForm kConsolePlain{.lineFeedAlone = true};
 constexpr TerminalForm kDocumentUtf8{
     .utf8 = true, .utf8Terminal = true, .utf8Text = true, .lineFeedAlone = true};
+constexpr TerminalForm kJsonUtf8{.utf8 = true,
+                                 .utf8Terminal = true,
+                                 .utf8Text = true,
+                                 .lineFeedAlone = true,
+                                 .syntax = DocumentSyntax::Json};
+constexpr TerminalForm kJsonPlain{.utf8Text = true, .lineFeedAlone = true, .syntax = DocumentSyntax::Json};
+constexpr TerminalForm kHtmlUtf8{.utf8 = true,
+                                 .utf8Terminal = true,
+                                 .utf8Text = true,
+                                 .lineFeedAlone = true,
+                                 .syntax = DocumentSyntax::Html};
+constexpr TerminalForm kHtmlPlain{.utf8Text = true, .lineFeedAlone = true, .syntax = DocumentSyntax::Html};
+// Code page 437 text asked for in UTF-8 on a terminal that does not take it.
+constexpr TerminalForm kListingAscii{.cp437Letters = true, .asciiOnly = true};
+// Code page 437 bytes asked for as they are on a terminal that takes UTF-8.
+constexpr TerminalForm kListingRawUtf8{.utf8Terminal = true, .cp437Letters = true};
 
 TEST(TerminalTextTest, ControlBytesAreShownNeverSent) {
   struct Case {
@@ -63,7 +79,30 @@ TEST(TerminalTextTest, ControlBytesAreShownNeverSent) {
        "\u00A2\u00A3\u00A5"},
       {"high bytes from 0xA0 pass to a plain terminal", kListingPlain, "\xb0\xcd\xff",
        "\xb0\xcd\xff"},
-      {"the console's high bytes pass to a UTF-8 terminal", kConsoleUtf8, "\x9b\x82", "\x9b\x82"},
+      {"the console's UTF-8 passes to a UTF-8 terminal", kConsoleUtf8, "Caf\xc3\xa9 \xf0\x9f\x98\x80",
+       "Caf\xc3\xa9 \xf0\x9f\x98\x80"},
+      {"stray high bytes are no UTF-8, shown as such", kConsoleUtf8, "\x9b\x82", "??"},
+      {"C1 characters never reach a UTF-8 terminal", kConsoleUtf8, "a\xc2\x9b" "2J\xc2\x90\xc2\x80", "a?2J??"},
+      {"overlong forms of C1 and escape are stand-ins", kConsoleUtf8, "\xc0\x9b\xe0\x82\x9b\xc1\x9b",
+       "???????"},
+      {"surrogates and code points past U+10FFFF are stand-ins", kConsoleUtf8, "\xed\xa0\x80\xf4\x90\x80\x80",
+       "???????"},
+      {"a sequence cut short by a control", kConsoleUtf8, "\xe2\x86\x1b", "??\u2190"},
+      {"a sequence cut short by the end", kConsoleUtf8, "x\xe2\x86", "x??"},
+      {"raw code page 437 on a UTF-8 terminal: only what is UTF-8 passes", kListingRawUtf8,
+       "\xc2\x9b\xcd\xcd\x82", "??\xcd\x82"},
+      {"code page 437 asked for in UTF-8 on a plain terminal is ASCII", kListingAscii,
+       "Caf\x82 \x1b\xcd\x9b\r\n", "Caf? ???\r\n"},
+      {"a JSON document's C1 characters as escapes on a UTF-8 terminal", kJsonUtf8, "\"T\xc2\x9bX\xc3\xa9\"\n",
+       "\"T\\u009bX\xc3\xa9\"\n"},
+      {"a JSON document is ASCII on a plain terminal", kJsonPlain,
+       "\"Caf\xc3\xa9 \xe2\x86\x90 \xf0\x9f\x98\x80 \xc2\x9b\"\n",
+       "\"Caf\\u00e9 \\u2190 \\ud83d\\ude00 \\u009b\"\n"},
+      {"an HTML document's C1 characters as references on a UTF-8 terminal", kHtmlUtf8, "<p>\xc2\x9b\xc3\xa9</p>",
+       "<p>&#x9b;\xc3\xa9</p>"},
+      {"an HTML document is ASCII on a plain terminal", kHtmlPlain,
+       "<td>Caf\xc3\xa9 \xe2\x86\x90\xf0\x9f\x98\x80\x1b</td>\n", "<td>Caf&#xe9; &#x2190;&#x1f600;?</td>\n"},
+      {"bytes of no UTF-8 in a document are stand-ins", kJsonPlain, "\"\xff\xc3\"", "\"??\""},
       {"the console's C1 bytes on a plain terminal", kConsolePlain, "\x9b\x82\xe9", "??\xe9"},
       {"a UTF-8 document keeps its letters, not its controls", kDocumentUtf8,
        "\"Caf\xc3\xa9\x1b\"\n", "\"Caf\xc3\xa9\u2190\"\n"},

@@ -1,6 +1,11 @@
 #include "platform/text_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -78,7 +83,9 @@ TEST(TextFileTest, LinesEndAtCrLfOrCrLfAndTheTextAtCtrlZOrTheEnd) {
 TEST(TextFileTest, LineEndsAndCutsHoldAcrossReadChunks) {
   // The file is read in blocks; a line end split between two of them is
   // still one line end, and a long line is skipped across them.
-  for (std::size_t before : {16383u, 16384u, 32767u, 40000u}) {
+  constexpr std::size_t kChunk = TextFile::kChunk;
+  for (std::size_t before : {std::size_t{16383}, std::size_t{40000}, kChunk - 1, kChunk, kChunk + 1,
+                             3 * kChunk - 1, 3 * kChunk + 254, 3 * kChunk + 255}) {
     SCOPED_TRACE(before);
     const std::string contents = std::string(before, 'x') + "\r\nNEXT\r\n";
     EXPECT_EQ(ReadAllLines(contents), (std::vector<std::string>{std::string(255, 'x'), "NEXT"}));
@@ -90,6 +97,50 @@ TEST(TextFileTest, LineEndsAndCutsHoldAcrossReadChunks) {
     many += expected.back() + (i % 2 == 0 ? "\r\n" : "\n");
   }
   EXPECT_EQ(ReadAllLines(many), expected);
+}
+
+// An over-long line's rest is skipped a block at a time, whatever its
+// length: the reads are as many as the blocks, and a sparse file's hole
+// (NUL bytes, no line end among them) is not read at all, so a header of
+// 64 GiB that is nearly all hole is no longer read for minutes.
+TEST(TextFileTest, LongLineIsSkippedByTheBlockAndOverHoles) {
+  struct Case {
+    const char* what;
+    bool sparse;
+    std::size_t rest;  // the bytes after the line's first 255
+    int mostReads;
+  };
+  const Case cases[] = {
+      {"a long line of letters", false, 8 * TextFile::kChunk, 8 + 2},
+      {"a gigabyte of hole", true, std::size_t{1} << 30, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::TempDir dir;
+    const std::string name = dir / "LONG.HDR";
+    dir.Write("LONG.HDR", "A\r\n");
+    const std::size_t tailAt = 3 + 255 + c.rest;
+    if (c.sparse) {
+      ASSERT_EQ(::truncate(name.c_str(), static_cast<off_t>(tailAt)), 0);
+    } else {
+      dir.Write("LONG.HDR", "A\r\n" + std::string(tailAt - 3, 'x'));
+    }
+    std::FILE* out = std::fopen(name.c_str(), "ab");
+    std::fputs("TAIL\r\nB\r\n", out);
+    std::fclose(out);
+    if (c.sparse) {
+      const int fd = ::open(name.c_str(), O_RDONLY);
+      const off_t data = ::lseek(fd, TextFile::kChunk, SEEK_DATA);
+      ::close(fd);
+      if (data <= static_cast<off_t>(TextFile::kChunk)) GTEST_SKIP() << "this file system shows no holes";
+    }
+    auto host = MakePosixFileSystem();
+    fixtures::FaultFileSystem files(*host);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ForEachLine(files, name, "the header", [&](const std::string& line) { lines.push_back(line); }));
+    EXPECT_EQ(lines, (std::vector<std::string>{"A", std::string(255, c.sparse ? '\0' : 'x'), "B"}));
+    EXPECT_LE(files.Count(fixtures::FileOperation::Read), c.mostReads);
+  }
 }
 
 TEST(TextFileTest, MissingFileDoesNotOpen) {
