@@ -532,6 +532,29 @@ TEST(Site, FeedHoldsTheNewestFilesOfTheBoard) {
             std::string::npos);
 }
 
+// Regression: a single page of 100,000 files took a browser over a minute
+// to open, and nothing said that a site splits the listing.
+TEST(SinglePage, PastTwentyThousandFilesTheConsoleSuggestsASite) {
+  struct Case {
+    int files;
+    bool told;
+  };
+  for (const Case& c : std::vector<Case>{{20000, false}, {20001, true}}) {
+    SCOPED_TRACE(c.files);
+    fixtures::TempDir board;
+    WriteBoard(board, {{{"BIG", "big/", "Many", 0}, ManyFiles(c.files)}});
+    const test::InProcessRun run = RunInProcess(board, {"--html", "*LIST.HTM"});
+    ASSERT_EQ(run.exitCode, 0) << run.console;
+    const std::string line = "vortel: the page lists " + std::string(c.files == 20000 ? "20,000" : "20,001") +
+                             " files; browsers grow slow past 20,000 files on one page, and --site=DIR "
+                             "splits the listing into pages\r\n";
+    EXPECT_EQ(run.console.find(line) != std::string::npos, c.told) << run.console;
+    // The page itself is whole all the same.
+    const std::string page = fixtures::ReadFileBytes(board / "LIST.HTM");
+    EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+  }
+}
+
 TEST(Site, RefusesAStarListingBesideIt) {
   fixtures::TempDir board;
   WriteBoard(board, TwoAreas());
