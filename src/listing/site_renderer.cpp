@@ -39,9 +39,10 @@ constexpr std::string_view kStyleFile = "vortel.css";
 constexpr std::string_view kScriptFile = "vortel.js";
 constexpr std::string_view kIndexFile = "index.html";
 constexpr std::string_view kFeedFile = "new.xml";
+// XML allows no "--" inside a comment.
 constexpr std::string_view kFeedMark =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<!-- Made by vortel --site, which replaces it when it makes the site again. -->\n";
+    "<!-- Made by vortel with its site option, which replaces it when it makes the site again. -->\n";
 constexpr std::string_view kBuildPrefix = "build-";
 constexpr std::size_t kFeedEntries = 100;
 

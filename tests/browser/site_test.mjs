@@ -163,6 +163,12 @@ test('the site of 1,000,000 files: index and pages are light, link in order, and
   assert.ok(weight(fetched) < 1e6, `page 500 weighs ${weight(fetched)} bytes`);
   assert.equal(await page.$$eval('table.files tbody tr', (r) => r.length), 1000);
   assert.match(await page.textContent('header nav.pager .here'), /^Page 500 of 1,000$/);
+  if (shots) {
+    await page.screenshot({ path: path.join(shots, 'site-big-page500-1366.png') });
+    await page.setViewportSize(phone);
+    await page.screenshot({ path: path.join(shots, 'site-big-page500-360.png') });
+    await page.setViewportSize(desktop);
+  }
   const firstName = (await names(page))[0];
   assert.equal(await page.getAttribute('header nav.pager a[rel=next]', 'href'),
     path.basename(first).replace(/\.html$/, '-p501.html'));

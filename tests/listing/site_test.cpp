@@ -508,7 +508,9 @@ TEST(Site, FeedHoldsTheNewestFilesOfTheBoard) {
   WriteBoard(board, {{{"OLD", "old/", "Old files", 0}, old}, {{"FRESH", "fresh/", "Fresh", 0}, {earlier, latest}}});
   ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=50"}).exitCode, 0);
   const std::string feed = fixtures::ReadFileBytes(board / "out/new.xml");
-  EXPECT_EQ(feed.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- Made by vortel --site", 0), 0u);
+  // Regression: the mark's "--site" made the feed a comment no XML parser takes.
+  EXPECT_EQ(feed.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- Made by vortel with its site option", 0), 0u);
+  EXPECT_EQ(feed.find("--", feed.find("<!--") + 4), feed.find("-->"));
   EXPECT_NE(feed.find("<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"), std::string::npos);
   EXPECT_EQ(Count(feed, "<entry>"), 100u);
   EXPECT_EQ(feed.substr(feed.size() - 8), "</feed>\n");
