@@ -36,7 +36,7 @@ form.picker{display:inline-flex;gap:.3rem;align-items:center;margin:0}
 form.picker input{width:5.5rem}
 ol.pages{margin:.2rem 0 .3rem;padding-left:1.2rem;columns:16rem;font-size:.9em}
 .feed{margin:0 0 1rem}
-table.files th button{all:inherit;cursor:pointer}
+table.files th button{font:inherit;color:inherit;background:none;border:0;padding:0;margin:0;text-align:inherit;cursor:pointer}
 table.files th button:focus-visible{outline:2px solid var(--accent);outline-offset:2px}
 .table-wrap{overflow-x:auto}
 table.files{width:100%;border-collapse:collapse;table-layout:fixed}
