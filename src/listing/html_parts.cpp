@@ -36,6 +36,13 @@ form.picker{display:inline-flex;gap:.3rem;align-items:center;margin:0}
 form.picker input{width:5.5rem}
 ol.pages{margin:.2rem 0 .3rem;padding-left:1.2rem;columns:16rem;font-size:.9em}
 .feed{margin:0 0 1rem}
+form.search{display:flex;flex-wrap:wrap;gap:.4rem;align-items:center;margin:.3rem 0 .8rem}
+form.search input{flex:1 1 12rem;max-width:28rem;font:inherit;padding:.25rem .4rem}
+.search-results{background:var(--card);border:1px solid var(--line);border-radius:8px;padding:.6rem 1rem;margin:0 0 1rem}
+.search-results ol{margin:.3rem 0;padding-left:1.4rem}
+.search-results li{padding:.2rem 0}
+.search-results .r-meta{color:var(--muted);font-size:.9em}
+.search-results .r-name{font-family:"DejaVu Sans Mono",Menlo,Consolas,monospace}
 table.files th button{font:inherit;color:inherit;background:none;border:0;padding:0;margin:0;text-align:inherit;cursor:pointer}
 table.files th button:focus-visible{outline:2px solid var(--accent);outline-offset:2px}
 .table-wrap{overflow-x:auto}
@@ -106,6 +113,131 @@ const std::string_view kScript = R"js(
       location.href = stem + (n > 1 ? '-p' + n : '') + '.html';
     });
   });
+  // The site's search: its index files are scripts, loaded when a query
+  // needs them, so that it works from file:// as over HTTP.
+  var form = document.querySelector('form.search');
+  if (form) {
+    form.hidden = false;
+    var base = form.getAttribute('data-base'), out = document.getElementById('search-results');
+    var loaded = {}, waiting = {};
+    window.vortelSearch = function (kind, n, data) {
+      var k = kind + n;
+      loaded[k] = data;
+      (waiting[k] || []).forEach(function (w) { w[0](data); });
+      delete waiting[k];
+    };
+    var load = function (kind, n) {
+      var k = kind + n;
+      if (loaded[k]) return Promise.resolve(loaded[k]);
+      return new Promise(function (resolve, reject) {
+        if (waiting[k]) { waiting[k].push([resolve, reject]); return; }
+        waiting[k] = [[resolve, reject]];
+        var s = document.createElement('script');
+        s.src = base + (kind === 'm' ? 'search.js' : 'search-' + kind + n + '.js');
+        s.onerror = function () {
+          (waiting[k] || []).forEach(function (w) { w[1](new Error('The search index cannot be read.')); });
+          delete waiting[k];
+        };
+        document.head.appendChild(s);
+      });
+    };
+    var words = function (text) { return text.toLowerCase().split(/[^0-9a-z]+/).filter(Boolean); };
+    var starts = function (word, prefix) { return word.lastIndexOf(prefix, 0) === 0; };
+    // The files that hold a word beginning with prefix: from the shards
+    // whose words may begin so, four at most.
+    var lookup = function (m, prefix) {
+      var s = m.shards, lo = 0, hi = s.length - 1, at = 0;
+      while (lo <= hi) { var mid = (lo + hi) >> 1; if (s[mid] <= prefix) { at = mid; lo = mid + 1; } else { hi = mid - 1; } }
+      var list = [at];
+      for (var i = at + 1; i < s.length && starts(s[i], prefix); i++) list.push(i);
+      return Promise.all(list.slice(0, 4).map(function (n) { return load('w', n); })).then(function (shards) {
+        var ids = {}, count = 0, some = list.length > 4;
+        shards.forEach(function (shard) {
+          shard.forEach(function (w) {
+            if (!starts(w[0], prefix)) return;
+            count += w[1];
+            if (w[1] > w[2].length) some = true;
+            w[2].forEach(function (id) { ids[id] = true; });
+          });
+        });
+        return { ids: Object.keys(ids).map(Number).sort(function (a, b) { return a - b; }), count: count, some: some };
+      });
+    };
+    var record = function (m, id) {
+      return load('r', Math.floor(id / m.chunk)).then(function (chunk) { return chunk[id % m.chunk]; });
+    };
+    var holdsAll = function (r, query) {
+      var own = words(r[2] + ' ' + r[6] + ' ' + r[7]);
+      return query.every(function (q) { return own.some(function (w) { return starts(w, q); }); });
+    };
+    var show = function (m, r) {
+      var area = m.areas[r[0]], li = document.createElement('li'), a = document.createElement('a');
+      a.className = 'r-name';
+      a.href = base + area[2] + (r[1] > 1 ? '-p' + r[1] : '') + '.html#' + encodeURIComponent(r[2]);
+      a.textContent = r[2];
+      var meta = document.createElement('span');
+      meta.className = 'r-meta';
+      meta.textContent = ' ' + area[0] + ' \u00b7 ' + r[4] + ' \u00b7 ' + r[5];
+      meta.title = r[3].toLocaleString('en-US') + ' bytes';
+      var desc = document.createElement('div');
+      desc.textContent = r[6] + (r[7] ? ' ' + r[7] : '');
+      li.appendChild(a); li.appendChild(meta); li.appendChild(desc);
+      return li;
+    };
+    var run = function (text) {
+      var query = words(text);
+      out.hidden = false;
+      out.textContent = query.length ? 'Searching\u2026' : 'Type a word of a file\'s name or description.';
+      if (!query.length) return;
+      load('m', 0).then(function (m) {
+        return Promise.all(query.map(function (q) { return lookup(m, q); })).then(function (found) {
+          // The word held by the fewest files leads; each of its files is
+          // checked for the others.
+          var lead = found.reduce(function (a, b) { return b.count < a.count ? b : a; });
+          var list = document.createElement('ol'), shown = 0, next = 0;
+          var head = document.createElement('p'), more = document.createElement('button');
+          more.type = 'button';
+          more.textContent = 'More results';
+          out.textContent = '';
+          out.appendChild(head); out.appendChild(list);
+          var tell = function () {
+            var done = next >= lead.ids.length, n = function (x) { return x.toLocaleString('en-US'); };
+            var files = function (x) { return n(x) + (x === 1 ? ' file' : ' files'); };
+            if (done && shown === 0) head.textContent = 'No file matches "' + text + '".';
+            else if (done && !lead.some) head.textContent = files(shown) + (shown === 1 ? ' matches "' : ' match "') + text + '".';
+            else if (query.length === 1) head.textContent = files(lead.count) + ' match "' + text + '"; the first ' + n(shown) + ' are shown.';
+            else head.textContent = 'The first ' + files(shown) + ' that match "' + text + '" are shown.';
+          };
+          var page = function () {
+            var want = shown + 20;
+            var step = function () {
+              if (shown >= want || next >= lead.ids.length) {
+                tell();
+                if (next < lead.ids.length) out.appendChild(more); else if (more.parentNode) out.removeChild(more);
+                return;
+              }
+              return record(m, lead.ids[next++]).then(function (r) {
+                if (r && holdsAll(r, query)) { list.appendChild(show(m, r)); shown++; }
+                return step();
+              });
+            };
+            return step();
+          };
+          more.addEventListener('click', page);
+          return page();
+        });
+      }).catch(function (e) { out.textContent = e.message; });
+    };
+    form.addEventListener('submit', function (e) {
+      e.preventDefault();
+      run(form.elements.q.value);
+    });
+    var asked = /[?&]q=([^&#]*)/.exec(location.search);
+    if (asked) {
+      form.elements.q.value = decodeURIComponent(asked[1].replace(/\+/g, ' '));
+      run(form.elements.q.value);
+    }
+  }
   function key(row, i, numeric) {
     var cell = row.cells[i], k = cell.getAttribute('data-key');
     if (k === null) k = cell.textContent;
@@ -191,6 +323,17 @@ std::string TableStart(std::string_view headingId, bool checkDisk) {
 std::string MarksNote() {
   return "<p class=\"marks\">In the St column, + and * are the board's two status marks for a file "
          "(its plus and its star); the board's header says what each means here.</p>\n";
+}
+
+std::string SearchBox(std::string_view base) {
+  std::string box = "<form class=\"search\" role=\"search\" hidden data-base=\"";
+  box += base;
+  box +=
+      "\"><label for=\"search-words\">Search the files</label> <input id=\"search-words\" type=\"search\" "
+      "name=\"q\" autocomplete=\"off\"> <button type=\"submit\">Search</button></form>\n"
+      "<section id=\"search-results\" class=\"search-results\" aria-live=\"polite\" aria-label=\"Search results\" "
+      "hidden></section>\n";
+  return box;
 }
 
 bool AreaUrlPath(std::string_view dosFolder, std::string& path) {

@@ -32,6 +32,9 @@ std::string HeadingNotes(std::string_view compiled, std::string_view narrowing);
 std::string TableStart(std::string_view headingId, bool checkDisk);
 // What the St column's marks are, in words beside the table.
 std::string MarksNote();
+// The search box of a site's page, shown by the script, and the place of
+// its results; base is the way from the page to the build's folder.
+std::string SearchBox(std::string_view base);
 
 // Where a row's name links to: below linkBase, the file's own path when
 // the disk is checked, else areaPath (the area's folder as a URL path)

@@ -13,6 +13,7 @@
 // build leaves the previous site as it was.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "listing/document_text.h"
 #include "listing/html_parts.h"
 #include "listing/renderer.h"
+#include "listing/site_search.h"
 #include "searchlight/file_catalogue.h"
 #include "support/text.h"
 
@@ -136,6 +138,7 @@ class SiteRenderer final : public ListingRenderer {
     page += html::HeadingNotes(compiled_, narrowing_);
     page += "<p class=\"feed\"><a href=\"" + std::string(kFeedFile) +
             "\" type=\"application/atom+xml\">New files (Atom feed)</a></p>\n";
+    page += html::SearchBox(build_ + "/");
     index_.Write(page);
   }
 
@@ -157,6 +160,8 @@ class SiteRenderer final : public ListingRenderer {
     pageNumber_ = 0;
     pages_.clear();
     inArea_ = true;
+    std::string stem = PageName(1);
+    search_->EnterArea(directory.name, directory.description, stem.substr(0, stem.size() - 5));
     OpenPage();
   }
 
@@ -178,6 +183,9 @@ class SiteRenderer final : public ListingRenderer {
     pages_.back().last.assign(file.fileName());
     ++rowsOnPage_;
     TakeForFeed(file);
+    if (int err = search_->Add(file, pageNumber_); err != 0) {
+      StopWithRuntimeError(err, "writing the site's search index " + search_->failedFile());
+    }
   }
 
   void DirectoryTotals(std::int32_t fileCount, double totalKb) override {
@@ -243,7 +251,10 @@ class SiteRenderer final : public ListingRenderer {
       build_ = std::string(kBuildPrefix) + std::to_string(newest + 1 + static_cast<std::uint64_t>(attempt));
       folder_ = web_.siteFolder + "/" + build_;
       err = files_.MakeFreshFolder(folder_);
-      if (err == 0) return;
+      if (err == 0) {
+        search_.emplace(files_, folder_, kScriptMark);
+        return;
+      }
     }
     StopWithRuntimeError(err, "creating the site folder " + folder_);
   }
@@ -337,6 +348,7 @@ class SiteRenderer final : public ListingRenderer {
     page += "<h1 id=\"area-name\"><span class=\"area-name\">" + areaName_ +
             "</span> <span class=\"area-desc\">" + areaDescription_ + "</span></h1>\n";
     page += html::HeadingNotes(compiled_, narrowing_);
+    page += html::SearchBox("");
     page += "</header>\n<main id=\"files\">\n<section class=\"sheet\">\n" + html::MarksNote();
     page += html::TableStart("area-name", disk_.Checks());
     page_.Write(page);
@@ -453,9 +465,12 @@ class SiteRenderer final : public ListingRenderer {
     page += "<nav class=\"toc\" aria-label=\"File areas\">\n<h2>File areas</h2>\n";
     if (!contents_.empty()) page += "<ol>\n" + contents_ + "</ol>\n";
     page += "</nav>\n<p class=\"grand-total\">" + summary + "</p>\n</main>\n";
-    page += html::PageEnd("", false);
+    page += html::PageEnd(build_ + "/" + std::string(kScriptFile), true);
     index_.Write(page);
     contents_.clear();
+    if (int err = search_->Finish(); err != 0 && mayStop) {
+      StopWithRuntimeError(err, "writing the site's search index " + search_->failedFile());
+    }
     WriteFeed(mayStop);
   }
 
@@ -491,6 +506,7 @@ class SiteRenderer final : public ListingRenderer {
   std::vector<char> scratch_;
   std::uint64_t listed_ = 0;
   std::vector<NewFile> newest_;
+  std::optional<SiteSearch> search_;
 };
 
 }  // namespace

@@ -45,6 +45,15 @@ std::string Total(const std::string& files, const std::string& bytes, const std:
          human + "</span>";
 }
 
+// The search box, hidden until the script shows it.
+std::string SearchBox(const std::string& base) {
+  return "<form class=\"search\" role=\"search\" hidden data-base=\"" + base +
+         "\"><label for=\"search-words\">Search the files</label> <input id=\"search-words\" type=\"search\" "
+         "name=\"q\" autocomplete=\"off\"> <button type=\"submit\">Search</button></form>\n"
+         "<section id=\"search-results\" class=\"search-results\" aria-live=\"polite\" aria-label=\"Search "
+         "results\" hidden></section>\n";
+}
+
 std::vector<Area> TwoAreas() {
   FileSpec doom{.fileName = "DOOM19S.ZIP", .description = "DOOM <shareware>", .fileSize = 18708,
                 .year = 95, .month = 2, .day = 1};
@@ -89,14 +98,16 @@ TEST(Site, SmallBoardIndexAndPageAsWritten) {
   EXPECT_EQ(fixtures::NamesIn(board / "public"),
             (std::vector<std::string>{"build-1", "index.html", "new.xml"}));
   EXPECT_EQ(fixtures::NamesIn(board / "public/build-1"),
-            (std::vector<std::string>{"area-1-games.html", "area-2-texts.html", "vortel.css", "vortel.js"}));
+            (std::vector<std::string>{"area-1-games.html", "area-2-texts.html", "search-r0.js", "search-w0.js",
+                                      "search.js", "vortel.css", "vortel.js"}));
   EXPECT_EQ(fixtures::ReadFileBytes(board / "public/index.html"),
             kPageTop +
                 "<title>File listing, Tuesday, December 22, 2026</title>\n"
                 "<link rel=\"stylesheet\" href=\"build-1/vortel.css\">\n</head>\n<body>\n"
                 "<header>\n<h1>File listing</h1>\n" +
                 kCompiled +
-                "<p class=\"feed\"><a href=\"new.xml\" type=\"application/atom+xml\">New files (Atom feed)</a></p>\n"
+                "<p class=\"feed\"><a href=\"new.xml\" type=\"application/atom+xml\">New files (Atom feed)</a></p>\n" +
+                SearchBox("build-1/") +
                 "<pre class=\"board-header\">Hi &lt;b&gt;</pre>\n"
                 "</header>\n"
                 "<main id=\"files\">\n"
@@ -109,7 +120,7 @@ TEST(Site, SmallBoardIndexAndPageAsWritten) {
                 "<p class=\"grand-total\">Listing contains " + Total("3 files", "2741888", "2,741,888", "2.6 MB") +
                 ".</p>\n"
                 "</main>\n" +
-                kFooter + "</body>\n</html>\n");
+                kFooter + "<script src=\"build-1/vortel.js\"></script>\n</body>\n</html>\n");
   EXPECT_EQ(WithoutPadding(fixtures::ReadFileBytes(board / "public/build-1/area-2-texts.html")),
             kPageTop +
                 "<title>TEXTS Texts ═ - File listing</title>\n"
@@ -120,7 +131,7 @@ TEST(Site, SmallBoardIndexAndPageAsWritten) {
                 "<p class=\"site-title\">File listing</p>\n"
                 "<h1 id=\"area-name\"><span class=\"area-name\">TEXTS</span> <span "
                 "class=\"area-desc\">Texts ═</span></h1>\n" +
-                kCompiled +
+                kCompiled + SearchBox("") +
                 "</header>\n<main id=\"files\">\n<section class=\"sheet\">\n" + kMarks +
                 "<div class=\"table-wrap\">\n<table class=\"files\" aria-labelledby=\"area-name\">\n" +
                 kTableHead +
@@ -159,8 +170,8 @@ TEST(Site, PageNamesAreSafeAndUniqueWhateverTheAreasAreCalled) {
   ASSERT_EQ(run.exitCode, 0) << run.console;
   EXPECT_EQ(fixtures::NamesIn(board / "out/build-1"),
             (std::vector<std::string>{"area-1-con.html", "area-2-x.html", "area-3-a-b.html",
-                                      "area-4.html", "area-5-hidden.html", "area-6-con.html",
-                                      "vortel.css", "vortel.js"}));
+                                      "area-4.html", "area-5-hidden.html", "area-6-con.html", "search-r0.js",
+                                      "search-w0.js", "search.js", "vortel.css", "vortel.js"}));
   EXPECT_FALSE(fixtures::PathExists(board / "X.html"));
   EXPECT_FALSE(fixtures::PathExists(board / "out/A"));
 }
@@ -184,7 +195,8 @@ TEST(Site, AreaSplitIntoPagesOfAtMostThePageSize) {
   ASSERT_EQ(run.exitCode, 0) << run.console;
   EXPECT_EQ(fixtures::NamesIn(board / "out/build-1"),
             (std::vector<std::string>{"area-1-big-p2.html", "area-1-big-p3.html", "area-1-big.html",
-                                      "area-2-exact.html", "vortel.css", "vortel.js"}));
+                                      "area-2-exact.html", "search-r0.js", "search-w0.js", "search.js",
+                                      "vortel.css", "vortel.js"}));
   struct PageCase {
     std::string file;
     std::vector<std::string> names;
@@ -402,9 +414,10 @@ TEST(Site, RebuildClearsAwayBuildsNoReaderCanReach) {
             (std::vector<std::string>{"build-1", "build-2", "build-3", "index.html", "new.xml"}));
   // Only the site's own files go; a folder that holds another stays.
   EXPECT_EQ(fixtures::NamesIn(board / "out/build-1"), (std::vector<std::string>{"NOTES.TXT"}));
-  EXPECT_EQ(fixtures::NamesIn(board / "out/build-2").size(), 5u);
+  EXPECT_EQ(fixtures::NamesIn(board / "out/build-2").size(), 8u);
   EXPECT_EQ(fixtures::NamesIn(board / "out/build-3"),
-            (std::vector<std::string>{"area-1-big.html", "vortel.css", "vortel.js"}));
+            (std::vector<std::string>{"area-1-big.html", "search-r0.js", "search-w0.js", "search.js", "vortel.css",
+                                      "vortel.js"}));
   ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
   EXPECT_EQ(fixtures::NamesIn(board / "out"),
             (std::vector<std::string>{"build-1", "build-3", "build-4", "index.html", "new.xml"}));
