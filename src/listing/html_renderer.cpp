@@ -60,7 +60,8 @@ class HtmlRenderer final : public ListingRenderer {
   }
 
   void HeaderLine(std::string_view line) override {
-    text_ = inHeader_ ? "\n" : "<pre class=\"board-header\">";
+    // Focusable, so that a keyboard can scroll it where it is wider than the screen.
+    text_ = inHeader_ ? "\n" : "<pre class=\"board-header\" tabindex=\"0\">";
     inHeader_ = true;
     AppendHtmlText(text_, DecodeCp437(line));
     out_.Write(text_);

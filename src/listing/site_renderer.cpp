@@ -47,6 +47,8 @@ constexpr std::string_view kFeedMark =
     "<!-- Made by vortel with its site option, which replaces it when it makes the site again. -->\n";
 constexpr std::string_view kBuildPrefix = "build-";
 constexpr std::size_t kFeedEntries = 100;
+// How long a build stays after the next one was made.
+constexpr std::int64_t kKeptSeconds = 15 * 60;
 
 // The number of a build's folder, "build-N"; 0 for any other name.
 std::uint64_t BuildNumber(std::string_view name) {
@@ -143,7 +145,8 @@ class SiteRenderer final : public ListingRenderer {
   }
 
   void HeaderLine(std::string_view line) override {
-    text_ = inHeader_ ? "\n" : "<pre class=\"board-header\">";
+    // Focusable, so that a keyboard can scroll it where it is wider than the screen.
+    text_ = inHeader_ ? "\n" : "<pre class=\"board-header\" tabindex=\"0\">";
     inHeader_ = true;
     AppendHtmlText(text_, DecodeCp437(line));
     index_.Write(text_);
@@ -218,11 +221,26 @@ class SiteRenderer final : public ListingRenderer {
                 false);
   }
 
-  // The new index is in place: the builds no reader can reach any more go.
+  // The new index is in place: the builds no reader can reach any more
+  // go. A build stays while the old index links to it, and for a while
+  // after the build that took its place was made, for a reader who took
+  // the index before and is still reading: so rebuilds one after another
+  // never pull a page from under a reader.
   void Closed() override {
-    for (const std::string& folder : files_.FoldersIn(web_.siteFolder)) {
-      if (BuildNumber(folder) == 0 || folder == build_ || folder == liveBuild_) continue;
-      files_.RemoveMarkedFolder(web_.siteFolder + "/" + folder, {kPageMark, kStyleMark, kScriptMark});
+    std::vector<platform::FileSystem::Folder> builds;
+    std::int64_t now = 0;
+    for (platform::FileSystem::Folder& folder : files_.FoldersIn(web_.siteFolder)) {
+      if (BuildNumber(folder.name) == 0) continue;
+      if (folder.name == build_) now = folder.modified;
+      builds.push_back(std::move(folder));
+    }
+    std::sort(builds.begin(), builds.end(), [](const auto& a, const auto& b) {
+      return BuildNumber(a.name) < BuildNumber(b.name);
+    });
+    for (std::size_t i = 0; i + 1 < builds.size(); ++i) {
+      const std::string& name = builds[i].name;
+      if (name == build_ || name == liveBuild_ || now - builds[i + 1].modified < kKeptSeconds) continue;
+      files_.RemoveMarkedFolder(web_.siteFolder + "/" + name, {kPageMark, kStyleMark, kScriptMark});
     }
   }
 
@@ -245,7 +263,7 @@ class SiteRenderer final : public ListingRenderer {
       }
     }
     std::uint64_t newest = 0;
-    for (const std::string& folder : files_.FoldersIn(web_.siteFolder)) newest = std::max(newest, BuildNumber(folder));
+    for (const auto& folder : files_.FoldersIn(web_.siteFolder)) newest = std::max(newest, BuildNumber(folder.name));
     int err = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
       build_ = std::string(kBuildPrefix) + std::to_string(newest + 1 + static_cast<std::uint64_t>(attempt));

@@ -150,7 +150,8 @@ class FileSystem {
   // is CreateInFolder with the old file left in place until the close puts
   // the new one over it. The rest never follow a link: the first bytes (at
   // most max) of a file of the set; a new, empty folder (one that exists
-  // already is an error); the folders in a folder; bytes written over a
+  // already is an error); the folders in a folder, each with the time it
+  // last changed; bytes written over a
   // file at offset; and the files of a folder that start with one of the
   // marks removed, then the folder when that leaves it empty.
   virtual int ReplaceInFolder(const std::string& folder, const std::string& name,
@@ -162,7 +163,11 @@ class FileSystem {
     return {};
   }
   virtual int MakeFreshFolder(const std::string& /*path*/) { return 0; }
-  virtual std::vector<std::string> FoldersIn(const std::string& /*path*/) { return {}; }
+  struct Folder {
+    std::string name;
+    std::int64_t modified = 0;  // seconds since 1970, on the file system's clock
+  };
+  virtual std::vector<Folder> FoldersIn(const std::string& /*path*/) { return {}; }
   // A host without it leaves the pages as first written: whole, without
   // what only their end could tell.
   virtual int PatchInFolder(const std::string& /*folder*/, const std::string& /*name*/,

@@ -527,8 +527,8 @@ class PosixFileSystem final : public FileSystem {
     return kNoError;
   }
 
-  std::vector<std::string> FoldersIn(const std::string& path) override {
-    std::vector<std::string> names;
+  std::vector<Folder> FoldersIn(const std::string& path) override {
+    std::vector<Folder> names;
     DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
     if (dir == nullptr) return names;
     while (const dirent* entry = ::readdir(dir)) {
@@ -536,7 +536,7 @@ class PosixFileSystem final : public FileSystem {
       if (name == "." || name == "..") continue;
       struct stat st;
       if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-        names.emplace_back(name);
+        names.push_back({std::string(name), static_cast<std::int64_t>(st.st_mtime)});
       }
     }
     ::closedir(dir);

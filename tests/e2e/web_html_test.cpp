@@ -62,7 +62,7 @@ TEST(WebHtml, HostileBoardTextsAreEscaped) {
        }) {
     EXPECT_NE(page.find(escaped), std::string::npos) << escaped;
   }
-  EXPECT_NE(page.find("<pre class=\"board-header\">&lt;/pre&gt;"), std::string::npos);
+  EXPECT_NE(page.find("<pre class=\"board-header\" tabindex=\"0\">&lt;/pre&gt;"), std::string::npos);
   EXPECT_NE(page.find("<tr><td class=\"c-name\">QUOTES.TXT</td>"), std::string::npos);
   EXPECT_NE(page.find("<tr class=\"missing\"><td class=\"c-name\">PLAIN.TXT</td>"), std::string::npos);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,7 +109,7 @@ TEST(Site, SmallBoardIndexAndPageAsWritten) {
                 kCompiled +
                 "<p class=\"feed\"><a href=\"new.xml\" type=\"application/atom+xml\">New files (Atom feed)</a></p>\n" +
                 SearchBox("build-1/") +
-                "<pre class=\"board-header\">Hi &lt;b&gt;</pre>\n"
+                "<pre class=\"board-header\" tabindex=\"0\">Hi &lt;b&gt;</pre>\n"
                 "</header>\n"
                 "<main id=\"files\">\n"
                 "<nav class=\"toc\" aria-label=\"File areas\">\n<h2>File areas</h2>\n<ol>\n"
@@ -401,6 +402,17 @@ TEST(Site, MadeAgainOverItself) {
   }
 }
 
+// The build folders of a site made an hour ago, as far as their times tell.
+void AgeBuilds(const std::string& site) {
+  for (const std::string& name : fixtures::NamesIn(site)) {
+    if (name.rfind("build-", 0) != 0) continue;
+    struct stat st;
+    ASSERT_EQ(::stat((site + "/" + name).c_str(), &st), 0);
+    const struct timeval times[2] = {{st.st_atime - 3600, 0}, {st.st_mtime - 3600, 0}};
+    ASSERT_EQ(::utimes((site + "/" + name).c_str(), times), 0);
+  }
+}
+
 // Regression: an earlier, larger site's pages stayed behind, and its last
 // page still linked a next page that was stale too.
 TEST(Site, RebuildClearsAwayBuildsNoReaderCanReach) {
@@ -408,7 +420,9 @@ TEST(Site, RebuildClearsAwayBuildsNoReaderCanReach) {
   WriteBoard(board, {{{"BIG", "big/", "Five files", 0}, ManyFiles(5)}});
   ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=1"}).exitCode, 0);
   board.Write("out/build-1/NOTES.TXT", "the operator's own");
+  AgeBuilds(board / "out");
   ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=2"}).exitCode, 0);
+  AgeBuilds(board / "out");
   ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=5"}).exitCode, 0);
   EXPECT_EQ(fixtures::NamesIn(board / "out"),
             (std::vector<std::string>{"build-1", "build-2", "build-3", "index.html", "new.xml"}));
@@ -418,9 +432,24 @@ TEST(Site, RebuildClearsAwayBuildsNoReaderCanReach) {
   EXPECT_EQ(fixtures::NamesIn(board / "out/build-3"),
             (std::vector<std::string>{"area-1-big.html", "search-r0.js", "search-w0.js", "search.js", "vortel.css",
                                       "vortel.js"}));
+  AgeBuilds(board / "out");
   ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
   EXPECT_EQ(fixtures::NamesIn(board / "out"),
             (std::vector<std::string>{"build-1", "build-3", "build-4", "index.html", "new.xml"}));
+}
+
+// Rebuilds one after another: a reader who took an index a moment ago still
+// finds its pages, whichever build the index now names.
+TEST(Site, ABuildStaysAWhileAfterTheNextWasMade) {
+  fixtures::TempDir board;
+  WriteBoard(board, TwoAreas());
+  for (int run = 0; run < 4; ++run) ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
+  EXPECT_EQ(fixtures::NamesIn(board / "out"), (std::vector<std::string>{"build-1", "build-2", "build-3", "build-4",
+                                                                         "index.html", "new.xml"}));
+  AgeBuilds(board / "out");
+  ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
+  EXPECT_EQ(fixtures::NamesIn(board / "out"),
+            (std::vector<std::string>{"build-4", "build-5", "index.html", "new.xml"}));
 }
 
 // A host that dies, as a killed run does, when the build has written some
@@ -452,7 +481,7 @@ class DyingFiles final : public platform::FileSystem {
     return real_.ReadHeadInFolder(f, n, max);
   }
   int MakeFreshFolder(const std::string& p) override { return real_.MakeFreshFolder(p); }
-  std::vector<std::string> FoldersIn(const std::string& p) override { return real_.FoldersIn(p); }
+  std::vector<Folder> FoldersIn(const std::string& p) override { return real_.FoldersIn(p); }
   int PatchInFolder(const std::string& f, const std::string& n, std::uint64_t o, std::string_view b) override {
     return real_.PatchInFolder(f, n, o, b);
   }
@@ -496,10 +525,12 @@ TEST(Site, KilledRebuildLeavesThePreviousSiteWhole) {
       EXPECT_EQ(fixtures::ReadFileBytes(board / ("out/build-1/" + before[i])), pages[i]) << before[i];
     }
   }
-  // The next build that ends clears away what the killed ones left.
+  // A later build clears away what the killed ones left, once the builds
+  // after them are old enough: all but the last killed one here.
+  AgeBuilds(board / "out");
   ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
   for (const std::string& folder : fixtures::NamesIn(board / "out")) {
-    EXPECT_TRUE(folder == "build-1" || folder == "build-6" || folder == "index.html" || folder == "new.xml" ||
+    EXPECT_TRUE(folder == "build-1" || folder == "build-5" || folder == "build-6" || folder == "index.html" || folder == "new.xml" ||
                 folder.rfind(".index.html.vortel-", 0) == 0 || folder.rfind(".new.xml.vortel-", 0) == 0)
         << folder;
   }
