@@ -146,7 +146,7 @@ class HtmlRenderer final : public ListingRenderer {
     std::string page = "</main>\n" + notice;
     page += "<nav class=\"toc\" id=\"contents\" aria-label=\"File areas\">\n<h2>File areas</h2>\n";
     if (!toc_.empty()) page += "<ol>\n" + toc_ + "</ol>\n";
-    page += "</nav>\n<p class=\"grand-total\">" + summary + "</p>\n";
+    page += "<p class=\"grand-total\">" + summary + "</p>\n</nav>\n";
     page += html::PageEnd("", true);
     out_.Write(page);
     toc_.clear();

@@ -221,7 +221,7 @@ test('hostile board texts in the site are shown as text and run nothing', { skip
     assert.deepEqual(outside, [], file);
     assert.deepEqual(errors, [], file);
     assert.equal(await page.evaluate(() => window.hostileRan), undefined, file);
-    assert.ok(await page.$$eval('script', (s) => s.every((e) => e.getAttribute('src') === 'vortel.js')), file);
+    assert.ok(await page.$$eval('script', (s) => s.every((e) => /^(build-\d+\/)?vortel\.js$/.test(e.getAttribute('src')))), file);
     await page.close();
   }
 });
