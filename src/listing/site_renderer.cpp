@@ -106,11 +106,23 @@ std::string Link(std::string_view href, std::string_view rel, std::string_view t
   return link;
 }
 
-// One of the newest files, for the feed.
+// One of the newest files, for the feed: its record as it was read, and
+// where it is listed. Its entry is made at the end, for the files that
+// stay among the newest only.
 struct NewFile {
   std::int32_t day = 0;     // YYYYMMDD with the full year, for the order
   std::uint64_t order = 0;  // its place in the listing: earlier wins a tie
-  std::string entry;        // the feed's entry, made when it is taken
+  searchlight::FileRecord record;
+  std::size_t area = 0;     // its place in areas_
+  std::int64_t page = 0;
+};
+
+// An area of the listing as the feed names it.
+struct FeedArea {
+  std::int64_t number;
+  std::string slug;
+  std::string name;         // HTML
+  std::string description;  // HTML
 };
 
 class SiteRenderer final : public ListingRenderer {
@@ -163,6 +175,7 @@ class SiteRenderer final : public ListingRenderer {
     pageNumber_ = 0;
     pages_.clear();
     inArea_ = true;
+    areas_.push_back({areaNumber_, slug_, areaName_, areaDescription_});
     std::string stem = PageName(1);
     search_->EnterArea(directory.name, directory.description, stem.substr(0, stem.size() - 5));
     OpenPage();
@@ -424,15 +437,19 @@ class SiteRenderer final : public ListingRenderer {
       return a.day != b.day ? a.day > b.day : a.order < b.order;
     };
     if (newest_.size() == kFeedEntries) {
-      if (!older(NewFile{day, order, {}}, newest_.front())) return;
+      if (!older(NewFile{day, order, {}, 0, 0}, newest_.front())) return;
       std::pop_heap(newest_.begin(), newest_.end(), older);
       newest_.pop_back();
     }
-    newest_.push_back({day, order, FeedEntry(file)});
+    NewFile taken{day, order, {}, areas_.size() - 1, pageNumber_};
+    std::memcpy(taken.record.raw.data(), file.data(), taken.record.raw.size());
+    newest_.push_back(std::move(taken));
     std::push_heap(newest_.begin(), newest_.end(), older);
   }
 
-  std::string FeedEntry(const searchlight::FileRecord& file) const {
+  std::string FeedEntry(const NewFile& taken) const {
+    const searchlight::FileRecord& file = taken.record;
+    const FeedArea& area = areas_[taken.area];
     const std::string name = HtmlText(file.fileName());
     const std::string date = IsoDate(file.fileDate());
     const std::string bytes = std::to_string(static_cast<std::int64_t>(file.fileSize()) * 128);
@@ -441,13 +458,14 @@ class SiteRenderer final : public ListingRenderer {
       const std::string_view line = TrimView(stored);
       if (!line.empty()) description += " " + HtmlText(line);
     }
-    const std::string link = build_ + "/" + PageName(pageNumber_) + "#" + PercentEncodedPath(DecodeCp437(file.fileName()));
+    const std::string link = build_ + "/" + PageFileName(area.number, area.slug, taken.page) + "#" +
+                             PercentEncodedPath(DecodeCp437(file.fileName()));
     std::string entry = "<entry>\n<title>" + name + "</title>\n<id>urn:vortel:file:" +
-                        std::to_string(areaNumber_) + ":" + PercentEncodedPath(DecodeCp437(file.fileName())) + ":" +
+                        std::to_string(area.number) + ":" + PercentEncodedPath(DecodeCp437(file.fileName())) + ":" +
                         date + "</id>\n";
     entry += "<updated>" + date + "T00:00:00Z</updated>\n<link href=\"" + link + "\"/>\n";
-    entry += "<category term=\"" + areaName_ + "\"/>\n";
-    entry += "<summary type=\"text\">" + name + " in " + areaName_ + " (" + areaDescription_ + "), " +
+    entry += "<category term=\"" + area.name + "\"/>\n";
+    entry += "<summary type=\"text\">" + name + " in " + area.name + " (" + area.description + "), " +
              HumanSize(static_cast<double>(file.fileSize()) * 128) + " (" + GroupedDigits(bytes) +
              " bytes), " + date + ": " + description + "</summary>\n</entry>\n";
     return entry;
@@ -464,7 +482,7 @@ class SiteRenderer final : public ListingRenderer {
             "</id>\n<updated>" + updated_ + "</updated>\n";
     feed += "<link rel=\"alternate\" href=\"" + std::string(kIndexFile) + "\"/>\n";
     feed += "<author><name>" + title_ + "</name></author>\n";
-    for (const NewFile& file : newest_) feed += file.entry;
+    for (const NewFile& file : newest_) feed += FeedEntry(file);
     feed += "</feed>\n";
     platform::ListingStream out(files_);
     out.MarkTextAsUtf8();
@@ -524,6 +542,7 @@ class SiteRenderer final : public ListingRenderer {
   std::vector<char> scratch_;
   std::uint64_t listed_ = 0;
   std::vector<NewFile> newest_;
+  std::vector<FeedArea> areas_;
   std::optional<SiteSearch> search_;
 };
 

@@ -21,8 +21,8 @@ void AppendNumber(std::string& out, std::uint64_t n) {
   out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
 }
 
-// A code page 437 text as a JSON string.
-void AppendText(std::string& out, std::string_view cp437) { AppendJsonString(out, DecodeCp437(cp437)); }
+// A code page 437 text as a JSON string, decoded and escaped in one pass.
+void AppendText(std::string& out, std::string_view cp437) { AppendJsonCp437(out, cp437); }
 
 }  // namespace
 
@@ -43,23 +43,31 @@ void SiteSearch::EnterArea(std::string_view name, std::string_view description, 
 std::uint32_t SiteSearch::Intern(std::string_view word) {
   constexpr std::uint32_t kNone = UINT32_MAX;
   std::size_t mask = slots_.size() - 1;
-  std::size_t slot = HashOf(word) & mask;
+  const std::uint64_t hash = HashOf(word);
+  const std::uint64_t tag = hash & 0xFFFFFFFF00000000ull;
+  std::size_t slot = hash & mask;
+  // A slot holds the hash's high half beside the word's number, so that a
+  // question reads only the words of its own hash.
   for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-    if (Text(table_[slots_[slot] - 1]) == word) return slots_[slot] - 1;
+    if ((slots_[slot] & 0xFFFFFFFF00000000ull) != tag) continue;
+    const auto n = static_cast<std::uint32_t>((slots_[slot] & 0xFFFFFFFFu) - 1);
+    if (Text(table_[n]) == word) return n;
   }
   if (table_.size() >= kMostWords || word.size() > UINT8_MAX || words_.size() + word.size() >= UINT32_MAX) return kNone;
   table_.push_back({static_cast<std::uint32_t>(words_.size()), static_cast<std::uint8_t>(word.size()), 0});
   seen_.push_back(0);
   words_.append(word);
-  slots_[slot] = static_cast<std::uint32_t>(table_.size());
+  slots_[slot] = tag | table_.size();
   // Kept at most half full.
   if (2 * table_.size() > slots_.size()) {
-    std::vector<std::uint32_t> grown(2 * slots_.size(), 0);
+    std::vector<std::uint64_t> grown(2 * slots_.size(), 0);
     mask = grown.size() - 1;
-    for (std::uint32_t n = 0; n < table_.size(); ++n) {
-      std::size_t s = HashOf(Text(table_[n])) & mask;
+    for (const std::uint64_t old : slots_) {
+      if (old == 0) continue;
+      const std::uint64_t h = HashOf(Text(table_[(old & 0xFFFFFFFFu) - 1]));
+      std::size_t s = h & mask;
       while (grown[s] != 0) s = (s + 1) & mask;
-      grown[s] = n + 1;
+      grown[s] = old;
     }
     slots_.swap(grown);
   }
@@ -80,12 +88,14 @@ int SiteSearch::Add(const searchlight::FileRecord& file, std::int64_t page) {
   AppendNumber(chunk_, bytes);
   chunk_ += ",\"";
   // The size for people is the pages' own rule, made here once.
-  chunk_ += HumanSize(static_cast<double>(bytes));
+  char human[kMaxHumanSize];
+  chunk_.append(human, static_cast<std::size_t>(PutHumanSize(human, static_cast<double>(bytes)) - human));
   chunk_ += "\",\"";
   AppendIsoDate(chunk_, file.fileDate());
   chunk_ += "\",";
   AppendText(chunk_, file.description());
-  std::string extended;
+  std::string& extended = extended_;
+  extended.clear();
   for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
     const std::string_view line = TrimView(stored);
     if (line.empty()) continue;

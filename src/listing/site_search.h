@@ -82,10 +82,11 @@ class SiteSearch {
   std::int64_t area_ = -1;
   std::uint32_t next_ = 0;  // the next record's number
   std::string chunk_;       // the records of the chunk being made
+  std::string extended_;    // a record's extended lines, joined
   std::size_t inChunk_ = 0;
   std::string words_;                  // every word's bytes
   std::vector<Word> table_;            // the words
-  std::vector<std::uint32_t> slots_;   // open addressing: word number + 1
+  std::vector<std::uint64_t> slots_;   // open addressing: hash's high half | word number + 1
   std::vector<std::uint64_t> postings_;  // word number << 32 | record number
   std::vector<std::uint32_t> seen_;    // per word, the last record that counted it + 1
 };
