@@ -47,8 +47,10 @@ constexpr std::string_view kFeedMark =
     "<!-- Made by vortel with its site option, which replaces it when it makes the site again. -->\n";
 constexpr std::string_view kBuildPrefix = "build-";
 constexpr std::size_t kFeedEntries = 100;
-// How long a build stays after the next one was made.
+// How long a build stays after the next one was made, and how many such
+// builds stay besides the one the old index named.
 constexpr std::int64_t kKeptSeconds = 15 * 60;
+constexpr std::size_t kKeptBuilds = 2;
 
 // The number of a build's folder, "build-N"; 0 for any other name.
 std::uint64_t BuildNumber(std::string_view name) {
@@ -237,8 +239,9 @@ class SiteRenderer final : public ListingRenderer {
   // The new index is in place: the builds no reader can reach any more
   // go. A build stays while the old index links to it, and for a while
   // after the build that took its place was made, for a reader who took
-  // the index before and is still reading: so rebuilds one after another
-  // never pull a page from under a reader.
+  // an index before and is still reading: so rebuilds one after another
+  // never pull a page from under a reader. At most kKeptBuilds of those
+  // stay besides, so that rebuilds in a tight loop do not fill the disk.
   void Closed() override {
     std::vector<platform::FileSystem::Folder> builds;
     std::int64_t now = 0;
@@ -248,11 +251,16 @@ class SiteRenderer final : public ListingRenderer {
       builds.push_back(std::move(folder));
     }
     std::sort(builds.begin(), builds.end(), [](const auto& a, const auto& b) {
-      return BuildNumber(a.name) < BuildNumber(b.name);
+      return BuildNumber(a.name) > BuildNumber(b.name);
     });
-    for (std::size_t i = 0; i + 1 < builds.size(); ++i) {
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < builds.size(); ++i) {
       const std::string& name = builds[i].name;
-      if (name == build_ || name == liveBuild_ || now - builds[i + 1].modified < kKeptSeconds) continue;
+      if (name == build_ || name == liveBuild_) continue;
+      if (now - builds[i - 1].modified < kKeptSeconds && kept < kKeptBuilds) {
+        ++kept;
+        continue;
+      }
       files_.RemoveMarkedFolder(web_.siteFolder + "/" + name, {kPageMark, kStyleMark, kScriptMark});
     }
   }

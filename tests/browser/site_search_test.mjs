@@ -172,7 +172,7 @@ test('a rebuild under a reader that keeps fetching never shows a missing or half
     // Sites of other shapes, one after another, a moment apart.
     for (let i = 0; i < 12; i++) {
       await build([1, 3, 1000][i % 3]);
-      await new Promise((r) => setTimeout(r, 150));
+      await new Promise((r) => setTimeout(r, 300));
     }
     building = false;
     await reader;

@@ -446,10 +446,14 @@ TEST(Site, ABuildStaysAWhileAfterTheNextWasMade) {
   for (int run = 0; run < 4; ++run) ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
   EXPECT_EQ(fixtures::NamesIn(board / "out"), (std::vector<std::string>{"build-1", "build-2", "build-3", "build-4",
                                                                          "index.html", "new.xml"}));
+  // But not without end: two besides the one the old index named.
+  ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
+  EXPECT_EQ(fixtures::NamesIn(board / "out"), (std::vector<std::string>{"build-2", "build-3", "build-4", "build-5",
+                                                                         "index.html", "new.xml"}));
   AgeBuilds(board / "out");
   ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
   EXPECT_EQ(fixtures::NamesIn(board / "out"),
-            (std::vector<std::string>{"build-4", "build-5", "index.html", "new.xml"}));
+            (std::vector<std::string>{"build-5", "build-6", "index.html", "new.xml"}));
 }
 
 // A host that dies, as a killed run does, when the build has written some
