@@ -49,7 +49,7 @@ constexpr std::string_view kBuildPrefix = "build-";
 constexpr std::size_t kFeedEntries = 100;
 // How long a build stays after the next one was made, and how many such
 // builds stay besides the one the old index named.
-constexpr std::int64_t kKeptSeconds = 15 * 60;
+constexpr std::int64_t kKeptSeconds = std::int64_t{15} * 60;
 constexpr std::size_t kKeptBuilds = 2;
 
 // The number of a build's folder, "build-N"; 0 for any other name.
@@ -451,7 +451,7 @@ class SiteRenderer final : public ListingRenderer {
     }
     NewFile taken{day, order, {}, areas_.size() - 1, pageNumber_};
     std::memcpy(taken.record.raw.data(), file.data(), taken.record.raw.size());
-    newest_.push_back(std::move(taken));
+    newest_.push_back(taken);
     std::push_heap(newest_.begin(), newest_.end(), older);
   }
 

@@ -26,10 +26,10 @@ class SiteSearch {
  public:
   static constexpr std::size_t kRecordsPerChunk = 128;
   static constexpr std::size_t kPostingsPerWord = 64;
-  static constexpr std::size_t kShardBytes = 32 * 1024;
+  static constexpr std::size_t kShardBytes = std::size_t{32} * 1024;
   // Past this many distinct words no new word is taken; the ones known
   // still count.
-  static constexpr std::size_t kMostWords = 8 * 1024 * 1024;
+  static constexpr std::size_t kMostWords = std::size_t{8} * 1024 * 1024;
 
   // mark starts every file it writes; folder is the build's.
   SiteSearch(platform::FileSystem& files, std::string folder, std::string_view mark);
