@@ -512,7 +512,8 @@ class SiteRenderer final : public ListingRenderer {
     page += html::PageEnd(build_ + "/" + std::string(kScriptFile), true);
     index_.Write(page);
     contents_.clear();
-    if (int err = search_->Finish(); err != 0 && mayStop) {
+    // A run stopped before its build had a folder has no index to finish.
+    if (int err = search_ ? search_->Finish() : 0; err != 0 && mayStop) {
       StopWithRuntimeError(err, "writing the site's search index " + search_->failedFile());
     }
     WriteFeed(mayStop);
