@@ -147,6 +147,7 @@ const std::string_view kScript = R"js(
     // whose words may begin so, four at most.
     var lookup = function (m, prefix) {
       var s = m.shards, lo = 0, hi = s.length - 1, at = 0;
+      if (!s.length) return Promise.resolve({ ids: [], count: 0, some: false });
       while (lo <= hi) { var mid = (lo + hi) >> 1; if (s[mid] <= prefix) { at = mid; lo = mid + 1; } else { hi = mid - 1; } }
       var list = [at];
       for (var i = at + 1; i < s.length && starts(s[i], prefix); i++) list.push(i);
