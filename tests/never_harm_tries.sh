@@ -100,10 +100,12 @@ shtry "standard output appended to FILEDIR.SL2" 1 "$(clash FILEDIR.SL2)" 'exec "
 shtry "--areas on a catalogue opened for writing" 1 "$(clash files/GAMES.SL2)" 'exec "$0" --areas 1<>files/GAMES.SL2'
 try "a site" 0 "" "$vortel" --site=site
 try "a site page read as its header" 1 "$(clash site/index.html)" "$vortel" --site=site '!site/index.html'
-mkdir broken && mkdir broken/vortel.css
-try "a site whose style sheet is a folder" 5 "Runtime error 5 " "$vortel" --site=broken
-rmdir broken/vortel.css
-try "the same site once the folder is gone" 0 "" "$vortel" --site=broken
+mkdir broken && echo "my own page" >broken/index.html
+try "a site over an index it did not make" 5 \
+  "vortel: broken/index.html is not a page of a vortel site, so it was left alone" "$vortel" --site=broken
+[ "$(cat broken/index.html)" = "my own page" ] || { echo "SOMEONE ELSE'S INDEX WAS CHANGED"; failures=$((failures + 1)); }
+rm broken/index.html
+try "the same site once that index is gone" 0 "" "$vortel" --site=broken
 shtry "--help on a full disk" 101 "Runtime error 101 writing the help." 'exec "$0" --help >/dev/full'
 shtry "--version with standard output closed" 101 "Runtime error 101 writing the version." 'exec "$0" --version >&-'
 shtry "standard output on a full disk" 101 "Runtime error 101 " 'exec "$0" >/dev/full'

@@ -57,4 +57,7 @@ VORTEL_SITE_BIG="$pages/big-site" \
 VORTEL_SITE_HOSTILE="$pages/hostile-site" \
 VORTEL_SITE_SHOTS="${VORTEL_KEEP_SITE_SHOTS:-$pages}" \
 VORTEL_LINK_BASE="$link_base" \
-  timeout 300 node --test --test-concurrency=1 tests/browser/listing_page_test.mjs tests/browser/site_test.mjs
+VORTEL_SAMPLE_BOARD="$PWD/$sample" \
+VORTEL_BIN="$vortel" \
+  timeout 600 node --test --test-concurrency=1 tests/browser/listing_page_test.mjs tests/browser/site_test.mjs \
+    tests/browser/site_search_test.mjs

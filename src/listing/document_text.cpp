@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "platform/cp437.h"
 #include "searchlight/file_catalogue.h"
+#include "support/text.h"
 
 namespace vortel::listing {
 
@@ -330,6 +332,50 @@ std::string ByteNumber(double kilobytes) {
   char buffer[400];
   std::snprintf(buffer, sizeof buffer, "%.0f", bytes);
   return buffer;
+}
+
+char* PutGroupedDigits(char* at, std::string_view digits) {
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && digits[i - 1] != '-' && (digits.size() - i) % 3 == 0) *at++ = ',';
+    *at++ = digits[i];
+  }
+  return at;
+}
+
+std::string GroupedDigits(std::string_view digits) {
+  std::string out(2 * digits.size(), '\0');
+  out.resize(static_cast<std::size_t>(PutGroupedDigits(out.data(), digits) - out.data()));
+  return out;
+}
+
+char* PutHumanSize(char* at, double bytes) {
+  if (!std::isfinite(bytes) || bytes < 0) bytes = 0;
+  if (bytes < 1024) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, std::llround(bytes)).ptr;
+    at = PutGroupedDigits(at, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    return PutText(at, " bytes");
+  }
+  static constexpr std::string_view kUnits[] = {" KB", " MB", " GB", " TB", " PB", " EB"};
+  std::size_t unit = 0;
+  double value = bytes / 1024;
+  // Rounded to tenths first, so 1,023.96 KB reads 1.0 MB, never 1,024.0 KB.
+  while (unit + 1 < std::size(kUnits) && std::round(value * 10) >= 10240) {
+    value /= 1024;
+    ++unit;
+  }
+  const long long tenths = std::llround(value * 10);
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, tenths / 10).ptr;
+  at = PutGroupedDigits(at, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  *at++ = '.';
+  *at++ = static_cast<char>('0' + tenths % 10);
+  return PutText(at, kUnits[unit]);
+}
+
+std::string HumanSize(double bytes) {
+  char text[kMaxHumanSize];
+  return std::string(text, static_cast<std::size_t>(PutHumanSize(text, bytes) - text));
 }
 
 char* PutPercentEncodedPath(char* at, std::string_view path) {

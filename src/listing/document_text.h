@@ -67,6 +67,15 @@ std::string IsoDateTime(const ClockReading& clock);
 // A total in kilobytes (a sum of eighths) as a whole number of bytes.
 std::string ByteNumber(double kilobytes);
 
+// A size for people: "512 bytes", "1.1 KB", "13.5 MB", "2.3 TB", in
+// units of 1,024, one decimal, digits grouped by thousands.
+inline constexpr std::size_t kMaxHumanSize = 40;
+char* PutHumanSize(char* at, double bytes);  // room for kMaxHumanSize
+std::string HumanSize(double bytes);
+// A whole number's digits grouped by thousands: "2441217" as "2,441,217".
+std::string GroupedDigits(std::string_view digits);
+char* PutGroupedDigits(char* at, std::string_view digits);  // room for 2 bytes a digit
+
 // A relative path for a URL: each segment between slashes percent-encoded,
 // every byte but the unreserved letters, digits and "-._~".
 std::string PercentEncodedPath(std::string_view path);

@@ -20,7 +20,7 @@ h2{margin:0 0 .5rem;font-size:1.2rem;overflow-wrap:anywhere}
 .compiled,.narrowed{margin:0 0 .6rem;color:var(--muted)}
 .narrowed{color:var(--fg)}
 .jump{margin:0 0 1rem}
-pre.board-header{margin:0 0 1rem;padding:.9rem 1rem;max-width:100%;overflow-x:auto;background:var(--term);color:var(--termfg);border-radius:8px;font:13px/1.2 "DejaVu Sans Mono","Cascadia Mono",Menlo,Consolas,monospace;font-size:clamp(4px,calc((100vw - 4.6rem) / 48.6),13px)}
+pre.board-header{margin:0 0 1rem;padding:.9rem 1rem;max-width:100%;overflow-x:auto;background:var(--term);color:var(--termfg);border-radius:8px;font:13px/1.2 "DejaVu Sans Mono","Cascadia Mono",Menlo,Consolas,monospace;font-size:clamp(10px,calc((100vw - 4.6rem) / 48.6),13px)}
 nav.toc,section.area,.incomplete,.sheet{background:var(--card);border:1px solid var(--line);border-radius:8px;padding:.8rem 1rem;margin:0 0 1rem}
 nav.toc ol{margin:.2rem 0 .4rem;padding-left:1.6rem;columns:20rem}
 nav.toc li{break-inside:avoid;padding:.1rem 0}
@@ -31,6 +31,20 @@ nav.toc li{break-inside:avoid;padding:.1rem 0}
 nav.pager{display:flex;flex-wrap:wrap;gap:.4rem 1rem;margin:.4rem 0 .8rem}
 nav.pager .here{color:var(--muted)}
 .site-title{margin:0;color:var(--muted)}
+.marks{margin:0 0 .5rem;color:var(--muted);font-size:.92em}
+form.picker{display:inline-flex;gap:.3rem;align-items:center;margin:0}
+form.picker input{width:5.5rem}
+ol.pages{margin:.2rem 0 .3rem;padding-left:1.2rem;columns:16rem;font-size:.9em}
+.feed{margin:0 0 1rem}
+form.search{display:flex;flex-wrap:wrap;gap:.4rem;align-items:center;margin:.3rem 0 .8rem}
+form.search input{flex:1 1 12rem;max-width:28rem;font:inherit;padding:.25rem .4rem}
+.search-results{background:var(--card);border:1px solid var(--line);border-radius:8px;padding:.6rem 1rem;margin:0 0 1rem}
+.search-results ol{margin:.3rem 0;padding-left:1.4rem}
+.search-results li{padding:.2rem 0}
+.search-results .r-meta{color:var(--muted);font-size:.9em}
+.search-results .r-name{font-family:"DejaVu Sans Mono",Menlo,Consolas,monospace}
+table.files th button{font:inherit;color:inherit;background:none;border:0;padding:0;margin:0;text-align:inherit;cursor:pointer}
+table.files th button:focus-visible{outline:2px solid var(--accent);outline-offset:2px}
 .table-wrap{overflow-x:auto}
 table.files{width:100%;border-collapse:collapse;table-layout:fixed}
 th.c-name{width:9.5rem}th.c-mark{width:3.2rem}th.c-size{width:6.8rem}th.c-date{width:7.2rem}th.c-disk{width:5.8rem}
@@ -49,14 +63,14 @@ table.files tfoot td{border-bottom:0;font-weight:600;padding-top:.5rem}
 .grand-total{font-weight:600;font-size:1.05rem}
 footer{margin-top:1.5rem;text-align:center;color:var(--muted);font-size:.9em}
 footer p{margin:.15rem 0}
-.sortable table.files th[data-sort]{cursor:pointer;user-select:none}
-.sortable table.files th[data-sort]::after{content:" \2195";color:var(--muted);font-size:.85em}
-.sortable table.files th[aria-sort=ascending]::after{content:" \25B2";color:var(--fg)}
-.sortable table.files th[aria-sort=descending]::after{content:" \25BC";color:var(--fg)}
+.sortable table.files th[data-sort]{user-select:none}
+.sortable table.files th[data-sort] button::after{content:" \2195";color:var(--muted);font-size:.85em}
+.sortable table.files th[aria-sort=ascending] button::after{content:" \25B2";color:var(--fg)}
+.sortable table.files th[aria-sort=descending] button::after{content:" \25BC";color:var(--fg)}
 @media (max-width:40rem){
 body{padding:.6rem .6rem 1.5rem;font-size:14px}
 h1{font-size:1.35rem}
-pre.board-header{padding:.5rem .45rem;font-size:clamp(4px,calc((100vw - 2.3rem) / 48.6),13px)}
+pre.board-header{padding:.5rem .45rem;font-size:clamp(10px,calc((100vw - 2.3rem) / 48.6),13px)}
 nav.toc,section.area,.sheet{padding:.6rem .7rem}
 table.files,table.files tbody,table.files tfoot,table.files tr,table.files td{display:block}
 table.files thead tr{display:flex;flex-wrap:wrap;gap:.25rem;margin-bottom:.3rem}
@@ -81,22 +95,148 @@ h2{break-after:avoid}
 tr{break-inside:avoid}
 thead{display:table-header-group}
 a{text-decoration:none}
-.sortable table.files th[data-sort]::after{content:none}
+.sortable table.files th[data-sort] button::after{content:none}
 }
 )css";
 
 const std::string_view kScript = R"js(
 (function () {
   document.documentElement.className += ' sortable';
-  // A page of a site learns whether a next page follows only at its end:
-  // the link found there is shown at the top too.
-  var pagers = document.querySelectorAll('nav.pager');
-  if (pagers.length === 2 && !pagers[0].querySelector('a[rel=next]')) {
-    var next = pagers[1].querySelector('a[rel=next]');
-    if (next) {
-      var here = pagers[0].querySelector('.here');
-      pagers[0].insertBefore(next.cloneNode(true), here);
-      pagers[0].insertBefore(document.createTextNode(' '), here);
+  // The page picker: page N of an area is its first page's name with -pN.
+  Array.prototype.forEach.call(document.querySelectorAll('form.picker'), function (form) {
+    form.addEventListener('submit', function (e) {
+      e.preventDefault();
+      var n = parseInt(form.elements.page.value, 10), last = parseInt(form.getAttribute('data-pages'), 10);
+      if (!(n >= 1)) n = 1;
+      if (n > last) n = last;
+      var stem = form.getAttribute('data-stem');
+      location.href = stem + (n > 1 ? '-p' + n : '') + '.html';
+    });
+  });
+  // The site's search: its index files are scripts, loaded when a query
+  // needs them, so that it works from file:// as over HTTP.
+  var form = document.querySelector('form.search');
+  if (form) {
+    form.hidden = false;
+    var base = form.getAttribute('data-base'), out = document.getElementById('search-results');
+    var loaded = {}, waiting = {};
+    window.vortelSearch = function (kind, n, data) {
+      var k = kind + n;
+      loaded[k] = data;
+      (waiting[k] || []).forEach(function (w) { w[0](data); });
+      delete waiting[k];
+    };
+    var load = function (kind, n) {
+      var k = kind + n;
+      if (loaded[k]) return Promise.resolve(loaded[k]);
+      return new Promise(function (resolve, reject) {
+        if (waiting[k]) { waiting[k].push([resolve, reject]); return; }
+        waiting[k] = [[resolve, reject]];
+        var s = document.createElement('script');
+        s.src = base + (kind === 'm' ? 'search.js' : 'search-' + kind + n + '.js');
+        s.onerror = function () {
+          (waiting[k] || []).forEach(function (w) { w[1](new Error('The search index cannot be read.')); });
+          delete waiting[k];
+        };
+        document.head.appendChild(s);
+      });
+    };
+    var words = function (text) { return text.toLowerCase().split(/[^0-9a-z]+/).filter(Boolean); };
+    var starts = function (word, prefix) { return word.lastIndexOf(prefix, 0) === 0; };
+    // The files that hold a word beginning with prefix: from the shards
+    // whose words may begin so, four at most.
+    var lookup = function (m, prefix) {
+      var s = m.shards, lo = 0, hi = s.length - 1, at = 0;
+      if (!s.length) return Promise.resolve({ ids: [], count: 0, some: false });
+      while (lo <= hi) { var mid = (lo + hi) >> 1; if (s[mid] <= prefix) { at = mid; lo = mid + 1; } else { hi = mid - 1; } }
+      var list = [at];
+      for (var i = at + 1; i < s.length && starts(s[i], prefix); i++) list.push(i);
+      return Promise.all(list.slice(0, 4).map(function (n) { return load('w', n); })).then(function (shards) {
+        var ids = {}, count = 0, some = list.length > 4;
+        shards.forEach(function (shard) {
+          shard.forEach(function (w) {
+            if (!starts(w[0], prefix)) return;
+            count += w[1];
+            if (w[1] > w[2].length) some = true;
+            w[2].forEach(function (id) { ids[id] = true; });
+          });
+        });
+        return { ids: Object.keys(ids).map(Number).sort(function (a, b) { return a - b; }), count: count, some: some };
+      });
+    };
+    var record = function (m, id) {
+      return load('r', Math.floor(id / m.chunk)).then(function (chunk) { return chunk[id % m.chunk]; });
+    };
+    var holdsAll = function (r, query) {
+      var own = words(r[2] + ' ' + r[6] + ' ' + r[7]);
+      return query.every(function (q) { return own.some(function (w) { return starts(w, q); }); });
+    };
+    var show = function (m, r) {
+      var area = m.areas[r[0]], li = document.createElement('li'), a = document.createElement('a');
+      a.className = 'r-name';
+      a.href = base + area[2] + (r[1] > 1 ? '-p' + r[1] : '') + '.html#' + encodeURIComponent(r[2]);
+      a.textContent = r[2];
+      var meta = document.createElement('span');
+      meta.className = 'r-meta';
+      meta.textContent = ' ' + area[0] + ' \u00b7 ' + r[4] + ' \u00b7 ' + r[5];
+      meta.title = r[3].toLocaleString('en-US') + ' bytes';
+      var desc = document.createElement('div');
+      desc.textContent = r[6] + (r[7] ? ' ' + r[7] : '');
+      li.appendChild(a); li.appendChild(meta); li.appendChild(desc);
+      return li;
+    };
+    var run = function (text) {
+      var query = words(text);
+      out.hidden = false;
+      out.textContent = query.length ? 'Searching\u2026' : 'Type a word of a file\'s name or description.';
+      if (!query.length) return;
+      load('m', 0).then(function (m) {
+        return Promise.all(query.map(function (q) { return lookup(m, q); })).then(function (found) {
+          // The word held by the fewest files leads; each of its files is
+          // checked for the others.
+          var lead = found.reduce(function (a, b) { return b.count < a.count ? b : a; });
+          var list = document.createElement('ol'), shown = 0, next = 0;
+          var head = document.createElement('p'), more = document.createElement('button');
+          more.type = 'button';
+          more.textContent = 'More results';
+          out.textContent = '';
+          out.appendChild(head); out.appendChild(list);
+          var tell = function () {
+            var done = next >= lead.ids.length, n = function (x) { return x.toLocaleString('en-US'); };
+            var files = function (x) { return n(x) + (x === 1 ? ' file' : ' files'); };
+            if (done && shown === 0) head.textContent = 'No file matches "' + text + '".';
+            else if (done && !lead.some) head.textContent = files(shown) + (shown === 1 ? ' matches "' : ' match "') + text + '".';
+            else if (query.length === 1) head.textContent = files(lead.count) + ' match "' + text + '"; the first ' + n(shown) + ' are shown.';
+            else head.textContent = 'The first ' + files(shown) + ' that match "' + text + '" are shown.';
+          };
+          var page = function () {
+            var want = shown + 20;
+            var step = function () {
+              if (shown >= want || next >= lead.ids.length) {
+                tell();
+                if (next < lead.ids.length) out.appendChild(more); else if (more.parentNode) out.removeChild(more);
+                return;
+              }
+              return record(m, lead.ids[next++]).then(function (r) {
+                if (r && holdsAll(r, query)) { list.appendChild(show(m, r)); shown++; }
+                return step();
+              });
+            };
+            return step();
+          };
+          more.addEventListener('click', page);
+          return page();
+        });
+      }).catch(function (e) { out.textContent = e.message; });
+    };
+    form.addEventListener('submit', function (e) {
+      e.preventDefault();
+      run(form.elements.q.value);
+    });
+    var asked = /[?&]q=([^&#]*)/.exec(location.search);
+    if (asked) {
+      form.elements.q.value = decodeURIComponent(asked[1].replace(/\+/g, ' '));
+      run(form.elements.q.value);
     }
   }
   function key(row, i, numeric) {
@@ -105,7 +245,11 @@ const std::string_view kScript = R"js(
     return numeric ? parseFloat(k) : k;
   }
   Array.prototype.forEach.call(document.querySelectorAll('table.files th[data-sort]'), function (th) {
-    th.tabIndex = 0;
+    // A button in the header cell, which keyboards and readers know.
+    var button = document.createElement('button');
+    button.type = 'button';
+    while (th.firstChild) button.appendChild(th.firstChild);
+    th.appendChild(button);
     function sort() {
       var table = th.closest('table'), body = table.tBodies[0], i = th.cellIndex;
       var numeric = th.getAttribute('data-sort') === 'number';
@@ -122,10 +266,7 @@ const std::string_view kScript = R"js(
       rows.forEach(function (r) { sorted.appendChild(r); });
       body.appendChild(sorted);
     }
-    th.addEventListener('click', sort);
-    th.addEventListener('keydown', function (e) {
-      if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); sort(); }
-    });
+    button.addEventListener('click', sort);
   });
 })();
 )js";
@@ -180,25 +321,66 @@ std::string TableStart(std::string_view headingId, bool checkDisk) {
   return table;
 }
 
-std::size_t FileRowRoom(const DiskFile* disk, std::string_view linkBase) {
+std::string MarksNote() {
+  return "<p class=\"marks\">In the St column, + and * are the board's two status marks for a file "
+         "(its plus and its star); the board's header says what each means here.</p>\n";
+}
+
+std::string SearchBox(std::string_view base) {
+  std::string box = "<form class=\"search\" role=\"search\" hidden data-base=\"";
+  box += base;
+  box +=
+      "\"><label for=\"search-words\">Search the files</label> <input id=\"search-words\" type=\"search\" "
+      "name=\"q\" autocomplete=\"off\"> <button type=\"submit\">Search</button></form>\n"
+      "<section id=\"search-results\" class=\"search-results\" aria-live=\"polite\" aria-label=\"Search results\" "
+      "hidden></section>\n";
+  return box;
+}
+
+bool AreaUrlPath(std::string_view dosFolder, std::string& path) {
+  path.clear();
+  if (dosFolder.size() >= 2 && dosFolder[1] == ':') dosFolder.remove_prefix(2);
+  for (const char ch : dosFolder) {
+    const char c = ch == '\\' ? '/' : ch;
+    if (c == '/' && (path.empty() || path.back() == '/')) continue;
+    path += c;
+  }
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path != "../" && path.rfind("../", 0) != 0 && path.find("/../") == std::string::npos;
+}
+
+std::size_t FileRowRoom(const DiskFile* disk, const RowLinks& links) {
   namespace field = searchlight::file_field;
   constexpr std::size_t kTexts =
       field::kNameCapacity + field::kDescriptionCapacity + field::kExtended1Capacity + field::kExtended2Capacity;
-  // The tags and numbers are well under 512 bytes, the size column 255 at most.
-  std::size_t room = 512 + 255 + kTexts * kMaxEscapedByte;
-  if (disk != nullptr) room += 8 * linkBase.size() + 3 * disk->boardPath.size();
+  // The tags and numbers are well under 512 bytes, the size column 255 at
+  // most; the name may be written three times (id, link and text).
+  std::size_t room = 512 + 255 + kTexts * kMaxEscapedByte + 2 * field::kNameCapacity * kMaxEscapedByte;
+  room += 8 * links.linkBase.size() + 3 * links.areaPath.size();
+  if (disk != nullptr) room += 3 * disk->boardPath.size();
   return room;
 }
 
-char* PutFileRow(char* at, const searchlight::FileRecord& file, double sizeKb, const DiskFile* disk,
-                 std::string_view linkBase) {
+char* PutFileRow(char* at, const searchlight::FileRecord& file, double /*sizeKb*/, const DiskFile* disk,
+                 const RowLinks& links) {
   // A file the host could not look for is not marked missing: it may be there.
-  at = PutText(at, disk != nullptr && !disk->found && !disk->unknown ? "<tr class=\"missing\">" : "<tr>");
-  at = PutText(at, "<td class=\"c-name\">");
-  if (disk != nullptr && disk->found && !linkBase.empty() && !disk->boardPath.empty()) {
+  at = PutText(at, disk != nullptr && !disk->found && !disk->unknown ? "<tr class=\"missing\"" : "<tr");
+  if (links.rowIds) {
+    at = PutText(at, " id=\"");
+    at = PutHtmlCp437(at, file.fileName());
+    *at++ = '"';
+  }
+  at = PutText(at, "><td class=\"c-name\">");
+  const bool onDisk = disk != nullptr && disk->found && !disk->boardPath.empty();
+  if (!links.linkBase.empty() && (onDisk || (disk == nullptr && links.areaHasPath))) {
     at = PutText(at, "<a href=\"");
-    at = PutHtmlText(at, linkBase);
-    at = PutPercentEncodedPath(at, disk->boardPath);
+    at = PutHtmlText(at, links.linkBase);
+    if (onDisk) {
+      at = PutPercentEncodedPath(at, disk->boardPath);
+    } else {
+      at = PutPercentEncodedPath(at, links.areaPath);
+      at = PutPercentEncodedPath(at, DecodeCp437(file.fileName()));
+    }
     at = PutText(at, "\">");
     at = PutHtmlCp437(at, file.fileName());
     at = PutText(at, "</a>");
@@ -207,16 +389,17 @@ char* PutFileRow(char* at, const searchlight::FileRecord& file, double sizeKb, c
   }
   at = PutText(at, "</td><td class=\"c-mark\">");
   at = PutText(at, StatusMark(file));
+  // The exact bytes for sorting and in the title, the size for people.
+  const std::int64_t bytes = static_cast<std::int64_t>(file.fileSize()) * 128;
+  char digits[24];
+  const std::string_view exact(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, bytes).ptr - digits));
   at = PutText(at, "</td><td class=\"c-size\" data-key=\"");
-  at = std::to_chars(at, at + 24, static_cast<std::int64_t>(file.fileSize()) * 128).ptr;
-  at = PutText(at, "\">");
-  // The size column without its padding.
-  char* const column = at;
-  char* const columnEnd = PutSizeColumn(at, file.fileSize(), sizeKb);
-  const std::string_view size = TrimView(std::string_view(column, static_cast<std::size_t>(columnEnd - column)));
-  std::memmove(at, size.data(), size.size());
-  at += size.size();
-  at = PutText(at, " K</td><td class=\"c-date\">");
+  at = PutText(at, exact);
+  at = PutText(at, "\" title=\"");
+  at = PutGroupedDigits(at, exact);
+  at = PutText(at, " bytes\">");
+  at = PutHumanSize(at, static_cast<double>(bytes));
+  at = PutText(at, "</td><td class=\"c-date\">");
   at = PutIsoDate(at, file.fileDate());
   at = PutText(at, "</td><td class=\"c-desc\">");
   at = PutHtmlCp437(at, file.description());
@@ -250,9 +433,10 @@ std::string TableEnd(std::string_view footLine, bool checkDisk) {
 }
 
 std::string TotalSentence(std::int64_t fileCount, double totalKb) {
-  const TotalText total = MakeTotalText(totalKb);
-  return GroupedNumber(static_cast<std::int32_t>(fileCount)) + " file(s) totaling " + total.number +
-         " " + total.unit;
+  const std::string bytes = ByteNumber(totalKb);
+  return GroupedNumber(static_cast<std::int32_t>(fileCount)) + (fileCount == 1 ? " file, " : " files, ") +
+         "<span class=\"bytes\" data-bytes=\"" + bytes + "\" title=\"" + GroupedDigits(bytes) + " bytes\">" +
+         HumanSize(totalKb * 1024.0) + "</span>";
 }
 
 std::string IncompleteNotice(const RunStop& stop) {

@@ -31,19 +31,41 @@ std::string HeadingNotes(std::string_view compiled, std::string_view narrowing);
 
 // The files table up to its first row; headingId names the heading that labels it.
 std::string TableStart(std::string_view headingId, bool checkDisk);
+// What the St column's marks are, in words beside the table.
+std::string MarksNote();
+// The search box of a site's page, shown by the script, and the place of
+// its results; base is the way from the page to the build's folder.
+std::string SearchBox(std::string_view base);
+
+// Where a row's name links to: below linkBase, the file's own path when
+// the disk is checked, else areaPath (the area's folder as a URL path)
+// when the area has one; and whether the row carries the file's name as
+// its id.
+struct RowLinks {
+  std::string_view linkBase;
+  std::string_view areaPath;
+  bool areaHasPath = false;
+  bool rowIds = false;
+};
+// The area's DOS folder as a path below a link base, ending in "/" unless
+// empty: separators made "/", a drive and leading separators left out.
+// False for a folder that climbs out (a ".." segment).
+bool AreaUrlPath(std::string_view dosFolder, std::string& path);
 // One row: the name (a link below linkBase when the file is on disk and
 // linkBase is set), mark, size, date, description with its extended lines
 // as one paragraph, and whether the file is on disk when that is checked.
 // Written at `at`, which has room for FileRowRoom(disk, linkBase) bytes;
 // returns the end.
-std::size_t FileRowRoom(const DiskFile* disk, std::string_view linkBase);
+std::size_t FileRowRoom(const DiskFile* disk, const RowLinks& links);
 char* PutFileRow(char* at, const searchlight::FileRecord& file, double sizeKb, const DiskFile* disk,
-                 std::string_view linkBase);
+                 const RowLinks& links);
 // The end of the table, with a line under it.
 std::string TableEnd(std::string_view footLine, bool checkDisk);
 
-// "3 file(s) totaling 1,123 kilobyte(s)".
+// "3 files, 1.1 MB", the exact bytes in a title and a data- attribute.
 std::string TotalSentence(std::int64_t fileCount, double totalKb);
+// Above this many files one page grows slow in a browser.
+inline constexpr std::int64_t kFilesOnOnePage = 20000;
 // The notice of a stopped run.
 std::string IncompleteNotice(const RunStop& stop);
 // The notice of the areas passed over ("This listing is incomplete: 2

@@ -19,19 +19,23 @@ class HtmlEntryMaker final : public EntryMaker {
  public:
   HtmlEntryMaker(bool checkDisk, std::string linkBase) : disk_(checkDisk), linkBase_(std::move(linkBase)) {}
   bool EnterArea(platform::FileSystem& files, const searchlight::DirectoryEntry& directory) override {
+    areaHasPath_ = html::AreaUrlPath(directory.path, areaPath_);
     return disk_.EnterArea(files, directory.path);
   }
   bool Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) override {
     const DiskFile* disk = nullptr;
     if (!disk_.Look(file.fileName(), disk)) return false;
-    char* const start = out.Room(html::FileRowRoom(disk, linkBase_));
-    out.Commit(static_cast<std::size_t>(html::PutFileRow(start, file, sizeKb, disk, linkBase_) - start));
+    const html::RowLinks links{linkBase_, areaPath_, areaHasPath_};
+    char* const start = out.Room(html::FileRowRoom(disk, links));
+    out.Commit(static_cast<std::size_t>(html::PutFileRow(start, file, sizeKb, disk, links) - start));
     return true;
   }
 
  private:
   DiskFinder disk_;
   const std::string linkBase_;
+  std::string areaPath_;
+  bool areaHasPath_ = false;
 };
 
 class HtmlRenderer final : public ListingRenderer {
@@ -50,12 +54,14 @@ class HtmlRenderer final : public ListingRenderer {
     std::string narrowing;
     AppendHtmlText(narrowing, web_.narrowing);
     page += html::HeadingNotes(CompiledOnLine(clock), narrowing);
-    page += "<p class=\"jump\"><a href=\"#contents\">File areas and totals</a></p>\n</header>\n";
+    page += "<p class=\"jump\"><a href=\"#contents\">File areas and totals</a></p>\n";
+    page += html::MarksNote();
     out_.Write(page);
   }
 
   void HeaderLine(std::string_view line) override {
-    text_ = inHeader_ ? "\n" : "<pre class=\"board-header\">";
+    // Focusable, so that a keyboard can scroll it where it is wider than the screen.
+    text_ = inHeader_ ? "\n" : "<pre class=\"board-header\" tabindex=\"0\">";
     inHeader_ = true;
     AppendHtmlText(text_, DecodeCp437(line));
     out_.Write(text_);
@@ -68,6 +74,7 @@ class HtmlRenderer final : public ListingRenderer {
     areaName_ = HtmlText(directory.name);
     areaDescription_ = HtmlText(directory.description);
     disk_.EnterArea(directory.path);
+    areaHasPath_ = html::AreaUrlPath(directory.path, areaPath_);
     inDirectory_ = true;
     text_ = "<section class=\"area\" id=\"" + areaId_ + "\">\n<h2 id=\"" + areaId_ +
             "-name\"><span class=\"area-name\">" + areaName_ + "</span> <span class=\"area-desc\">" +
@@ -78,8 +85,9 @@ class HtmlRenderer final : public ListingRenderer {
 
   void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
     const DiskFile* disk = disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr;
-    WriteMade(out_, scratch_, html::FileRowRoom(disk, web_.linkBase),
-              [&](char* at) { return html::PutFileRow(at, file, sizeKb, disk, web_.linkBase); });
+    const html::RowLinks links{web_.linkBase, areaPath_, areaHasPath_};
+    WriteMade(out_, scratch_, html::FileRowRoom(disk, links),
+              [&](char* at) { return html::PutFileRow(at, file, sizeKb, disk, links); });
   }
 
   std::unique_ptr<EntryMaker> MakeEntryMaker() const override {
@@ -112,10 +120,12 @@ class HtmlRenderer final : public ListingRenderer {
   }
 
  private:
+  // The board's header art stays inside the page's header landmark.
   void CloseHeader() {
-    if (!inHeader_) return;
-    out_.Write("</pre>\n");
+    if (headerClosed_) return;
+    out_.Write(inHeader_ ? "</pre>\n</header>\n" : "</header>\n");
     inHeader_ = false;
+    headerClosed_ = true;
   }
 
   void OpenMain() {
@@ -142,8 +152,7 @@ class HtmlRenderer final : public ListingRenderer {
     std::string page = "</main>\n" + notice;
     page += "<nav class=\"toc\" id=\"contents\" aria-label=\"File areas\">\n<h2>File areas</h2>\n";
     if (!toc_.empty()) page += "<ol>\n" + toc_ + "</ol>\n";
-    page += "<p class=\"summary\">" + summary + "</p>\n</nav>\n";
-    page += "<p class=\"grand-total\">" + summary + "</p>\n";
+    page += "<p class=\"grand-total\">" + summary + "</p>\n</nav>\n";
     page += html::PageEnd("", true);
     out_.Write(page);
     toc_.clear();
@@ -154,6 +163,7 @@ class HtmlRenderer final : public ListingRenderer {
   const DocumentOptions web_;
   DiskLookup disk_;
   bool inHeader_ = false;
+  bool headerClosed_ = false;
   bool inMain_ = false;
   bool inDirectory_ = false;
   bool done_ = false;
@@ -161,6 +171,8 @@ class HtmlRenderer final : public ListingRenderer {
   std::string areaId_;
   std::string areaName_;
   std::string areaDescription_;
+  std::string areaPath_;
+  bool areaHasPath_ = false;
   std::string toc_;
   std::string text_;
   std::vector<char> scratch_;

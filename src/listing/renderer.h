@@ -101,6 +101,9 @@ class ListingRenderer {
   virtual std::unique_ptr<EntryMaker> MakeEntryMaker() const { return nullptr; }
   // Entries of the area that a maker made were written.
   virtual void EntriesMadeElsewhere() {}
+  // The whole listing was closed: what must follow it (the earlier pages
+  // of a site cleared away).
+  virtual void Closed() {}
 
  protected:
   // The areas passed over so far, in the order met.

@@ -1,9 +1,19 @@
 // The listing as a site: an index page with the board's header, the table
 // of contents and the grand total, and for each listed area its pages of at
-// most pageSize files, each with links to the index and its neighbours. The
-// pages are written as the walk goes and the contents at the end, so memory
-// grows with the number of areas, never with the files.
+// most pageSize files, each with links to the index, its neighbours, its
+// first and last pages and a page picker; and a feed of the newest files.
+// The pages are written as the walk goes and the contents at the end, so
+// memory grows with the number of areas and pages, never with the files.
+//
+// A reader must never meet half a site. Each build writes its pages into a
+// folder of its own, build-N, that no page links to yet; the index (and the
+// feed) are written beside the old ones and renamed over them at the close,
+// and only then are the earlier builds' folders cleared away, all but the
+// one the old index linked to, which a reader may still be in. So a killed
+// build leaves the previous site as it was.
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +22,8 @@
 #include "listing/document_text.h"
 #include "listing/html_parts.h"
 #include "listing/renderer.h"
+#include "listing/site_search.h"
+#include "searchlight/file_catalogue.h"
 #include "support/text.h"
 
 namespace vortel::listing {
@@ -28,6 +40,31 @@ constexpr std::string_view kScriptMark =
 constexpr std::string_view kStyleFile = "vortel.css";
 constexpr std::string_view kScriptFile = "vortel.js";
 constexpr std::string_view kIndexFile = "index.html";
+constexpr std::string_view kFeedFile = "new.xml";
+// XML allows no "--" inside a comment.
+constexpr std::string_view kFeedMark =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<!-- Made by vortel with its site option, which replaces it when it makes the site again. -->\n";
+constexpr std::string_view kBuildPrefix = "build-";
+constexpr std::size_t kFeedEntries = 100;
+// How long a build stays after the next one was made, and how many such
+// builds stay besides the one the old index named.
+constexpr std::int64_t kKeptSeconds = std::int64_t{15} * 60;
+constexpr std::size_t kKeptBuilds = 2;
+
+// The number of a build's folder, "build-N"; 0 for any other name.
+std::uint64_t BuildNumber(std::string_view name) {
+  if (name.substr(0, kBuildPrefix.size()) != kBuildPrefix || name.size() == kBuildPrefix.size() ||
+      name.size() > kBuildPrefix.size() + 18) {
+    return 0;
+  }
+  std::uint64_t n = 0;
+  for (const char c : name.substr(kBuildPrefix.size())) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n;
+}
 
 // A name safe on any file system, whatever the area is called: the area's
 // place in the listing makes it unique, and its name in plain letters and
@@ -71,10 +108,30 @@ std::string Link(std::string_view href, std::string_view rel, std::string_view t
   return link;
 }
 
+// One of the newest files, for the feed: its record as it was read, and
+// where it is listed. Its entry is made at the end, for the files that
+// stay among the newest only.
+struct NewFile {
+  std::int32_t day = 0;     // YYYYMMDD with the full year, for the order
+  std::uint64_t order = 0;  // its place in the listing: earlier wins a tie
+  searchlight::FileRecord record;
+  std::size_t area = 0;     // its place in areas_
+  std::int64_t page = 0;
+};
+
+// An area of the listing as the feed names it.
+struct FeedArea {
+  std::int64_t number;
+  std::string slug;
+  std::string name;         // HTML
+  std::string description;  // HTML
+};
+
 class SiteRenderer final : public ListingRenderer {
  public:
   SiteRenderer(platform::ListingStream& index, const DocumentContext& context)
       : index_(index),
+        files_(context.files),
         page_(context.files),
         web_(context.web),
         disk_(context.files, context.web.checkDisk),
@@ -86,19 +143,24 @@ class SiteRenderer final : public ListingRenderer {
   }
 
   void Preamble(const ClockReading& clock) override {
+    StartBuild();
     WriteWholeFile(kStyleFile, kStyleMark, html::kStyle);
     WriteWholeFile(kScriptFile, kScriptMark, html::kScript);
     compiled_ = CompiledOnLine(clock);
-    // The index holds its mark already (OpenSiteIndex).
-    std::string page = html::PageStart(title_ + ", " + CompiledDate(clock), kStyleFile);
+    updated_ = IsoDateTime(clock);
+    std::string page(kPageMark);
+    page += html::PageStart(title_ + ", " + CompiledDate(clock), build_ + "/" + std::string(kStyleFile));
     page += "<header>\n<h1>" + title_ + "</h1>\n";
     page += html::HeadingNotes(compiled_, narrowing_);
-    page += "</header>\n";
+    page += "<p class=\"feed\"><a href=\"" + std::string(kFeedFile) +
+            "\" type=\"application/atom+xml\">New files (Atom feed)</a></p>\n";
+    page += html::SearchBox(build_ + "/");
     index_.Write(page);
   }
 
   void HeaderLine(std::string_view line) override {
-    text_ = inHeader_ ? "\n" : "<pre class=\"board-header\">";
+    // Focusable, so that a keyboard can scroll it where it is wider than the screen.
+    text_ = inHeader_ ? "\n" : "<pre class=\"board-header\" tabindex=\"0\">";
     inHeader_ = true;
     AppendHtmlText(text_, DecodeCp437(line));
     index_.Write(text_);
@@ -111,8 +173,13 @@ class SiteRenderer final : public ListingRenderer {
     areaDescription_ = HtmlText(directory.description);
     slug_ = AreaSlug(directory.name);
     disk_.EnterArea(directory.path);
+    areaHasPath_ = html::AreaUrlPath(directory.path, areaPath_);
     pageNumber_ = 0;
+    pages_.clear();
     inArea_ = true;
+    areas_.push_back({areaNumber_, slug_, areaName_, areaDescription_});
+    std::string stem = PageName(1);
+    search_->EnterArea(directory.name, directory.description, stem.substr(0, stem.size() - 5));
     OpenPage();
   }
 
@@ -126,21 +193,28 @@ class SiteRenderer final : public ListingRenderer {
       OpenPage();
     }
     const DiskFile* disk = disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr;
-    WriteMade(page_, scratch_, html::FileRowRoom(disk, web_.linkBase),
-              [&](char* at) { return html::PutFileRow(at, file, sizeKb, disk, web_.linkBase); });
+    const html::RowLinks links{web_.linkBase, areaPath_, areaHasPath_, true};
+    WriteMade(page_, scratch_, html::FileRowRoom(disk, links),
+              [&](char* at) { return html::PutFileRow(at, file, sizeKb, disk, links); });
     CheckPage("writing");
+    if (rowsOnPage_ == 0) pages_.back().first.assign(file.fileName());
+    pages_.back().last.assign(file.fileName());
     ++rowsOnPage_;
+    TakeForFeed(file);
+    if (int err = search_->Add(file, pageNumber_); err != 0) {
+      StopWithRuntimeError(err, "writing the site's search index " + search_->failedFile());
+    }
   }
 
   void DirectoryTotals(std::int32_t fileCount, double totalKb) override {
     ClosePage(html::TotalSentence(fileCount, totalKb), false, "");
     CheckPage("closing");
-    AddToContents(fileCount, totalKb);
+    FinishArea(fileCount, totalKb, true);
   }
 
   void GrandTotal(std::int32_t fileCount, double totalKb) override {
     FinishIndex(html::PassedOverNotice(PassedOver()),
-                "Listing contains " + html::TotalSentence(fileCount, totalKb) + ".");
+                "Listing contains " + html::TotalSentence(fileCount, totalKb) + ".", true);
   }
 
   // The same line ends the run, and Incomplete shows it in its notice.
@@ -152,7 +226,7 @@ class SiteRenderer final : public ListingRenderer {
                     " before the area could not be read",
                 false, html::PassedOverNotice({area}));
       CheckPage("closing");
-      AddToContents(totals.area.files, totals.area.kilobytes);
+      FinishArea(totals.area.files, totals.area.kilobytes, true);
     }
     ListingRenderer::AreaPassedOver(area, totals);
   }
@@ -166,32 +240,95 @@ class SiteRenderer final : public ListingRenderer {
       ClosePage(html::TotalSentence(totals.area.files, totals.area.kilobytes) +
                     " before the listing stopped",
                 false, notice);
-      AddToContents(totals.area.files, totals.area.kilobytes);
+      FinishArea(totals.area.files, totals.area.kilobytes, false);
     }
-    FinishIndex(notice, "Listed before the stop: " +
-                            html::TotalSentence(totals.listing.files, totals.listing.kilobytes) + ".");
+    FinishIndex(notice,
+                "Listed before the stop: " +
+                    html::TotalSentence(totals.listing.files, totals.listing.kilobytes) + ".",
+                false);
+  }
+
+  // The new index is in place: the builds no reader can reach any more
+  // go. A build stays while the old index links to it, and for a while
+  // after the build that took its place was made, for a reader who took
+  // an index before and is still reading: so rebuilds one after another
+  // never pull a page from under a reader. At most kKeptBuilds of those
+  // stay besides, so that rebuilds in a tight loop do not fill the disk.
+  void Closed() override {
+    std::vector<platform::FileSystem::Folder> builds;
+    std::int64_t now = 0;
+    for (platform::FileSystem::Folder& folder : files_.FoldersIn(web_.siteFolder)) {
+      if (BuildNumber(folder.name) == 0) continue;
+      if (folder.name == build_) now = folder.modified;
+      builds.push_back(std::move(folder));
+    }
+    std::sort(builds.begin(), builds.end(), [](const auto& a, const auto& b) {
+      return BuildNumber(a.name) > BuildNumber(b.name);
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < builds.size(); ++i) {
+      const std::string& name = builds[i].name;
+      if (name == build_ || name == liveBuild_) continue;
+      if (now - builds[i - 1].modified < kKeptSeconds && kept < kKeptBuilds) {
+        ++kept;
+        continue;
+      }
+      files_.RemoveMarkedFolder(web_.siteFolder + "/" + name, {kPageMark, kStyleMark, kScriptMark});
+    }
   }
 
  private:
+  struct PageOfArea {
+    std::string first;  // the names of its first and last files, as stored
+    std::string last;
+    std::size_t tailAt = 0;  // where its top pager keeps room for what the area's end tells
+  };
+
+  // The build the old index links to, and a new folder for this one.
+  void StartBuild() {
+    const std::string head = files_.ReadHeadInFolder(web_.siteFolder, std::string(kIndexFile), 4096);
+    const std::string link = "<link rel=\"stylesheet\" href=\"";
+    if (const std::size_t at = head.find(link); at != std::string::npos) {
+      const std::size_t from = at + link.size();
+      const std::size_t slash = head.find('/', from);
+      if (slash != std::string::npos && BuildNumber(std::string_view(head).substr(from, slash - from)) != 0) {
+        liveBuild_ = head.substr(from, slash - from);
+      }
+    }
+    std::uint64_t newest = 0;
+    for (const auto& folder : files_.FoldersIn(web_.siteFolder)) newest = std::max(newest, BuildNumber(folder.name));
+    int err = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      build_ = std::string(kBuildPrefix) + std::to_string(newest + 1 + static_cast<std::uint64_t>(attempt));
+      folder_ = web_.siteFolder + "/" + build_;
+      err = files_.MakeFreshFolder(folder_);
+      if (err == 0) {
+        search_.emplace(files_, folder_, kScriptMark);
+        return;
+      }
+    }
+    StopWithRuntimeError(err, "creating the site folder " + folder_);
+  }
+
   void CloseHeader() {
-    if (!inHeader_) return;
-    index_.Write("</pre>\n");
+    if (headerClosed_) return;
+    index_.Write(inHeader_ ? "</pre>\n</header>\n" : "</header>\n");
     inHeader_ = false;
+    headerClosed_ = true;
   }
 
   std::string PageName(std::int64_t page) const { return PageFileName(areaNumber_, slug_, page); }
 
   void Open(std::string_view name, std::string_view mark) {
     pageName_.assign(name);
-    if (int err = page_.OpenInFolder(web_.siteFolder, pageName_, mark); err != 0) {
-      StopWithRuntimeError(err, "creating the site page " + web_.siteFolder + "/" + pageName_);
+    if (int err = page_.OpenInFolder(folder_, pageName_, mark); err != 0) {
+      StopWithRuntimeError(err, "creating the site page " + folder_ + "/" + pageName_);
     }
   }
 
   void CheckPage(const char* doing) {
     if (int err = page_.PendingError(); err != 0) {
-      StopWithRuntimeError(err, std::string(doing) + " the site page " + web_.siteFolder + "/" +
-                                    pageName_);
+      StopWithRuntimeError(err, std::string(doing) + " the site page " + folder_ + "/" + pageName_);
     }
   }
 
@@ -200,20 +337,47 @@ class SiteRenderer final : public ListingRenderer {
     page_.Write(mark);
     page_.Write(body.substr(1));  // the texts start with a line break
     if (int err = page_.Close(); err != 0) {
-      StopWithRuntimeError(err, "writing the site page " + web_.siteFolder + "/" + pageName_);
+      StopWithRuntimeError(err, "writing the site page " + folder_ + "/" + pageName_);
     }
   }
 
-  std::string Pager(bool next) const {
-    std::string pager = "<nav class=\"pager\" aria-label=\"Pages\">" +
-                        Link(kIndexFile, "index", "Index of areas");
-    if (pageNumber_ > 1) pager += " " + Link(PageName(pageNumber_ - 1), "prev", "Previous page");
-    if (next) pager += " " + Link(PageName(pageNumber_ + 1), "next", "Next page");
-    if (pageNumber_ > 1 || next) {
-      pager += " <span class=\"here\">Page " + std::to_string(pageNumber_) + "</span>";
+  // The links every pager starts with: the index, and the first and the
+  // previous page.
+  std::string PagerStart(std::string_view where) const {
+    std::string pager = "<nav class=\"pager\" aria-label=\"Pages, " + std::string(where) + "\">" +
+                        Link("../" + std::string(kIndexFile), "index", "Index of areas");
+    if (pageNumber_ > 1) {
+      pager += " " + Link(PageName(1), "first", "First page");
+      pager += " " + Link(PageName(pageNumber_ - 1), "prev", "Previous page");
     }
-    pager += "</nav>\n";
     return pager;
+  }
+
+  // What the top pager of page `page` says once the area's pages are
+  // counted: the next and last pages, "Page N of M" and the picker.
+  std::string PagerTail(std::int64_t page, std::int64_t pages, const std::string& last) const {
+    std::string tail;
+    if (page < pages) {
+      tail += " " + Link(PageName(page + 1), "next", "Next page");
+      tail += " " + Link(last, "last", "Last page");
+    }
+    tail += " <span class=\"here\">Page " + GroupedNumber(static_cast<std::int32_t>(page)) + " of " +
+            GroupedNumber(static_cast<std::int32_t>(pages)) + "</span>";
+    if (pages > 1) {
+      std::string stem = PageName(1);
+      stem.resize(stem.size() - 5);  // ".html"
+      tail += " <form class=\"picker\" data-stem=\"" + stem + "\" data-pages=\"" + std::to_string(pages) +
+              "\"><label>Go to page <input type=\"number\" name=\"page\" min=\"1\" max=\"" +
+              std::to_string(pages) + "\" value=\"" + std::to_string(page) +
+              "\"></label> <button type=\"submit\">Go</button></form>";
+    }
+    return tail;
+  }
+
+  // Room for any tail of this area: its widest numbers.
+  std::size_t TailRoom() const {
+    constexpr std::int64_t kWidest = 999999999;
+    return PagerTail(kWidest - 1, kWidest, PageFileName(areaNumber_, slug_, kWidest)).size() + 16;
   }
 
   void OpenPage() {
@@ -224,12 +388,19 @@ class SiteRenderer final : public ListingRenderer {
     std::string title = areaName_ + " " + areaDescription_;
     if (pageNumber_ > 1) title += " (page " + std::to_string(pageNumber_) + ")";
     page += html::PageStart(title + " - " + title_, kStyleFile);
-    page += "<header>\n" + Pager(false);
+    page += "<header>\n" + PagerStart("top");
+    pages_.push_back({});
+    pages_.back().tailAt = page.size();
+    // Blanks between the links and the end of the nav mean nothing, and
+    // the area's end writes over them.
+    page.append(TailRoom(), ' ');
+    page += "</nav>\n";
     page += "<p class=\"site-title\">" + title_ + "</p>\n";
     page += "<h1 id=\"area-name\"><span class=\"area-name\">" + areaName_ +
             "</span> <span class=\"area-desc\">" + areaDescription_ + "</span></h1>\n";
     page += html::HeadingNotes(compiled_, narrowing_);
-    page += "</header>\n<main id=\"files\">\n<section class=\"sheet\">\n";
+    page += html::SearchBox("");
+    page += "</header>\n<main id=\"files\">\n<section class=\"sheet\">\n" + html::MarksNote();
     page += html::TableStart("area-name", disk_.Checks());
     page_.Write(page);
     CheckPage("writing");
@@ -237,37 +408,131 @@ class SiteRenderer final : public ListingRenderer {
 
   void ClosePage(const std::string& footLine, bool next, const std::string& notice) {
     std::string page = html::TableEnd(footLine, disk_.Checks());
-    page += "</section>\n" + notice + "</main>\n" + Pager(next);
+    page += "</section>\n" + notice + "</main>\n" + PagerStart("bottom");
+    if (next) page += " " + Link(PageName(pageNumber_ + 1), "next", "Next page");
+    page += " <span class=\"here\">Page " + GroupedNumber(static_cast<std::int32_t>(pageNumber_)) +
+            "</span></nav>\n";
     page += html::PageEnd(kScriptFile, true);
     page_.Write(page);
     const int err = page_.Close();
     if (err != 0 && notice.empty()) {
-      StopWithRuntimeError(err, "writing the site page " + web_.siteFolder + "/" + pageName_);
+      StopWithRuntimeError(err, "writing the site page " + folder_ + "/" + pageName_);
     }
   }
 
-  void AddToContents(std::int64_t fileCount, double totalKb) {
-    contents_ += "<li>" + Link(PageName(1), "", areaName_) + " <span class=\"toc-desc\">" +
+  // The area's pages are counted: each top pager is told the rest, and the
+  // contents get the area's line and its pages.
+  void FinishArea(std::int64_t fileCount, double totalKb, bool mayStop) {
+    const std::string last = PageName(pageNumber_);
+    for (std::int64_t page = 1; page <= pageNumber_; ++page) {
+      std::string tail = PagerTail(page, pageNumber_, last);
+      const int err = files_.PatchInFolder(folder_, PageName(page), pages_[static_cast<std::size_t>(page - 1)].tailAt, tail);
+      if (err != 0 && mayStop) StopWithRuntimeError(err, "writing the site page " + folder_ + "/" + PageName(page));
+    }
+    contents_ += "<li>" + Link(build_ + "/" + PageName(1), "", areaName_) + " <span class=\"toc-desc\">" +
                  areaDescription_ + "</span> <span class=\"toc-count\">(" +
                  html::TotalSentence(fileCount, totalKb);
-    if (pageNumber_ > 1) contents_ += "; " + std::to_string(pageNumber_) + " pages";
-    contents_ += ")</span></li>\n";
+    if (pageNumber_ > 1) contents_ += "; " + GroupedNumber(static_cast<std::int32_t>(pageNumber_)) + " pages";
+    contents_ += ")</span>";
+    if (pageNumber_ > 1) {
+      contents_ += "\n<ol class=\"pages\">\n";
+      for (std::int64_t page = 1; page <= pageNumber_; ++page) {
+        const PageOfArea& of = pages_[static_cast<std::size_t>(page - 1)];
+        contents_ += "<li>" + Link(build_ + "/" + PageName(page), "", HtmlText(of.first) + " \xE2\x80\x93 " + HtmlText(of.last)) +
+                     "</li>\n";
+      }
+      contents_ += "</ol>\n";
+    }
+    contents_ += "</li>\n";
     inArea_ = false;
   }
 
-  void FinishIndex(const std::string& notice, const std::string& summary) {
+  // The newest files so far, at most kFeedEntries, the oldest on top of
+  // the heap; an entry is made only for a file that is taken.
+  void TakeForFeed(const searchlight::FileRecord& file) {
+    const searchlight::FileDate date = file.fileDate();
+    const std::int32_t day = searchlight::FullYear(date.year) * 10000 + date.month * 100 + date.day;
+    const std::uint64_t order = ++listed_;
+    auto older = [](const NewFile& a, const NewFile& b) {
+      return a.day != b.day ? a.day > b.day : a.order < b.order;
+    };
+    if (newest_.size() == kFeedEntries) {
+      if (!older(NewFile{day, order, {}, 0, 0}, newest_.front())) return;
+      std::pop_heap(newest_.begin(), newest_.end(), older);
+      newest_.pop_back();
+    }
+    NewFile taken{day, order, {}, areas_.size() - 1, pageNumber_};
+    std::memcpy(taken.record.raw.data(), file.data(), taken.record.raw.size());
+    newest_.push_back(taken);
+    std::push_heap(newest_.begin(), newest_.end(), older);
+  }
+
+  std::string FeedEntry(const NewFile& taken) const {
+    const searchlight::FileRecord& file = taken.record;
+    const FeedArea& area = areas_[taken.area];
+    const std::string name = HtmlText(file.fileName());
+    const std::string date = IsoDate(file.fileDate());
+    const std::string bytes = std::to_string(static_cast<std::int64_t>(file.fileSize()) * 128);
+    std::string description = HtmlText(file.description());
+    for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
+      const std::string_view line = TrimView(stored);
+      if (!line.empty()) description += " " + HtmlText(line);
+    }
+    const std::string link = build_ + "/" + PageFileName(area.number, area.slug, taken.page) + "#" +
+                             PercentEncodedPath(DecodeCp437(file.fileName()));
+    std::string entry = "<entry>\n<title>" + name + "</title>\n<id>urn:vortel:file:" +
+                        std::to_string(area.number) + ":" + PercentEncodedPath(DecodeCp437(file.fileName())) + ":" +
+                        date + "</id>\n";
+    entry += "<updated>" + date + "T00:00:00Z</updated>\n<link href=\"" + link + "\"/>\n";
+    entry += "<category term=\"" + area.name + "\"/>\n";
+    entry += "<summary type=\"text\">" + name + " in " + area.name + " (" + area.description + "), " +
+             HumanSize(static_cast<double>(file.fileSize()) * 128) + " (" + GroupedDigits(bytes) +
+             " bytes), " + date + ": " + description + "</summary>\n</entry>\n";
+    return entry;
+  }
+
+  // The feed beside the index, put in place before it.
+  void WriteFeed(bool mayStop) {
+    std::sort(newest_.begin(), newest_.end(), [](const NewFile& a, const NewFile& b) {
+      return a.day != b.day ? a.day > b.day : a.order < b.order;
+    });
+    std::string feed(kFeedMark);
+    feed += "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n<title>" + title_ + ": new files</title>\n";
+    feed += "<id>urn:vortel:new-files:" + PercentEncodedPath(web_.title.empty() ? std::string(html::kDefaultTitle) : web_.title) +
+            "</id>\n<updated>" + updated_ + "</updated>\n";
+    feed += "<link rel=\"alternate\" href=\"" + std::string(kIndexFile) + "\"/>\n";
+    feed += "<author><name>" + title_ + "</name></author>\n";
+    for (const NewFile& file : newest_) feed += FeedEntry(file);
+    feed += "</feed>\n";
+    platform::ListingStream out(files_);
+    out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
+    int err = out.OpenInFolder(web_.siteFolder, std::string(kFeedFile), kFeedMark, true);
+    if (err == 0) {
+      out.Write(feed);
+      err = out.Close();
+    }
+    if (err != 0 && mayStop) StopWithRuntimeError(err, "writing the site feed " + web_.siteFolder + "/" + std::string(kFeedFile));
+  }
+
+  void FinishIndex(const std::string& notice, const std::string& summary, bool mayStop) {
     CloseHeader();
+    done_ = true;
     std::string page = "<main id=\"files\">\n" + notice;
     page += "<nav class=\"toc\" aria-label=\"File areas\">\n<h2>File areas</h2>\n";
     if (!contents_.empty()) page += "<ol>\n" + contents_ + "</ol>\n";
     page += "</nav>\n<p class=\"grand-total\">" + summary + "</p>\n</main>\n";
-    page += html::PageEnd("", false);
+    page += html::PageEnd(build_ + "/" + std::string(kScriptFile), true);
     index_.Write(page);
     contents_.clear();
-    done_ = true;
+    // A run stopped before its build had a folder has no index to finish.
+    if (int err = search_ ? search_->Finish() : 0; err != 0 && mayStop) {
+      StopWithRuntimeError(err, "writing the site's search index " + search_->failedFile());
+    }
+    WriteFeed(mayStop);
   }
 
   platform::ListingStream& index_;
+  platform::FileSystem& files_;
   platform::ListingStream page_;
   const DocumentOptions web_;
   DiskLookup disk_;
@@ -275,31 +540,37 @@ class SiteRenderer final : public ListingRenderer {
   std::string title_;      // HTML
   std::string narrowing_;  // HTML
   std::string compiled_;
+  std::string updated_;
+  std::string build_;      // this build's folder, "build-N"
+  std::string folder_;     // the same below the site's folder
+  std::string liveBuild_;  // the one the old index links to, if any
   bool inHeader_ = false;
+  bool headerClosed_ = false;
   bool inArea_ = false;
   bool done_ = false;
   std::int64_t areaNumber_ = 0;
   std::string areaName_;
   std::string areaDescription_;
+  std::string areaPath_;
+  bool areaHasPath_ = false;
   std::string slug_;
   std::string pageName_;
   std::int64_t pageNumber_ = 0;
   std::int64_t rowsOnPage_ = 0;
+  std::vector<PageOfArea> pages_;
   std::string contents_;
   std::string text_;
   std::vector<char> scratch_;
+  std::uint64_t listed_ = 0;
+  std::vector<NewFile> newest_;
+  std::vector<FeedArea> areas_;
+  std::optional<SiteSearch> search_;
 };
 
 }  // namespace
 
 int OpenSiteIndex(platform::ListingStream& out, const DocumentOptions& web) {
-  if (int err = out.OpenInFolder(web.siteFolder, std::string(kIndexFile), kPageMark); err != 0) {
-    return err;
-  }
-  // The mark goes out first: an index left by a build that fails later is
-  // still known as the site's, and the next build may replace it.
-  out.Write(kPageMark);
-  return out.Flush();
+  return out.OpenInFolder(web.siteFolder, std::string(kIndexFile), kPageMark, true);
 }
 
 std::unique_ptr<ListingRenderer> MakeSiteRenderer(platform::ListingStream& out,

@@ -170,6 +170,36 @@ class FileSystem {
                              std::string_view /*mark*/, FileHandle& handle) {
     return CreateListing(folder + "/" + name, handle);
   }
+  // A set of pages that readers must only ever see whole. ReplaceInFolder
+  // is CreateInFolder with the old file left in place until the close puts
+  // the new one over it. The rest never follow a link: the first bytes (at
+  // most max) of a file of the set; a new, empty folder (one that exists
+  // already is an error); the folders in a folder, each with the time it
+  // last changed; bytes written over a
+  // file at offset; and the files of a folder that start with one of the
+  // marks removed, then the folder when that leaves it empty.
+  virtual int ReplaceInFolder(const std::string& folder, const std::string& name,
+                              std::string_view mark, FileHandle& handle) {
+    return CreateInFolder(folder, name, mark, handle);
+  }
+  virtual std::string ReadHeadInFolder(const std::string& /*folder*/, const std::string& /*name*/,
+                                       std::size_t /*max*/) {
+    return {};
+  }
+  virtual int MakeFreshFolder(const std::string& /*path*/) { return 0; }
+  struct Folder {
+    std::string name;
+    std::int64_t modified = 0;  // seconds since 1970, on the file system's clock
+  };
+  virtual std::vector<Folder> FoldersIn(const std::string& /*path*/) { return {}; }
+  // A host without it leaves the pages as first written: whole, without
+  // what only their end could tell.
+  virtual int PatchInFolder(const std::string& /*folder*/, const std::string& /*name*/,
+                            std::uint64_t /*offset*/, std::string_view /*bytes*/) {
+    return 0;
+  }
+  virtual void RemoveMarkedFolder(const std::string& /*path*/,
+                                  const std::vector<std::string_view>& /*marks*/) {}
   // Whether an open listing handle wants UTF-8 rather than code page 437:
   // a terminal under a UTF-8 locale.
   virtual bool TakesUtf8(FileHandle /*handle*/) { return false; }

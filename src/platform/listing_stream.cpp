@@ -16,9 +16,10 @@ int ListingStream::Open(const std::string& name) {
 }
 
 int ListingStream::OpenInFolder(const std::string& folder, const std::string& name,
-                                std::string_view mark) {
+                                std::string_view mark, bool replace) {
   FileHandle handle = kNoFile;
-  int err = files_.CreateInFolder(folder, name, mark, handle);
+  int err = replace ? files_.ReplaceInFolder(folder, name, mark, handle)
+                    : files_.CreateInFolder(folder, name, mark, handle);
   StopOnListingClash(files_, err);
   if (err != 0) return err;
   Bind(handle);

@@ -38,8 +38,10 @@ class ListingStream final : public PendingErrorSource {
   // name, to standard output. Returns 0 or the DOS error of the create;
   // stops the run when the target is a file the run has read.
   int Open(const std::string& name);
-  // Binds the stream to one file of a set of pages (FileSystem::CreateInFolder).
-  int OpenInFolder(const std::string& folder, const std::string& name, std::string_view mark);
+  // Binds the stream to one file of a set of pages (FileSystem::CreateInFolder,
+  // or ReplaceInFolder when the old file must stay whole until the close).
+  int OpenInFolder(const std::string& folder, const std::string& name, std::string_view mark,
+                   bool replace = false);
   bool IsOpen() const { return handle_ != kNoFile; }
   bool IsTerminal();
   // Takes effect at the next Open.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "listing/html_parts.h"
 #include "run/options.h"
 #include "run/run_context.h"
 #include "platform/mapped_gather.h"
@@ -450,6 +451,12 @@ void WriteGrandTotal(RunContext& ctx) {
   CheckListing(ctx);
   int err = ctx.listing.Close();
   if (err != 0) StopWithRuntimeError(err, "closing the listing");
+  ctx.renderer->Closed();
+  if (ctx.format == ListingFormat::Html && ctx.totals.listing.files > listing::html::kFilesOnOnePage) {
+    Warn(ctx, "the page lists " + GroupedNumber(ctx.totals.listing.files) +
+                  " files; browsers grow slow past " + GroupedNumber(listing::html::kFilesOnOnePage) +
+                  " files on one page, and --site=DIR splits the listing into pages");
+  }
 }
 
 }  // namespace vortel

@@ -253,7 +253,9 @@ int TellStop(RunContext& ctx, const RunStop& stop) {
 // to replace its target whole is dropped instead: the last whole listing
 // stays in place, and the console is told so after the stop's own words.
 int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
-  const bool dropped = ctx.listing.Abandon();
+  // A site's index says itself that the listing stopped, and its pages
+  // went to a build folder of their own: it is put in place as it is.
+  const bool dropped = ctx.format != ListingFormat::Site && ctx.listing.Abandon();
   const int code = TellStop(ctx, stop);
   if (dropped || ctx.listing.LeftTargetAsItWas()) {
     ctx.host.console.Write(kHostPrefix + std::string("the listing file ") +

@@ -54,15 +54,15 @@ test('a click on a column header sorts that table, a second click reverses it', 
   const ascending = [...keysBefore].sort((a, b) => a - b);
   assert.notDeepEqual(keysBefore, ascending, 'the fixture lists sizes out of order');
 
-  await page.click(`${table} th.c-size`);
+  await page.click(`${table} th.c-size button`);
   assert.deepEqual(await sizeKeys(), ascending);
   assert.notDeepEqual(await columnTexts(page, table, 1), before);
   assert.equal(await page.getAttribute(`${table} th.c-size`, 'aria-sort'), 'ascending');
 
-  await page.click(`${table} th.c-size`);
+  await page.click(`${table} th.c-size button`);
   assert.deepEqual(await sizeKeys(), [...ascending].reverse());
 
-  await page.click(`${table} th.c-name`);
+  await page.click(`${table} th.c-name button`);
   assert.deepEqual(await columnTexts(page, table, 1), [...before].sort((a, b) => a.localeCompare(b)));
   await page.close();
 });
@@ -75,12 +75,14 @@ test('the sample page reads on a phone without sideways scrolling', async () => 
   await page.close();
 });
 
-test('at 360 px the page does not scroll sideways, its header art fits and sizes stay right-aligned', async () => {
+test('at 360 px the page does not scroll sideways, its header art stays readable and sizes stay right-aligned', async () => {
   const { page } = await open(samplePage, { width: 360, height: 740 });
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
   assert.ok(overflow <= 0, `page is ${overflow}px too wide`);
-  const art = await page.$eval('pre.board-header', (p) => p.scrollWidth - p.clientWidth);
-  assert.ok(art <= 0, `header art is ${art}px too wide`);
+  // Never below 10 px: a narrow screen scrolls the art inside its own box.
+  const size = await page.$eval('pre.board-header', (p) => parseFloat(getComputedStyle(p).fontSize));
+  assert.ok(size >= 10, `header art drawn at ${size} px`);
+  assert.equal(await page.$eval('pre.board-header', (p) => getComputedStyle(p).overflowX), 'auto');
   await page.setViewportSize({ width: 1366, height: 900 });
   assert.equal(await page.$eval('td.c-size', (c) => getComputedStyle(c).textAlign), 'right');
   assert.equal(await page.$eval('pre.board-header', (p) => getComputedStyle(p).fontSize), '13px');

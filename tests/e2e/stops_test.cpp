@@ -445,11 +445,12 @@ TEST(Stops, StoppedRunKeepsTheLastWholeListing) {
 TEST(Stops, FailedSiteBuildLeavesAnIndexTheNextBuildReplaces) {
   TempDir board;
   WriteBoardWithAFolder(board);
-  ASSERT_EQ(::mkdir((board / "site").c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir((board / "site/vortel.css").c_str(), 0755), 0);
+  // A catalogue gone stops the build after its first area.
+  const std::string games = fixtures::ReadFileBytes(board / "files/GAMES.SL2");
+  ASSERT_EQ(::unlink((board / "files/GAMES.SL2").c_str()), 0);
   const ProcessResult failed = RunVortel({"--site=site"}, {.workDir = board.path()});
-  EXPECT_EQ(failed.exitCode, 5);
-  ASSERT_EQ(::rmdir((board / "site/vortel.css").c_str()), 0);
+  EXPECT_EQ(failed.exitCode, 1);
+  board.Write("files/GAMES.SL2", games);
   const ProcessResult next = RunVortel({"--site=site"}, {.workDir = board.path()});
   EXPECT_EQ(next.exitCode, 0) << next.err;
   EXPECT_EQ(next.err, kProgress);

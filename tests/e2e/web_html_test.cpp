@@ -62,7 +62,7 @@ TEST(WebHtml, HostileBoardTextsAreEscaped) {
        }) {
     EXPECT_NE(page.find(escaped), std::string::npos) << escaped;
   }
-  EXPECT_NE(page.find("<pre class=\"board-header\">&lt;/pre&gt;"), std::string::npos);
+  EXPECT_NE(page.find("<pre class=\"board-header\" tabindex=\"0\">&lt;/pre&gt;"), std::string::npos);
   EXPECT_NE(page.find("<tr><td class=\"c-name\">QUOTES.TXT</td>"), std::string::npos);
   EXPECT_NE(page.find("<tr class=\"missing\"><td class=\"c-name\">PLAIN.TXT</td>"), std::string::npos);
 
@@ -90,12 +90,14 @@ TEST(WebHtml, SelfContainedAndSameFilesAsTheText) {
       EXPECT_EQ(page.find(outside), std::string::npos) << outside;
     }
     EXPECT_EQ(Count(page, "<section class=\"area\""), Count(text, "\x10 Directory contains "));
-    // The grand total line's words, as the text listing has them.
+    // The grand total's count, as the text listing has it, once.
     const std::size_t at = text.find("Listing contains ");
     ASSERT_NE(at, std::string::npos);
     const std::string total = text.substr(at, text.find("\r\n", at) - at);
-    EXPECT_NE(page.find("<p class=\"grand-total\">" + total + ".</p>"), std::string::npos) << total;
     const std::string count = total.substr(17, total.find(" file(s)") - 17);
+    const std::string words = "Listing contains " + count + (count == "1" ? " file, " : " files, ");
+    EXPECT_NE(page.find("<p class=\"grand-total\">" + words), std::string::npos) << total;
+    EXPECT_EQ(Count(page, "Listing contains "), 1u);
     EXPECT_EQ(std::to_string(Count(page, "<td class=\"c-name\">")), count);
   }
 }

@@ -137,5 +137,29 @@ TEST(DocumentText, TotalsInBytes) {
   }
 }
 
+// Regression: web sizes read "13773.9 K" and totals "2441217.0 megabyte(s)".
+TEST(DocumentText, SizesForPeopleInUnitsOf1024) {
+  struct Case {
+    double bytes;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{{0, "0 bytes"},
+                                         {128, "128 bytes"},
+                                         {1023, "1,023 bytes"},
+                                         {1024, "1.0 KB"},
+                                         {1152, "1.1 KB"},
+                                         {13773.9 * 1024, "13.5 MB"},
+                                         // Rounded up to the next unit, never "1,024.0 KB".
+                                         {1048575, "1.0 MB"},
+                                         {1000.0 * 1024, "1,000.0 KB"},
+                                         {2441217.0 * 1048576, "2.3 TB"},
+                                         {1152921504606846976.0 * 1024, "1,024.0 EB"}}) {
+    EXPECT_EQ(HumanSize(c.bytes), c.text) << c.bytes;
+  }
+  EXPECT_EQ(GroupedDigits("2441217"), "2,441,217");
+  EXPECT_EQ(GroupedDigits("100"), "100");
+  EXPECT_EQ(GroupedDigits("1000"), "1,000");
+}
+
 }  // namespace
 }  // namespace vortel::listing

@@ -378,9 +378,11 @@ TEST(StoppedDocuments, TotalsAreTheFilesListedBeforeTheStop) {
   const Outputs html = RunStoppedTo(board, {"--html"}, "LIST.HTM");
   EXPECT_EQ(html.run.exitCode, 100);
   for (const std::string piece :
-       {"<td colspan=\"6\">1 file(s) totaling 1 kilobyte(s)</td>",
-        "<td colspan=\"6\">1 file(s) totaling 2 kilobyte(s) before the listing stopped</td>",
-        "<p class=\"summary\">Listed before the stop: 2 file(s) totaling 3 kilobyte(s).</p>"}) {
+       {"<td colspan=\"6\">1 file, <span class=\"bytes\" data-bytes=\"1024\" title=\"1,024 bytes\">1.0 KB</span></td>",
+        "<td colspan=\"6\">1 file, <span class=\"bytes\" data-bytes=\"2048\" title=\"2,048 bytes\">2.0 KB</span> "
+        "before the listing stopped</td>",
+        "<p class=\"grand-total\">Listed before the stop: 2 files, <span class=\"bytes\" data-bytes=\"3072\" "
+        "title=\"3,072 bytes\">3.0 KB</span>.</p>"}) {
     EXPECT_NE(html.listing.find(piece), std::string::npos) << piece;
   }
 }

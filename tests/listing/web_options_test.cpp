@@ -67,14 +67,36 @@ TEST(LinkBase, FilesOnDiskBecomeLinksInThePageAndTheSite) {
   ASSERT_EQ(RunInFolder(board, {"--html", base, "*LIST.HTM"}).exitCode, 0);
   ASSERT_EQ(RunInFolder(board, {"--site=site", base}).exitCode, 0);
   const std::string page = fixtures::ReadFileBytes(board + "/LIST.HTM");
-  const std::string site = fixtures::ReadFileBytes(board + "/site/area-1-games.html") +
-                           fixtures::ReadFileBytes(board + "/site/area-2-odd.html") +
-                           fixtures::ReadFileBytes(board + "/site/area-3-away.html");
+  const std::string site = fixtures::ReadFileBytes(board + "/site/build-1/area-1-games.html") +
+                           fixtures::ReadFileBytes(board + "/site/build-1/area-2-odd.html") +
+                           fixtures::ReadFileBytes(board + "/site/build-1/area-3-away.html");
   for (const LinkCase& c : kLinkCases) {
     SCOPED_TRACE(c.file);
     EXPECT_NE(page.find(c.cell), std::string::npos);
-    EXPECT_NE(site.find(c.cell), std::string::npos);
+    // A site's rows carry the name as their id, for links to the row.
+    std::string cell = c.cell;
+    if (cell.rfind("<tr", 0) == 0) cell.insert(cell.find('>'), " id=\"" + c.file + "\"");
+    EXPECT_NE(site.find(cell), std::string::npos) << cell;
   }
+}
+
+// Regression: without the disk check no file was a link, so a public site
+// could not offer downloads without showing an "On disk" column.
+TEST(LinkBase, WithoutTheDiskCheckEveryFileLinksBelowItsAreasFolder) {
+  fixtures::TempDir root;
+  const std::string board = WriteLinkBoard(root);
+  const std::string base = "--link-base=https://example.org/files/";
+  ASSERT_EQ(RunInFolder(board, {"--html", base, "--no-disk", "*LIST.HTM"}).exitCode, 0);
+  const std::string page = fixtures::ReadFileBytes(board + "/LIST.HTM");
+  for (const std::string cell :
+       {"<td class=\"c-name\"><a href=\"https://example.org/files/games/DOOM19S.ZIP\">DOOM19S.ZIP</a></td>",
+        "<td class=\"c-name\"><a href=\"https://example.org/files/games/GONE.ZIP\">GONE.ZIP</a></td>",
+        "<td class=\"c-name\"><a href=\"https://example.org/files/A%23B%25/X%26Y%2BZ.ZIP\">X&amp;Y+Z.ZIP</a></td>",
+        // An area that climbs out of the board's folder has no place below the base.
+        "<td class=\"c-name\">FAR.ZIP</td>"}) {
+    EXPECT_NE(page.find(cell), std::string::npos) << cell;
+  }
+  EXPECT_EQ(page.find("<td class=\"c-disk\">"), std::string::npos);
 }
 
 TEST(LinkBase, WithoutItNoFileIsALink) {
@@ -151,7 +173,7 @@ TEST(NoDisk, LeavesOutTheCheckItsFieldsAndItsCost) {
   const std::vector<Case> cases = {{"page", {"--html", "*OUT"}, "OUT"},
                                    {"document", {"--json", "*OUT"}, "OUT"},
                                    {"lines", {"--json-lines", "*OUT"}, "OUT"},
-                                   {"site", {"--site=site"}, "site/area-1-games.html"}};
+                                   {"site", {"--site=site"}, "site/build-1/area-1-games.html"}};
   fixtures::TempDir root;
   const std::string board = WriteLinkBoard(root);
   for (const Case& c : cases) {
@@ -173,7 +195,7 @@ TEST(NoDisk, LeavesOutTheCheckItsFieldsAndItsCost) {
     const bool page = c.name == "page" || c.name == "site";
     const std::vector<std::string> fields =
         page ? std::vector<std::string>{"<th scope=\"col\" class=\"c-disk\"", "<td class=\"c-disk\">",
-                                        "<tr class=\"missing\">"}
+                                        "<tr class=\"missing\""}
              : std::vector<std::string>{"\"onDisk\"", "\"hostPath\""};
     for (const std::string& gone : fields) {
       EXPECT_NE(checked.find(gone), std::string::npos) << gone;
@@ -199,7 +221,7 @@ TEST(Title, NamesThePageAndItsHeading) {
   ASSERT_EQ(RunInFolder(board, {"--site=site", "--title=Lost Logic"}).exitCode, 0);
   EXPECT_NE(fixtures::ReadFileBytes(board + "/site/index.html").find("<h1>Lost Logic</h1>"),
             std::string::npos);
-  EXPECT_NE(fixtures::ReadFileBytes(board + "/site/area-1-games.html")
+  EXPECT_NE(fixtures::ReadFileBytes(board + "/site/build-1/area-1-games.html")
                 .find("<title>GAMES Games - Lost Logic</title>"),
             std::string::npos);
 }
