@@ -15,6 +15,7 @@
 #include "platform/on_disk.h"
 #include "support/calendar.h"
 #include "support/run_stop.h"
+#include "support/settings.h"
 
 namespace vortel::platform {
 
@@ -230,7 +231,7 @@ class FileSystem {
 // Stops the run when an open answered kOverwritesInput.
 inline void StopOnListingClash(FileSystem& files, int err) {
   if (err == FileSystem::kOverwritesInput) {
-    StopWithConsoleMessage("vortel: the listing would overwrite " + files.ClashingInput() +
+    StopWithConsoleMessage(std::string(settings::kHostPrefix) + "the listing would overwrite " + files.ClashingInput() +
                            ", which this run reads");
   }
 }
