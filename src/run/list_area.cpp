@@ -16,10 +16,6 @@
 namespace vortel {
 namespace {
 
-std::int32_t Increment(std::int32_t count) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
-}
-
 searchlight::DateCutoff MakeDateCutoff(const RunContext& ctx) {
   DayNumber cutoff = 0;
   if (ctx.options.lastWeek) {
@@ -37,20 +33,25 @@ searchlight::DateCutoff MakeDateCutoff(const RunContext& ctx) {
 class AreaWalk {
  public:
   AreaWalk(RunContext& ctx, const searchlight::DirectoryEntry& entry)
-      : ctx_(ctx), entry_(entry), search_(ctx.options.searchText) {}
+      : ctx_(ctx),
+        entry_(entry),
+        search_(ctx.options.searchText),
+        rules_{ctx.options.byDate ? searchlight::ListingOrder::ByDate : searchlight::ListingOrder::ByName,
+               MakeDateCutoff(ctx), &search_} {}
 
   void List(const std::string& catalogueFileName) {
     searchlight::OpenFileCatalogue(ctx_.fileCatalogue, CutText(catalogueFileName), root_);
     if (root_.treeRoot() != 0 || root_.dateChainHead() != 0) {
-      auto visit = [this] { Take(); };
-      if (ctx_.options.byDate) {
-        if (!ListByDateInPieces()) {
-          searchlight::WalkByDate(ctx_.fileCatalogue, root_.dateChainHead(), MakeDateCutoff(ctx_),
-                                  record_, visit);
-        }
-      } else if (!ListInPieces()) {
-        searchlight::WalkByName(ctx_.fileCatalogue, root_.treeRoot(), record_, visit);
+      bool listed = false;
+      switch (rules_.order) {
+        case searchlight::ListingOrder::ByName:
+          listed = ListInPieces();
+          break;
+        case searchlight::ListingOrder::ByDate:
+          listed = ListByDateInPieces();
+          break;
       }
+      if (!listed) WalkAgain(0);
       const listing::FileTotals& area = ctx_.totals.area;
       if (area.files > 0) {
         ctx_.renderer->DirectoryTotals(area.files, area.kilobytes);
@@ -84,8 +85,8 @@ class AreaWalk {
     // runs of it listed on the threads. A piece that turns out much larger
     // than asked for, after a short way, has the area walked as one.
     if (subtrees * 2 < (std::size_t{1} << depth)) return ListByNameInRuns(records, *walkers);
-    if (!walkers->Begin(ctx_.host.files, entry_, records, search_, 8 * want.pieceRecords)) return false;
-    ListPieces(*walkers, false, [&](std::uint64_t& listed) {
+    if (!walkers->Begin(ctx_.host.files, entry_, records, rules_, 8 * want.pieceRecords)) return false;
+    ListPieces(*walkers, [&](std::uint64_t& listed) {
       std::size_t given = 0;  // the pieces looked at for a subtree to give
       for (const searchlight::TreePiece& piece : pieces) {
         for (; given < pieces.size() && !walkers->Full(); ++given) {
@@ -93,8 +94,10 @@ class AreaWalk {
         }
         if (!piece.subtree) {
           ctx_.fileCatalogue.ReadRecord(piece.record, record_);
-          Take();
-          ++listed;
+          if (searchlight::Judge(rules_, record_) == searchlight::RecordVerdict::List) {
+            Take();
+            ++listed;
+          }
           continue;
         }
         PieceWalkers::Piece& made = walkers->Next();
@@ -103,7 +106,7 @@ class AreaWalk {
         if (!Plain(made) || made.visited.Meets(reached)) return false;
         TakePiece(made);
         reached.Add(made.visited);
-        listed += made.walked;
+        listed += made.listed;
         walkers->Release();
       }
       return true;
@@ -111,12 +114,12 @@ class AreaWalk {
     return true;
   }
 
-  // Lists pieces with list(listed), which counts the records it takes and
+  // Lists pieces with list(listed), which counts the files it lists and
   // says whether they were plain to the end. The threads' walks are ended
   // however it ends; after a piece out of the plain the area is walked
-  // again as one, by date or by name, the records taken passed over.
+  // again as one, the files listed passed over.
   template <class List>
-  void ListPieces(PieceWalkers& walkers, bool byDate, List&& list) {
+  void ListPieces(PieceWalkers& walkers, List&& list) {
     std::uint64_t listed = 0;  // records taken so far, listed or not
     bool plain = false;
     try {
@@ -127,21 +130,16 @@ class AreaWalk {
     }
     walkers.End();
     if (plain) return;
-    if (byDate) {
-      WalkByDateAgain(listed);
-    } else {
-      WalkAgain(listed);
-    }
+    WalkAgain(listed);
   }
 
   // The walk by name with its order followed here, through the mapping
   // alone, and runs of it listed on the threads.
   bool ListByNameInRuns(const searchlight::MappedRecords& records, PieceWalkers& walkers) {
-    const ChainShape shape = ChainShapeOf(records, root_.treeRoot());
-    if (shape != ChainShape::None) return ListChainInRuns(records, walkers, shape);
+    if (searchlight::RunsRight(records, root_.treeRoot())) return ListRightChainInRuns(records, walkers);
     const platform::WalkThreads& want = ctx_.host.walkThreads;
-    if (!walkers.Begin(ctx_.host.files, entry_, records, search_, 0)) return false;
-    ListPieces(walkers, false, [&](std::uint64_t& listed) {
+    if (!walkers.Begin(ctx_.host.files, entry_, records, rules_, 0)) return false;
+    ListPieces(walkers, [&](std::uint64_t& listed) {
       searchlight::VisitedRecords reached;
       std::vector<std::int32_t> run;
       bool plain = true;
@@ -173,54 +171,24 @@ class AreaWalk {
     PieceWalkers::Piece& made = walkers.Next();
     if (!Plain(made) || (made.turned && made.turnedTo != 0)) return false;
     TakePiece(made);
-    listed += made.walked;
+    listed += made.listed;
     walkers.Release();
     ended = made.turned;
     return true;
   }
 
-  // A tree whose first links, from its root, make a chain of right links
-  // each to the next record, or of left links each to the one before.
-  enum class ChainShape { None, Right, Left };
-  static ChainShape ChainShapeOf(const searchlight::MappedRecords& records, std::int32_t root) {
-    constexpr int kLinksLooked = 64;
-    ChainShape shape = ChainShape::None;
-    std::int32_t n = root;
-    for (int i = 0; i < kLinksLooked && n > 0; ++i) {
-      const std::uint8_t* at = records.Record(n);
-      std::uint8_t links[searchlight::kLinksSize];
-      if (at == nullptr || !platform::CopyFromMapping(at + searchlight::kLinksOffset, sizeof links, links)) {
-        return ChainShape::None;
-      }
-      const std::int32_t left = searchlight::bytes::I32(links);
-      const std::int32_t right = searchlight::bytes::I32(links + 4);
-      const ChainShape here = left == 0 && right == n + 1   ? ChainShape::Right
-                              : right == 0 && left == n - 1 ? ChainShape::Left
-                                                            : ChainShape::None;
-      if (here == ChainShape::None || (shape != ChainShape::None && here != shape)) {
-        return ChainShape::None;
-      }
-      shape = here;
-      n = shape == ChainShape::Right ? right : left;
-    }
-    return shape;
-  }
-
-  // A chain listed in runs of the records it is taken to hold, ascending:
-  // from the root to the file's last record for right links, from record 1
-  // up to the root for left ones. Each run checks its records' links, so the
-  // area is listed as the tree is, or walked again as one.
-  bool ListChainInRuns(const searchlight::MappedRecords& records, PieceWalkers& walkers,
-                       ChainShape shape) {
+  // A chain of right links listed in runs of the records it is taken to
+  // hold, from the root to the file's last record. Each run checks its
+  // records' links in the order it lists them, so the area is listed as
+  // the tree is, or walked again as one.
+  bool ListRightChainInRuns(const searchlight::MappedRecords& records, PieceWalkers& walkers) {
     const platform::WalkThreads& want = ctx_.host.walkThreads;
-    const std::int32_t root = root_.treeRoot();
-    const auto lastRecord = static_cast<std::int32_t>(
+    const std::int32_t first = root_.treeRoot();
+    const auto last = static_cast<std::int32_t>(
         std::min<std::uint64_t>(records.Capacity(), std::numeric_limits<std::int32_t>::max()));
-    const std::int32_t first = shape == ChainShape::Right ? root : 1;
-    const std::int32_t last = shape == ChainShape::Right ? lastRecord : root;
     if (first > last) return false;
-    if (!walkers.Begin(ctx_.host.files, entry_, records, search_, 0)) return false;
-    ListPieces(walkers, false, [&](std::uint64_t& listed) {
+    if (!walkers.Begin(ctx_.host.files, entry_, records, rules_, 0)) return false;
+    ListPieces(walkers, [&](std::uint64_t& listed) {
       std::vector<std::int32_t> run;
       bool ended = false;
       std::int64_t n = first;
@@ -228,10 +196,7 @@ class AreaWalk {
         while (run.size() < want.pieceRecords && n <= last) run.push_back(static_cast<std::int32_t>(n++));
         if (walkers.Full() && !TakeOldestRun(walkers, listed, ended)) return false;
         if (ended) break;
-        walkers.GiveRun(run,
-                        shape == ChainShape::Right ? PieceWalkers::RunOrder::NameRight
-                                                   : PieceWalkers::RunOrder::NameLeft,
-                        n <= last ? static_cast<std::int32_t>(n) : 0);
+        walkers.GiveRun(run, PieceWalkers::RunOrder::NameRight, n <= last ? static_cast<std::int32_t>(n) : 0);
       }
       while (!ended && walkers.Out()) {
         if (!TakeOldestRun(walkers, listed, ended)) return false;
@@ -246,7 +211,7 @@ class AreaWalk {
     PieceWalkers::Piece& made = walkers.Next();
     if (!Plain(made)) return false;
     TakePiece(made);
-    listed += made.walked;
+    listed += made.listed;
     walkers.Release();
     return true;
   }
@@ -265,14 +230,14 @@ class AreaWalk {
     // the order they came) is taken to go on so, and each run checks it;
     // any other has its links taken in one pass and followed here.
     const std::int32_t head = root_.dateChainHead();
-    const bool back = StepsBack(records, head);
+    const bool back = searchlight::StepsBack(records, head);
     std::vector<std::int32_t> links;
     if (!back) {
       links = ctx_.fileCatalogue.DateLinks();
       if (links.empty()) return false;
     }
-    if (!walkers->Begin(ctx_.host.files, entry_, records, search_, 0)) return false;
-    ListPieces(*walkers, true, [&](std::uint64_t& listed) {
+    if (!walkers->Begin(ctx_.host.files, entry_, records, rules_, 0)) return false;
+    ListPieces(*walkers, [&](std::uint64_t& listed) {
       searchlight::VisitedRecords reached;
       std::vector<std::int32_t> run;
       bool ended = false;  // a run that stepped back found the chain's end
@@ -304,24 +269,6 @@ class AreaWalk {
     return true;
   }
 
-  // Whether the date chain from head runs, as far as a few links show, from
-  // each record to the one before it.
-  static bool StepsBack(const searchlight::MappedRecords& records, std::int32_t head) {
-    constexpr int kLinksLooked = 64;
-    std::int32_t n = head;
-    for (int i = 0; i < kLinksLooked && n > 1; ++i) {
-      const std::uint8_t* at = records.Record(n);
-      std::uint8_t link[4];
-      if (at == nullptr ||
-          !platform::CopyFromMapping(at + searchlight::file_field::kNextByDate, sizeof link, link) ||
-          searchlight::bytes::I32(link) != n - 1) {
-        return false;
-      }
-      --n;
-    }
-    return true;
-  }
-
   // Whether the area is one to list in pieces: its catalogue mapped, long
   // enough, and threads at hand.
   bool Cuttable(searchlight::MappedRecords& records, PieceWalkers*& walkers) {
@@ -340,11 +287,11 @@ class AreaWalk {
     return piece.whole && !ctx_.fileCatalogue.MappingCut() && TotalsStayExact(piece.magnitude);
   }
 
-  // The walk by name as one, the first records passed over: they are the
+  // The walk as one, the first files it lists passed over: they are the
   // ones listed already, as that walk reaches them in the same order.
   void WalkAgain(std::uint64_t listed) {
     std::uint64_t over = listed;
-    searchlight::WalkByName(ctx_.fileCatalogue, root_.treeRoot(), record_, [&] {
+    searchlight::WalkListing(ctx_.fileCatalogue, root_, rules_, record_, [&] {
       if (over > 0) {
         --over;
         return;
@@ -353,33 +300,24 @@ class AreaWalk {
     });
   }
 
-  // The same for the walk by date.
-  void WalkByDateAgain(std::uint64_t listed) {
-    std::uint64_t over = listed;
-    searchlight::WalkByDate(ctx_.fileCatalogue, root_.dateChainHead(), MakeDateCutoff(ctx_), record_,
-                            [&] {
-                              if (over > 0) {
-                                --over;
-                                return;
-                              }
-                              Take();
-                            });
-  }
-
   // A piece's entries and totals, as its records would have been taken.
   void TakePiece(const PieceWalkers::Piece& piece) {
+    ++ctx_.piecesListed;
     if (piece.listed == 0) return;
-    listing::ListingTotals& totals = ctx_.totals;
     std::string_view bytes = piece.bytes.view();
-    if (totals.area.files == 0) {
+    if (ctx_.totals.area.files == 0) {
       ctx_.renderer->SectionHeader(entry_);
       bytes.remove_prefix(std::min(bytes.size(), ctx_.pieceWalkers->FirstEntryExtra()));
     }
     ctx_.listing.Write(bytes);
     ctx_.renderer->EntriesMadeElsewhere();
     CheckListing(ctx_);
-    const double sizeKb = static_cast<double>(piece.eighths) * 0.125;
-    const auto files = static_cast<std::uint32_t>(piece.listed);
+    Count(piece.listed, static_cast<double>(piece.eighths) * 0.125);
+  }
+
+  // Files listed, added to the area's totals and the listing's.
+  void Count(std::uint32_t files, double sizeKb) {
+    listing::ListingTotals& totals = ctx_.totals;
     totals.area.files = static_cast<std::int32_t>(static_cast<std::uint32_t>(totals.area.files) + files);
     totals.area.kilobytes += sizeKb;
     totals.listing.files =
@@ -415,23 +353,20 @@ class AreaWalk {
   static constexpr int kDeepestCut = 16;
   static constexpr unsigned kMostThreads = 7;
 
-  // The record just read: filtered, counted and handed to the renderer.
+  // The record just read, which the rules list: counted and handed to the
+  // renderer.
   inline void Take() {
     const searchlight::FileRecord& file = record_;
-    if (!ListedBySearch(search_, file)) return;
-    const double sizeKb = SizeInKilobytes(file);
-    listing::ListingTotals& totals = ctx_.totals;
-    if (totals.area.files == 0) ctx_.renderer->SectionHeader(entry_);
+    const double sizeKb = searchlight::SizeInKilobytes(file);
+    if (ctx_.totals.area.files == 0) ctx_.renderer->SectionHeader(entry_);
     ctx_.renderer->FileEntry(file, sizeKb);
-    totals.area.files = Increment(totals.area.files);
-    totals.area.kilobytes += sizeKb;
-    totals.listing.files = Increment(totals.listing.files);
-    totals.listing.kilobytes += sizeKb;
+    Count(1, sizeKb);
   }
 
   RunContext& ctx_;
   const searchlight::DirectoryEntry& entry_;
   const UpCasedFinder search_;
+  const searchlight::RecordRules rules_;
   searchlight::RootBlock root_;
   searchlight::FileRecord record_;
 };

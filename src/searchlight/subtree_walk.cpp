@@ -38,4 +38,38 @@ bool SplitTree(const MappedRecords& records, std::int32_t root, int depth,
   }
 }
 
+namespace {
+constexpr int kLinksLooked = 64;
+}  // namespace
+
+bool RunsRight(const MappedRecords& records, std::int32_t root) {
+  std::int32_t n = root;
+  for (int i = 0; i < kLinksLooked && n > 0; ++i) {
+    const std::uint8_t* at = records.Record(n);
+    std::uint8_t links[kLinksSize];
+    if (at == nullptr || !platform::CopyFromMapping(at + kLinksOffset, sizeof links, links)) return false;
+    const std::int32_t right = bytes::I32(links + 4);
+    if (bytes::I32(links) != 0) return false;
+    if (right == 0) return true;  // a short chain, ended
+    if (right != n + 1) return false;
+    n = right;
+  }
+  return root > 0;
+}
+
+bool StepsBack(const MappedRecords& records, std::int32_t head) {
+  std::int32_t n = head;
+  for (int i = 0; i < kLinksLooked && n > 1; ++i) {
+    const std::uint8_t* at = records.Record(n);
+    std::uint8_t link[4];
+    if (at == nullptr ||
+        !platform::CopyFromMapping(at + file_field::kNextByDate, sizeof link, link) ||
+        bytes::I32(link) != n - 1) {
+      return false;
+    }
+    --n;
+  }
+  return true;
+}
+
 }  // namespace vortel::searchlight

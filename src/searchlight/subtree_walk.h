@@ -124,6 +124,13 @@ struct TreePiece {
 bool SplitTree(const MappedRecords& records, std::int32_t root, int depth,
                VisitedRecords& visited, std::vector<TreePiece>& pieces);
 
+// Whether the tree at root begins, as far as a few links show, as a chain
+// of right links each to the next record (files added in name order).
+bool RunsRight(const MappedRecords& records, std::int32_t root);
+// Whether the date chain from head runs, as far as a few links show, from
+// each record to the one before it (uploads in the order they came).
+bool StepsBack(const MappedRecords& records, std::int32_t head);
+
 // Walks the subtree at root in name order, marking each record in visited
 // and handing it to visit(n, bytes), which returns false to stop. True when
 // the walk went through to its end; false when visit stopped it, when it
