@@ -198,7 +198,8 @@ class Console {
 
 // How a run may walk a long area by name on threads beside its own: the
 // tree of a catalogue of at least `from` records is cut into subtrees of
-// about `pieceRecords` records each. workers < 0: as the processors allow.
+// about `pieceRecords` records each, which `workers` threads make entries
+// of. workers < 0: as the processors allow; 0: every area in one walk.
 struct WalkThreads {
   int workers = -1;
   std::uint64_t from = 8192;

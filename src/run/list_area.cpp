@@ -340,12 +340,11 @@ class AreaWalk {
     if (!ctx_.pieceWalkersTried) {
       ctx_.pieceWalkersTried = true;
       const int want = ctx_.host.walkThreads.workers;
-      // The walk keeps a processor for itself and the writing.
+      // As many as the processors available, this thread's included.
       const unsigned others = platform::ProcessorsAvailable() - 1;
       const unsigned threads =
           want >= 0 ? static_cast<unsigned>(want) : (others < kMostThreads ? others : kMostThreads);
-      // One thread would only walk instead of this one.
-      if (threads >= 2) ctx_.pieceWalkers = PieceWalkers::Start(*ctx_.renderer, threads);
+      if (threads >= 1) ctx_.pieceWalkers = PieceWalkers::Start(*ctx_.renderer, threads);
     }
     return ctx_.pieceWalkers.get();
   }

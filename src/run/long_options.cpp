@@ -27,18 +27,20 @@ std::string SetFormat(LongOptions& options, ListingFormat format) {
   return {};
 }
 
-// A page size: a whole number from 1 to a million.
-bool ReadPageSize(std::string_view text, std::int64_t& size) {
+// A whole number from 1 to most.
+bool ReadWholeNumber(std::string_view text, std::int64_t most, std::int64_t& number) {
   if (text.empty() || text.size() > 7) return false;
   std::int64_t n = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return false;
     n = n * 10 + (c - '0');
   }
-  if (n < 1 || n > 1000000) return false;
-  size = n;
+  if (n < 1 || n > most) return false;
+  number = n;
   return true;
 }
+
+constexpr std::int64_t kMostThreads = 64;
 
 const std::vector<LongOptionRow> kTable = {
     {"areas", nullptr, "print the areas: name, access level, description",
@@ -82,7 +84,7 @@ const std::vector<LongOptionRow> kTable = {
      }},
     {"page-size", "N", "at most N files on a page of a site (1000)",
      [](LongOptions& o, std::string_view value) {
-       if (!ReadPageSize(value, o.web.pageSize)) {
+       if (!ReadWholeNumber(value, 1000000, o.web.pageSize)) {
          return "--page-size takes a whole number from 1 to 1000000, not " + std::string(value);
        }
        return std::string();
@@ -97,6 +99,16 @@ const std::vector<LongOptionRow> kTable = {
        if (value.empty()) return std::string("--site needs a folder: --site=DIR");
        o.web.siteFolder = std::string(value);
        return SetFormat(o, ListingFormat::Site);
+     }},
+    {"threads", "N", "list long areas on N threads (1: one walk)",
+     [](LongOptions& o, std::string_view value) {
+       std::int64_t n = 0;
+       if (!ReadWholeNumber(value, kMostThreads, n)) {
+         return "--threads takes a whole number from 1 to " + std::to_string(kMostThreads) + ", not " +
+                std::string(value);
+       }
+       o.threads = static_cast<int>(n);
+       return std::string();
      }},
     {"title", "TEXT", "the web pages' title and heading",
      [](LongOptions& o, std::string_view value) {

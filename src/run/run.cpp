@@ -251,6 +251,8 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   ctx.web = longOptions.web;
   ctx.quiet = longOptions.quiet;
   ctx.listAreas = longOptions.areas;
+  // The run's own thread and the others beside it.
+  if (longOptions.threads > 0) ctx.host.walkThreads.workers = longOptions.threads - 1;
   ctx.listing.SetEncoding(longOptions.encoding);
   return RunProgram(ctx);
 }

@@ -79,6 +79,7 @@ TEST(HostHelp, LongHelpIsTheDosScreenThenTheUnixPart) {
       "  --page-size=N           at most N files on a page of a site (1000)\n"
       "  --quiet                 no progress message and no screen clearing\n"
       "  --site=DIR              write the listing as web pages in folder DIR\n"
+      "  --threads=N             list long areas on N threads (1: one walk)\n"
       "  --title=TEXT            the web pages' title and heading\n"
       "  --version               print the name and version and stop\n"
       "\n"
