@@ -52,6 +52,7 @@ class AreaWalk {
           break;
       }
       if (!listed) WalkAgain(0);
+      ctx_.fileCatalogue.CheckStillWhole();
       const listing::FileTotals& area = ctx_.totals.area;
       if (area.files > 0) {
         ctx_.renderer->DirectoryTotals(area.files, area.kilobytes);

@@ -26,6 +26,7 @@ int DataFile::Open(const std::string& name) {
   platform::FileSystem::DataView view;
   if (files_.MapData(handle_, view) == 0) view_ = view;
   cutsSeen_ = platform::MappingCuts();
+  shrunk_ = false;
   touchedFirst_ = 1;
   touchedLast_ = 0;
   aheadFirst_ = 1;
@@ -172,14 +173,42 @@ void DataFile::TouchAround(std::int32_t n, std::uint64_t firstPage, std::uint64_
     }
   }
   // The record's own pages, checked whenever the walk comes to a page it
-  // has not checked last.
+  // has not checked last, and the page after them: bytes past the end of a
+  // page that a cut went through read as zeros without a fault, but the
+  // page after it faults, and the file's size then tells where it ends.
   touchedFirst_ = 1;
   touchedLast_ = 0;
   const std::uint64_t start = firstPage * kPageSize;
   const std::uint64_t end = std::min((lastPage + 1) * kPageSize, view_.size);
   if (!platform::TouchMapping(view_.bytes + start, static_cast<std::size_t>(end - start))) StopCut(n);
+  const std::uint64_t after = std::min(end + kPageSize, view_.size);
+  if (after > end && !platform::TouchMapping(view_.bytes + end, static_cast<std::size_t>(after - end))) {
+    FindEnd();
+    if (RecordPosition(n) + header_.recordLength > view_.size) StopCut(n);
+  }
   touchedFirst_ = firstPage;
   touchedLast_ = lastPage;
+}
+
+void DataFile::FindEnd() {
+  std::uint64_t size = 0;
+  const int err = files_.Size(handle_, size);
+  if (err != 0) StopWithRuntimeError(err, "reading " + name_);
+  if (size < view_.size) {
+    view_.size = size;
+    shrunk_ = true;
+  }
+}
+
+void DataFile::CheckStillWhole() {
+  if (view_.bytes == nullptr) return;
+  FindEnd();
+  if (!MappingCut()) return;
+  const std::uint64_t first = header_.firstRecordOffset;
+  const std::uint64_t length = header_.recordLength;
+  if (length == 0 || view_.size < first) StopWithRuntimeError(platform::kDiskReadError, "reading " + name_);
+  const std::uint64_t whole = (view_.size - first) / length;
+  StopCut(static_cast<std::int32_t>(std::min<std::uint64_t>(whole + 1, 0x7FFFFFFF)));
 }
 
 void DataFile::StopCut(std::int32_t n) const {

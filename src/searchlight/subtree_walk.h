@@ -69,13 +69,16 @@ class MappedPages {
       backwards_ = checkedFirst_ <= checkedLast_ && first < checkedFirst_;
       const std::uint64_t beyond = jumps_ ? 0 : kPagesAhead;
       const std::uint64_t from = backwards_ ? (first > beyond ? first - beyond : 0) : first;
-      const std::uint64_t to = backwards_ ? last : std::min(last + beyond, lastPage_);
+      // The page after the record's too: a cut through the record's last
+      // page reads as zeros there without a fault, but the page after it
+      // faults.
+      const std::uint64_t to = std::min(last + (backwards_ ? 1 : std::max<std::uint64_t>(beyond, 1)), lastPage_);
       // From the record itself on its first page: the line read is one the
       // record needs.
       if (Touch(from == first ? position : from * pageSize_, to)) {
         checkedFirst_ = from;
         checkedLast_ = to;
-      } else if (Touch(position, last)) {
+      } else if (Touch(position, last) && (last >= lastPage_ || Touch((last + 1) * pageSize_, last + 1))) {
         // A page beyond may be gone without this record's being so.
         checkedFirst_ = first;
         checkedLast_ = last;
