@@ -91,7 +91,7 @@ class FileSystem {
   }
   // All of an open data file's bytes, read-only, as long as the handle is
   // open: a walk then uses a record's bytes where they lie. The bytes are
-  // read through the guard of platform/mapped_gather.h, since the file may
+  // read through the guard of platform/bus_guard.h, since the file may
   // be cut short under the view. Hosts without it, and files that are
   // cheaper to read than to map, say kNoMapping; on any other error the
   // file is read as without.

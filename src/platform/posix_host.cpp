@@ -302,7 +302,7 @@ class PosixFileSystem final : public FileSystem {
     if (access == Access::Forward || access == Access::Backward) {
       struct stat st;
       const bool dense = ::fstat(handle, &st) == 0 &&
-                         static_cast<std::uint64_t>(st.st_blocks) * 512 + kPageSize >=
+                         static_cast<std::uint64_t>(st.st_blocks) * 512 + PageSize() >=
                              static_cast<std::uint64_t>(it->second.length);
       if (dense) {
         StartFilling(it->second, std::min(it->second.length, kMostPopulated),
@@ -710,7 +710,7 @@ class PosixFileSystem final : public FileSystem {
     } catch (const std::system_error&) {
       ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
       // No thread: the tables are filled before the walk.
-      ::madvise(static_cast<char*>(mapping.base) + (backwards ? (mapping.length - length) / 4096 * 4096 : 0),
+      ::madvise(static_cast<char*>(mapping.base) + (backwards ? (mapping.length - length) / PageSize() * PageSize() : 0),
                 length, MADV_POPULATE_READ);
       return;
     }
@@ -737,7 +737,6 @@ class PosixFileSystem final : public FileSystem {
   static constexpr std::uint64_t kSmallestMapped = std::uint64_t{256} * 1024;
   // What a walk forwards has filled in at once; pages past it fault in.
   static constexpr std::size_t kMostPopulated = std::size_t{1} << 30;
-  static constexpr std::uint64_t kPageSize = 4096;
 
   DosNames names_;
   MappedGather gather_;

@@ -190,10 +190,11 @@ class DataFile {
   // Run windows follow a walk that goes forwards or backwards through the
   // file; the jump window takes a lone record far from either, so a walk
   // down a tree does not throw away the run it will come back to.
-  static constexpr std::size_t kPageSize = 4096;
+  // Reads are of whole blocks; the mapping's pages are the host's.
+  static constexpr std::size_t kBlockSize = 4096;
   static constexpr std::size_t kRunSize = std::size_t{256} * 1024;
   static constexpr std::size_t kWindowedLimit = std::size_t{16} * 1024;  // longer ones are read directly
-  static constexpr std::size_t kJumpSize = kWindowedLimit + 2 * kPageSize;
+  static constexpr std::size_t kJumpSize = kWindowedLimit + 2 * kBlockSize;
   // The most records whose date links are taken ahead: 32 MiB of them.
   static constexpr std::uint64_t kMostDateLinks = std::uint64_t{8} << 20;
 
@@ -217,8 +218,8 @@ class DataFile {
     CheckPending();
     const std::uint8_t* at = view_.bytes + position;
     if (platform::MappingCuts() != cutsSeen_) StopCut(n);
-    const std::uint64_t firstPage = position / kPageSize;
-    const std::uint64_t lastPage = (position + count - 1) / kPageSize;
+    const std::uint64_t firstPage = position / pageSize_;
+    const std::uint64_t lastPage = (position + count - 1) / pageSize_;
     if (firstPage < touchedFirst_ || lastPage > touchedLast_) TouchAround(n, firstPage, lastPage);
     return at;
   }
@@ -259,6 +260,7 @@ class DataFile {
   std::string name_;
   DataFileHeader header_;
   platform::FileSystem::DataView view_;
+  const std::uint64_t pageSize_ = platform::PageSize();
   std::uint32_t cutsSeen_ = 0;
   bool shrunk_ = false;  // the file found shorter than its mapping
   // The pages of the record last checked to be still there, and the pages
