@@ -290,24 +290,23 @@ class PosixFileSystem final : public FileSystem {
   void AdviseData(FileHandle handle, Access access) override {
     auto it = mappings_.find(handle);
     if (it == mappings_.end()) return;
-    const int advice = access == Access::Forward ? MADV_SEQUENTIAL
-                       : access == Access::Whole ? MADV_WILLNEED
-                                                 : MADV_RANDOM;
+    // Only the bytes the file really holds are read ahead: the records of a
+    // sparse or huge file whose tree reaches few of them are far apart, and
+    // reading ahead of each would fill memory with pages no walk reads.
+    struct stat st;
+    const bool dense = ::fstat(handle, &st) == 0 &&
+                       static_cast<std::uint64_t>(st.st_blocks) * 512 + PageSize() >=
+                           static_cast<std::uint64_t>(it->second.length);
+    const int advice = access == Access::Forward && dense ? MADV_SEQUENTIAL
+                       : access == Access::Whole          ? MADV_WILLNEED
+                                                          : MADV_RANDOM;
     ::madvise(it->second.base, it->second.length, advice);
 #ifdef MADV_POPULATE_READ
     // A walk forwards reads every page: their page tables are filled at
-    // once rather than fault by fault (where the kernel can; else faults).
-    // Only the bytes the file really holds, and not without bound: a sparse
-    // or huge file whose tree reaches one record must not be read whole.
-    if (access == Access::Forward || access == Access::Backward) {
-      struct stat st;
-      const bool dense = ::fstat(handle, &st) == 0 &&
-                         static_cast<std::uint64_t>(st.st_blocks) * 512 + PageSize() >=
-                             static_cast<std::uint64_t>(it->second.length);
-      if (dense) {
-        StartFilling(it->second, std::min(it->second.length, kMostPopulated),
-                     access == Access::Backward);
-      }
+    // once rather than fault by fault (where the kernel can; else faults),
+    // and not without bound.
+    if ((access == Access::Forward || access == Access::Backward) && dense) {
+      StartFilling(it->second, std::min(it->second.length, kMostPopulated), access == Access::Backward);
     }
 #endif
   }

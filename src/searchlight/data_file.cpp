@@ -161,7 +161,11 @@ void DataFile::TouchAround(std::int32_t n, std::uint64_t firstPage, std::uint64_
     // there is told when a record on it is read.
     const std::uint64_t lastMapped = (view_.size - 1) / pageSize_;
     const bool backwards = firstPage < touchedFirst_;
-    if (backwards ? firstPage < aheadFirst_ : lastPage > aheadLast_) {
+    // Only a walk that goes on from the pages it read last: one that jumps
+    // far (the records of a sparse file) reads its records' pages alone.
+    const bool near = touchedFirst_ <= touchedLast_ &&
+                      (backwards ? lastPage + 1 >= touchedFirst_ : firstPage <= touchedLast_ + 1);
+    if (near && (backwards ? firstPage < aheadFirst_ : lastPage > aheadLast_)) {
       aheadFirst_ = backwards ? std::max(firstPage, kPagesAhead) - kPagesAhead : firstPage;
       aheadLast_ = backwards ? lastPage : std::min(lastPage + kPagesAhead, lastMapped);
       const std::uint64_t start = aheadFirst_ * pageSize_;

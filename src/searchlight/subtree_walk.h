@@ -51,7 +51,8 @@ class MappedRecords {
 // it in the direction the walk goes (forwards through a subtree laid out in
 // order, backwards down a chain laid out the other way), read at once so
 // that their first reads overlap; the record 16 KiB on is asked for whole.
-// A walk that jumps about (a date chain) checks a record's own pages only.
+// A walk that jumps about (a date chain, the records of a sparse file)
+// checks a record's own pages, and the page after them, only.
 class MappedPages {
  public:
   explicit MappedPages(const MappedRecords& records, bool jumps = false)
@@ -66,8 +67,12 @@ class MappedPages {
     const std::uint64_t first = position / pageSize_;
     const std::uint64_t last = (position + kFileRecordSize - 1) / pageSize_;
     if (first < checkedFirst_ || last > checkedLast_) {
-      backwards_ = checkedFirst_ <= checkedLast_ && first < checkedFirst_;
-      const std::uint64_t beyond = jumps_ ? 0 : kPagesAhead;
+      const bool checked = checkedFirst_ <= checkedLast_;
+      backwards_ = checked && first < checkedFirst_;
+      // Pages ahead only for a walk that goes on from the pages it checked:
+      // one that jumps far (a sparse file) touches its records' pages alone.
+      const bool near = checked && first <= checkedLast_ + 1 && last + 1 >= checkedFirst_;
+      const std::uint64_t beyond = jumps_ || !near ? 0 : kPagesAhead;
       const std::uint64_t from = backwards_ ? (first > beyond ? first - beyond : 0) : first;
       // The page after the record's too: a cut through the record's last
       // page reads as zeros there without a fault, but the page after it
