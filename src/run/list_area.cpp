@@ -170,11 +170,11 @@ class AreaWalk {
   // false when the chain is not as they took it; ended when it ends there.
   bool TakeOldestRun(PieceWalkers& walkers, std::uint64_t& listed, bool& ended) {
     PieceWalkers::Piece& made = walkers.Next();
-    if (!Plain(made) || (made.turned && made.turnedTo != 0)) return false;
+    if (!Plain(made) || made.last == searchlight::ChainStep::Turns) return false;
     TakePiece(made);
     listed += made.listed;
     walkers.Release();
-    ended = made.turned;
+    ended = made.last == searchlight::ChainStep::Ends;
     return true;
   }
 
@@ -305,13 +305,8 @@ class AreaWalk {
   void TakePiece(const PieceWalkers::Piece& piece) {
     ++ctx_.piecesListed;
     if (piece.listed == 0) return;
-    std::string_view bytes = piece.bytes.view();
-    if (ctx_.totals.area.files == 0) {
-      ctx_.renderer->SectionHeader(entry_);
-      bytes.remove_prefix(std::min(bytes.size(), ctx_.pieceWalkers->FirstEntryExtra()));
-    }
-    ctx_.listing.Write(bytes);
-    ctx_.renderer->EntriesMadeElsewhere();
+    if (ctx_.totals.area.files == 0) ctx_.renderer->SectionHeader(entry_);
+    ctx_.renderer->EntriesMadeElsewhere(piece.bytes.view());
     CheckListing(ctx_);
     Count(piece.listed, static_cast<double>(piece.eighths) * 0.125);
   }

@@ -75,8 +75,7 @@ PieceWalkers::Slot& PieceWalkers::Prepare() {
   piece.eighths = 0;
   piece.magnitude = 0;
   piece.whole = false;
-  piece.turned = false;
-  piece.turnedTo = 0;
+  piece.last = searchlight::ChainStep::Holds;
   slot.root = 0;
   slot.run.clear();
   slot.failure = nullptr;
@@ -168,32 +167,21 @@ searchlight::ListingOrder PieceWalkers::ListedAs(RunOrder order) {
 }
 
 bool PieceWalkers::ChainHolds(Slot& slot, std::size_t i, const std::uint8_t* at) {
-  namespace field = searchlight::file_field;
   const std::int32_t next = i + 1 < slot.run.size() ? slot.run[i + 1] : slot.next;
-  std::int32_t turnedTo = 0;
+  searchlight::ChainStep step = searchlight::ChainStep::Holds;
   switch (slot.order) {
     case RunOrder::Name:
     case RunOrder::Date:
       return true;
-    case RunOrder::DateBack: {
-      const std::int32_t link = searchlight::bytes::I32(at + field::kNextByDate);
-      if (link == next) return true;
-      // A link that is not a record's ends the chain.
-      turnedTo = link > 0 ? link : 0;
+    case RunOrder::DateBack:
+      step = searchlight::DateChainStep(at, next);
       break;
-    }
-    case RunOrder::NameRight: {
-      const std::int32_t left = searchlight::bytes::I32(at + field::kLeft);
-      const std::int32_t right = searchlight::bytes::I32(at + field::kRight);
-      if (left == 0 && right == next) return true;
-      // A last right link of 0 ends the walk; anything else is for the walk as one.
-      turnedTo = left == 0 && right == 0 ? 0 : 1;
+    case RunOrder::NameRight:
+      step = searchlight::RightChainStep(at, next);
       break;
-    }
   }
-  slot.piece.turned = true;
-  slot.piece.turnedTo = turnedTo;
-  return false;
+  slot.piece.last = step;
+  return step == searchlight::ChainStep::Holds;
 }
 
 void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {

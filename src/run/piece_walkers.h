@@ -36,11 +36,10 @@ class PieceWalkers {
     // Walked to its end, nothing out of the plain, and no record that ends
     // the walk met.
     bool whole = false;
-    // A run taken to be a chain that is not: its walk stopped after the
-    // record whose link was not the one taken, and turnedTo is that link,
-    // 0 where the chain ends there.
-    bool turned = false;
-    std::int32_t turnedTo = 0;
+    // How a run taken to be a chain ended: at a record that ends the chain,
+    // or at one that leads elsewhere (the walk as one's to follow). Its walk
+    // stops after that record.
+    searchlight::ChainStep last = searchlight::ChainStep::Holds;
   };
 
   // How a run's records are walked.
@@ -71,8 +70,6 @@ class PieceWalkers {
   bool Begin(platform::FileSystem& files, const searchlight::DirectoryEntry& area,
              const searchlight::MappedRecords& records, const searchlight::RecordRules& rules,
              std::uint64_t mostRecords);
-  // The bytes the area's first entry has not, of those made here.
-  std::size_t FirstEntryExtra() const { return makers_.front()->FirstEntryExtra(); }
   // Whether every piece is out: the oldest must be taken before another
   // is given.
   bool Full() const { return given_ - next_ == slots_.size(); }

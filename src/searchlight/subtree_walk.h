@@ -139,6 +139,28 @@ bool RunsRight(const MappedRecords& records, std::int32_t root);
 // each record to the one before it (uploads in the order they came).
 bool StepsBack(const MappedRecords& records, std::int32_t head);
 
+// How a record taken to continue a chain goes on from it.
+enum class ChainStep {
+  Holds,  // to the record taken to come next
+  Ends,   // nowhere: the chain ends at it
+  Turns,  // elsewhere
+};
+// A record of a chain of right links: no left link, and its right one to
+// next; a record with neither ends the chain.
+inline ChainStep RightChainStep(const std::uint8_t* at, std::int32_t next) {
+  const std::int32_t left = bytes::I32(at + file_field::kLeft);
+  const std::int32_t right = bytes::I32(at + file_field::kRight);
+  if (left == 0 && right == next) return ChainStep::Holds;
+  return left == 0 && right == 0 ? ChainStep::Ends : ChainStep::Turns;
+}
+// A record of the date chain: its link to next; a link that is not a
+// record's (0 or below) ends the chain.
+inline ChainStep DateChainStep(const std::uint8_t* at, std::int32_t next) {
+  const std::int32_t link = bytes::I32(at + file_field::kNextByDate);
+  if (link == next) return ChainStep::Holds;
+  return link > 0 ? ChainStep::Turns : ChainStep::Ends;
+}
+
 // Walks the subtree at root in name order, marking each record in visited
 // and handing it to visit(n, bytes), which returns false to stop. True when
 // the walk went through to its end; false when visit stopped it, when it
