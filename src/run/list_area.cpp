@@ -336,11 +336,12 @@ class AreaWalk {
     if (!ctx_.pieceWalkersTried) {
       ctx_.pieceWalkersTried = true;
       const int want = ctx_.host.walkThreads.workers;
-      // As many as the processors available, this thread's included.
+      // The walk keeps a processor for itself and the writing.
       const unsigned others = platform::ProcessorsAvailable() - 1;
       const unsigned threads =
           want >= 0 ? static_cast<unsigned>(want) : (others < kMostThreads ? others : kMostThreads);
-      if (threads >= 1) ctx_.pieceWalkers = PieceWalkers::Start(*ctx_.renderer, threads);
+      // One thread would only walk instead of this one, and cost more.
+      if (threads >= 2) ctx_.pieceWalkers = PieceWalkers::Start(*ctx_.renderer, threads);
     }
     return ctx_.pieceWalkers.get();
   }

@@ -251,8 +251,8 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   ctx.web = longOptions.web;
   ctx.quiet = longOptions.quiet;
   ctx.listAreas = longOptions.areas;
-  // The run's own thread and the others beside it.
-  if (longOptions.threads > 0) ctx.host.walkThreads.workers = longOptions.threads - 1;
+  // One thread is the walk as one; more walk pieces beside the run's own.
+  if (longOptions.threads > 0) ctx.host.walkThreads.workers = longOptions.threads == 1 ? 0 : longOptions.threads;
   ctx.listing.SetEncoding(longOptions.encoding);
   return RunProgram(ctx);
 }
