@@ -121,7 +121,7 @@ class AreaWalk {
   // again as one, the files listed passed over.
   template <class List>
   void ListPieces(PieceWalkers& walkers, List&& list) {
-    std::uint64_t listed = 0;  // records taken so far, listed or not
+    std::uint64_t listed = 0;  // files listed so far
     bool plain = false;
     try {
       plain = list(listed);
