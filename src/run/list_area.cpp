@@ -81,11 +81,15 @@ class AreaWalk {
     if (!searchlight::SplitTree(records, root_.treeRoot(), depth, reached, pieces)) return false;
     std::size_t subtrees = 0;
     for (const searchlight::TreePiece& piece : pieces) subtrees += piece.subtree ? 1 : 0;
-    // A tree far from balanced (a chain) has few subtrees at the cut, and
-    // one of them holds nearly all: its order is followed here instead, and
-    // runs of it listed on the threads. A piece that turns out much larger
-    // than asked for, after a short way, has the area walked as one.
-    if (subtrees * 2 < (std::size_t{1} << depth)) return ListByNameInRuns(records, *walkers);
+    // A tree far from balanced has few subtrees at the cut, and one of them
+    // holds nearly all. A chain of right links, each to the next record, is
+    // listed in runs of the records it is taken to hold; any other is walked
+    // as one, as fast as the pieces would list it. A piece that turns out
+    // much larger than asked for, after a short way, has the area walked as
+    // one too.
+    if (subtrees * 2 < (std::size_t{1} << depth)) {
+      return searchlight::RunsRight(records, root_.treeRoot()) && ListRightChainInRuns(records, *walkers);
+    }
     if (!walkers->Begin(ctx_.host.files, entry_, records, rules_, 8 * want.pieceRecords)) return false;
     ListPieces(*walkers, [&](std::uint64_t& listed) {
       std::size_t given = 0;  // the pieces looked at for a subtree to give
@@ -132,38 +136,6 @@ class AreaWalk {
     walkers.End();
     if (plain) return;
     WalkAgain(listed);
-  }
-
-  // The walk by name with its order followed here, through the mapping
-  // alone, and runs of it listed on the threads.
-  bool ListByNameInRuns(const searchlight::MappedRecords& records, PieceWalkers& walkers) {
-    if (searchlight::RunsRight(records, root_.treeRoot())) return ListRightChainInRuns(records, walkers);
-    const platform::WalkThreads& want = ctx_.host.walkThreads;
-    if (!walkers.Begin(ctx_.host.files, entry_, records, rules_, 0)) return false;
-    ListPieces(walkers, [&](std::uint64_t& listed) {
-      searchlight::VisitedRecords reached;
-      std::vector<std::int32_t> run;
-      bool plain = true;
-      const bool whole = searchlight::WalkMappedSubtree(
-          records, root_.treeRoot(), std::numeric_limits<std::uint64_t>::max(), reached,
-          [&](std::int32_t n, const std::uint8_t* /*at*/) {
-            run.push_back(n);
-            if (run.size() < want.pieceRecords) return true;
-            if (walkers.Full() && !TakeOldest(walkers, listed)) return plain = false;
-            walkers.GiveRun(run, PieceWalkers::RunOrder::Name);
-            return true;
-          });
-      if (!plain || !whole) return false;
-      if (!run.empty()) {
-        if (walkers.Full() && !TakeOldest(walkers, listed)) return false;
-        walkers.GiveRun(run, PieceWalkers::RunOrder::Name);
-      }
-      while (walkers.Out()) {
-        if (!TakeOldest(walkers, listed)) return false;
-      }
-      return true;
-    });
-    return true;
   }
 
   // The oldest run given, listed, where the runs are taken to be a chain:

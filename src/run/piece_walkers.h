@@ -46,7 +46,6 @@ class PieceWalkers {
   // A chain taken to be one is checked in the order it is listed, so no
   // record is listed before the links that lead to it are seen.
   enum class RunOrder {
-    Name,       // in name order, through a tree whose links were followed
     NameRight,  // a tree taken to be a chain of right links, each to the next record
     Date,       // down a date chain whose links were followed
     DateBack,   // down a date chain taken to run from each record to the one before
@@ -95,7 +94,7 @@ class PieceWalkers {
     Piece piece;
     std::int32_t root = 0;           // a subtree's
     std::vector<std::int32_t> run;   // or a run's records
-    RunOrder order = RunOrder::Name;
+    RunOrder order = RunOrder::NameRight;
     std::int32_t next = 0;  // where the last record of a DateBack run leads
     std::exception_ptr failure;
     std::atomic<std::uint32_t> made{0};
