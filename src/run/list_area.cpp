@@ -83,12 +83,14 @@ class AreaWalk {
     for (const searchlight::TreePiece& piece : pieces) subtrees += piece.subtree ? 1 : 0;
     // A tree far from balanced has few subtrees at the cut, and one of them
     // holds nearly all. A chain of right links, each to the next record, is
-    // listed in runs of the records it is taken to hold; any other is walked
-    // as one, as fast as the pieces would list it. A piece that turns out
+    // listed in runs of the records it is taken to hold; a chain of left
+    // links, each to the one before, once all its links are read; any other
+    // is walked as one, as fast as the pieces would list it. A piece that turns out
     // much larger than asked for, after a short way, has the area walked as
     // one too.
     if (subtrees * 2 < (std::size_t{1} << depth)) {
-      return searchlight::RunsRight(records, root_.treeRoot()) && ListRightChainInRuns(records, *walkers);
+      if (searchlight::RunsRight(records, root_.treeRoot())) return ListRightChainInRuns(records, *walkers);
+      return searchlight::HoldsLeftChain(records, root_.treeRoot()) && ListLeftChainInRuns(records, *walkers);
     }
     if (!walkers->Begin(ctx_.host.files, entry_, records, rules_, 8 * want.pieceRecords)) return false;
     ListPieces(*walkers, [&](std::uint64_t& listed) {
@@ -173,6 +175,29 @@ class AreaWalk {
       }
       while (!ended && walkers.Out()) {
         if (!TakeOldestRun(walkers, listed, ended)) return false;
+      }
+      return true;
+    });
+    return true;
+  }
+
+  // A chain of left links from the root down to record 1, every link read
+  // already: its records listed in runs from record 1 up. Listed before its
+  // links were read, a chain broken above record 1 would list records the
+  // tree does not reach.
+  bool ListLeftChainInRuns(const searchlight::MappedRecords& records, PieceWalkers& walkers) {
+    const platform::WalkThreads& want = ctx_.host.walkThreads;
+    const std::int32_t root = root_.treeRoot();
+    if (!walkers.Begin(ctx_.host.files, entry_, records, rules_, 0)) return false;
+    ListPieces(walkers, [&](std::uint64_t& listed) {
+      std::vector<std::int32_t> run;
+      for (std::int64_t n = 1; n <= root;) {
+        while (run.size() < want.pieceRecords && n <= root) run.push_back(static_cast<std::int32_t>(n++));
+        if (walkers.Full() && !TakeOldest(walkers, listed)) return false;
+        walkers.GiveRun(run, PieceWalkers::RunOrder::Name);
+      }
+      while (walkers.Out()) {
+        if (!TakeOldest(walkers, listed)) return false;
       }
       return true;
     });

@@ -156,6 +156,7 @@ void PieceWalkers::Work(listing::EntryMaker& maker) {
 
 searchlight::ListingOrder PieceWalkers::ListedAs(RunOrder order) {
   switch (order) {
+    case RunOrder::Name:
     case RunOrder::NameRight:
       return searchlight::ListingOrder::ByName;
     case RunOrder::Date:
@@ -169,6 +170,7 @@ bool PieceWalkers::ChainHolds(Slot& slot, std::size_t i, const std::uint8_t* at)
   const std::int32_t next = i + 1 < slot.run.size() ? slot.run[i + 1] : slot.next;
   searchlight::ChainStep step = searchlight::ChainStep::Holds;
   switch (slot.order) {
+    case RunOrder::Name:
     case RunOrder::Date:
       return true;
     case RunOrder::DateBack:
@@ -223,6 +225,7 @@ void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
     case RunOrder::Date:
       scattered = true;
       break;
+    case RunOrder::Name:
     case RunOrder::NameRight:
     case RunOrder::DateBack:
       break;

@@ -46,6 +46,7 @@ class PieceWalkers {
   // A chain taken to be one is checked in the order it is listed, so no
   // record is listed before the links that lead to it are seen.
   enum class RunOrder {
+    Name,       // in name order, records whose links were checked
     NameRight,  // a tree taken to be a chain of right links, each to the next record
     Date,       // down a date chain whose links were followed
     DateBack,   // down a date chain taken to run from each record to the one before

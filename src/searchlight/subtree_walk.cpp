@@ -57,6 +57,25 @@ bool RunsRight(const MappedRecords& records, std::int32_t root) {
   return root > 0;
 }
 
+bool HoldsLeftChain(const MappedRecords& records, std::int32_t root) {
+  if (root <= 0 || records.Record(root) == nullptr) return false;
+  constexpr std::int32_t kBatch = 4096;
+  std::vector<std::uint8_t> links(static_cast<std::size_t>(kBatch) * kLinksSize);
+  for (std::int64_t first = 1; first <= root; first += kBatch) {
+    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(kBatch, root - first + 1));
+    if (!platform::GatherFromMapping(records.Record(static_cast<std::int32_t>(first)) + kLinksOffset,
+                                     kFileRecordSize, static_cast<std::size_t>(count), kLinksSize,
+                                     links.data())) {
+      return false;
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::uint8_t* at = links.data() + static_cast<std::size_t>(i) * kLinksSize;
+      if (bytes::I32(at) != first + i - 1 || bytes::I32(at + 4) != 0) return false;
+    }
+  }
+  return true;
+}
+
 bool StepsBack(const MappedRecords& records, std::int32_t head) {
   std::int32_t n = head;
   for (int i = 0; i < kLinksLooked && n > 1; ++i) {

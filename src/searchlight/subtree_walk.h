@@ -135,6 +135,11 @@ bool SplitTree(const MappedRecords& records, std::int32_t root, int depth,
 // Whether the tree at root begins, as far as a few links show, as a chain
 // of right links each to the next record (files added in name order).
 bool RunsRight(const MappedRecords& records, std::int32_t root);
+// Whether every record from 1 to root links left to the one before it and
+// right nowhere, so that the tree at root is that chain and nothing else:
+// its walk by name lists records 1 to root in that order. Every link is
+// read, through the guard.
+bool HoldsLeftChain(const MappedRecords& records, std::int32_t root);
 // Whether the date chain from head runs, as far as a few links show, from
 // each record to the one before it (uploads in the order they came).
 bool StepsBack(const MappedRecords& records, std::int32_t head);

@@ -101,11 +101,10 @@ struct WalkOrderCase {
 
 std::vector<WalkOrderCase> WalkOrders() {
   // 300 records: a balanced tree cut five levels down has 32 subtrees;
-  // runs of 16 records make 19 pieces. A chain of left links is no tree
-  // to cut: the walk as one lists it.
+  // runs of 16 records make 19 pieces.
   return {
       {"TreeSplit", [] { return MakeFileCatalogue(Files()); }, false, 32},
-      {"LeftChainAsOne", [] { return MakeFileCatalogue(Files(), TreeShape::LeftChain); }, false, 0},
+      {"LeftChainInRuns", [] { return MakeFileCatalogue(Files(), TreeShape::LeftChain); }, false, 19},
       {"RightChainInRuns", [] { return MakeFileCatalogue(Files(), TreeShape::RightChain); }, false, 19},
       {"DateChainSteppingBack", [] { return SteppingBack(MakeFileCatalogue(Files())); }, true, 19},
       {"DateChainScattered", [] { return Scattered(MakeFileCatalogue(Files())); }, true, 19},
