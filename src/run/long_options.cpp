@@ -27,20 +27,18 @@ std::string SetFormat(LongOptions& options, ListingFormat format) {
   return {};
 }
 
-// A whole number from 1 to most.
-bool ReadWholeNumber(std::string_view text, std::int64_t most, std::int64_t& number) {
+// A page size: a whole number from 1 to a million.
+bool ReadPageSize(std::string_view text, std::int64_t& size) {
   if (text.empty() || text.size() > 7) return false;
   std::int64_t n = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return false;
     n = n * 10 + (c - '0');
   }
-  if (n < 1 || n > most) return false;
-  number = n;
+  if (n < 1 || n > 1000000) return false;
+  size = n;
   return true;
 }
-
-constexpr std::int64_t kMostThreads = 64;
 
 const std::vector<LongOptionRow> kTable = {
     {"areas", nullptr, "print the areas: name, access level, description",
@@ -84,7 +82,7 @@ const std::vector<LongOptionRow> kTable = {
      }},
     {"page-size", "N", "at most N files on a page of a site (1000)",
      [](LongOptions& o, std::string_view value) {
-       if (!ReadWholeNumber(value, 1000000, o.web.pageSize)) {
+       if (!ReadPageSize(value, o.web.pageSize)) {
          return "--page-size takes a whole number from 1 to 1000000, not " + std::string(value);
        }
        return std::string();
@@ -102,10 +100,9 @@ const std::vector<LongOptionRow> kTable = {
      }},
     {"threads", "N", "list long areas on N threads (1: one walk)",
      [](LongOptions& o, std::string_view value) {
-       std::int64_t n = 0;
-       if (!ReadWholeNumber(value, kMostThreads, n)) {
-         return "--threads takes a whole number from 1 to " + std::to_string(kMostThreads) + ", not " +
-                std::string(value);
+       std::int64_t n = 0;  // read as a page size is, then held to 64
+       if (!ReadPageSize(value, n) || n > 64) {
+         return "--threads takes a whole number from 1 to 64, not " + std::string(value);
        }
        o.threads = static_cast<int>(n);
        return std::string();
