@@ -2,7 +2,10 @@
 //   make_bench_board <folder> <areas> <files per area> <balanced|left|right> [scattered]
 // FILEDIR.SL2 goes into the folder, the areas' catalogues into its AREAS
 // subfolder. Every file has an extended description, and one file in a
-// hundred has the word NEEDLE in its description, for the search case.
+// hundred has the word NEEDLE in its description, for the search case; one
+// in a hundred is marked 0xFF (listed by name, passed over by date), and
+// years from 2000 on are stored in both of their kinds by turns (the last
+// two digits, and the year less 1900).
 // Dates rise with the record number, as on a board whose catalogue grew by
 // uploads, so the date chain runs from the last record back to the first;
 // "scattered" gives dates that cycle over 40 years in record order instead,
@@ -47,6 +50,8 @@ FileSpec MakeFile(long i, long count, bool scattered) {
     file.month = static_cast<std::uint8_t>(1 + day / 28 % 12);
     file.day = static_cast<std::uint8_t>(1 + day % 28);
   }
+  if (file.year >= 100 && i % 2 == 1) file.year = static_cast<std::uint8_t>(file.year - 100);
+  if (i % 100 == 37) file.recordMark = 0xFF;
   file.extendedLine1 = "An extended description that runs over most of the sixty";
   file.extendedLine2 = "columns of its two lines, for the reformatting case " + std::to_string(i % 1000);
   file.plus = i % 13 == 0;

@@ -7,7 +7,12 @@
 # included) and its peak private memory (RssAnon, sampled). It fails only
 # when it cannot run.
 #
-#   bench/run.sh [--smoke] [--runs N] [--build-dir DIR] [--boards DIR]
+# With --compare it times nothing: it lists the boards of the walks a long
+# area is cut into pieces by with --threads=1 (one walk) and with the
+# default and two threads, as text, JSON and HTML, and fails unless each
+# listing is the one walk's byte for byte, apart from the dated lines.
+#
+#   bench/run.sh [--smoke] [--compare] [--runs N] [--build-dir DIR] [--boards DIR]
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -16,13 +21,15 @@ build_dir="$source_dir/build-bench"
 boards="${TMPDIR:-/tmp}/vortel-bench"
 runs=11
 scale=full
+compare=no
 while [ $# -gt 0 ]; do
   case "$1" in
     --smoke) scale=smoke; runs=3 ;;
+    --compare) compare=yes ;;
     --runs) runs="$2"; shift ;;
     --build-dir) build_dir="$2"; shift ;;
     --boards) boards="$2"; shift ;;
-    *) echo "usage: $0 [--smoke] [--runs N] [--build-dir DIR] [--boards DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--smoke] [--compare] [--runs N] [--build-dir DIR] [--boards DIR]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -34,7 +41,8 @@ boards="$(realpath -m "$boards")"
 if [ "$scale" = full ]; then
   big=1000000; tenth=100000; huge=10000000; areas=100; per_area=10000; many_areas=100000
 else
-  big=5000; tenth=500; huge=50000; areas=10; per_area=500; many_areas=2000
+  # Areas long enough to be listed in pieces (from 8,192 records).
+  big=20000; tenth=500; huge=50000; areas=10; per_area=10000; many_areas=2000
 fi
 
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -78,6 +86,36 @@ PY
 }
 
 median() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+
+# The listing of a board with these arguments, its dated lines left out.
+undated() {  # dir vortel-arguments...
+  local dir="$1"; shift
+  (cd "$dir" && "$vortel" "$@" 2>/dev/null) |
+    sed -e '1{/Compiled on /d}' -e '/^  "generated": /d' -e '/^<title>/d' -e '/<p class="compiled">/d'
+}
+if [ "$compare" = yes ]; then
+  failed=0
+  for spec in "one balanced" "left left" "right right" "scattered balanced scattered" "areas balanced"; do
+    read -r name shape extra <<<"$spec"
+    if [ "$name" = areas ]; then dir="$(board areas "$areas" "$per_area" balanced)"
+    else dir="$(board "$name" 1 "$big" "$shape" ${extra:+"$extra"})"; fi
+    for options in "" "/D" "/ER" "=NEEDLE" "--json" "--html" "--json /D"; do
+      # shellcheck disable=SC2086
+      one="$(undated "$dir" --threads=1 $options | md5sum)"
+      for threads in default 2; do
+        want=(); [ "$threads" = default ] || want=(--threads="$threads")
+        # shellcheck disable=SC2086
+        got="$(undated "$dir" "${want[@]}" $options | md5sum)"
+        if [ "$got" != "$one" ]; then
+          echo "DIFFERS: board $name, options '$options', threads $threads" >&2
+          failed=1
+        fi
+      done
+      echo "board $name, options '$options': the same listing with 1, 2 and the default threads"
+    done
+  done
+  exit "$failed"
+fi
 
 printf '%-52s %10s %10s %7s %9s %12s\n' case vortel_s floor_s ratio rss_MiB private_MiB
 # The floor is cat of every catalogue and of the listing; with floor_folders

@@ -26,6 +26,67 @@ std::string Board(const std::string& tail, const DataFileImage& filedir, const D
   return fuzz::JoinFrames({tail, filedir.Bytes(), a.Bytes(), b.Bytes(), header, list});
 }
 
+// Files for the walks a long area is listed in pieces by: marked records,
+// extended lines, a word to search for, and dates of both year kinds (the
+// two last digits, and the year less 1900) near the fuzz run's clock, so
+// that a date window ends a walk inside the area.
+std::vector<FileSpec> PieceFiles(int count) {
+  std::vector<FileSpec> files;
+  for (int i = 1; i <= count; ++i) {
+    FileSpec f;
+    f.fileName = "F" + std::to_string(10 + i) + ".ZIP";
+    f.description = i % 3 == 0 ? "A NEEDLE here" : "File " + std::to_string(i);
+    f.fileSize = 8 * i;
+    f.year = static_cast<std::uint8_t>(i % 2 == 0 ? 126 : 26);
+    f.month = static_cast<std::uint8_t>(1 + i % 12);
+    f.day = static_cast<std::uint8_t>(1 + i % 28);
+    if (i % 2 == 1) f.extendedLine1 = "Extended line of file " + std::to_string(i);
+    if (i % 4 == 1) f.recordMark = 0xFF;
+    files.push_back(f);
+  }
+  return files;
+}
+
+// Each record's date link to the one before it: uploads in the order they
+// came, the chain from the last record back to the first.
+DataFileImage SteppingBack(DataFileImage image) {
+  image.dateChainHead = static_cast<std::int32_t>(image.records.size());
+  for (std::size_t n = 1; n <= image.records.size(); ++n) {
+    SetNextByDate(image.records[n - 1], static_cast<std::int32_t>(n) - 1);
+  }
+  return image;
+}
+
+// The same chain run forward, from the first record to the last.
+DataFileImage SteppingForward(DataFileImage image) {
+  image.dateChainHead = 1;
+  for (std::size_t n = 1; n <= image.records.size(); ++n) {
+    SetNextByDate(image.records[n - 1], n < image.records.size() ? static_cast<std::int32_t>(n) + 1 : 0);
+  }
+  return image;
+}
+
+void WalkOrderSeeds(const std::filesystem::path& folder, const DataFileImage& two,
+                    const DataFileImage& filesB) {
+  const std::vector<FileSpec> files = PieceFiles(12);
+  const DataFileImage balanced = MakeFileCatalogue(files);
+  const DataFileImage left = MakeFileCatalogue(files, TreeShape::LeftChain);
+  const DataFileImage right = MakeFileCatalogue(files, TreeShape::RightChain);
+  Put(folder, "pieces-balanced", Board("/E", two, balanced, filesB, "", ""));
+  Put(folder, "pieces-left-chain", Board("/E", two, left, filesB, "", ""));
+  Put(folder, "pieces-right-chain", Board("/ER", two, right, filesB, "", ""));
+  Put(folder, "pieces-left-chain-search", Board("=NEEDLE", two, left, filesB, "", ""));
+  Put(folder, "pieces-right-chain-search", Board("/E =needle", two, right, filesB, "", ""));
+  DataFileImage broken = left;
+  SetLinks(broken.records[7], 1, 0);
+  Put(folder, "pieces-left-chain-broken", Board("", two, broken, filesB, "", ""));
+  Put(folder, "pieces-date-back", Board("/D /E", two, SteppingBack(balanced), filesB, "", ""));
+  Put(folder, "pieces-date-forward", Board("/D", two, SteppingForward(balanced), filesB, "", ""));
+  Put(folder, "pieces-date-scattered", Board("/D =NEEDLE", two, balanced, filesB, "", ""));
+  Put(folder, "pieces-date-window", Board("/DM /E", two, SteppingBack(right), filesB, "", ""));
+  Put(folder, "pieces-date-week", Board("/DW", two, SteppingForward(left), filesB, "", ""));
+}
+
 void BoardSeeds(const std::filesystem::path& folder) {
   const DataFileImage two = MakeDirectoryCatalogue({{"A", "", "Area A", 0}, {"B", "", "Area B", 20}});
   const DataFileImage filesA = MakeFileCatalogue(
@@ -73,6 +134,7 @@ void BoardSeeds(const std::filesystem::path& folder) {
       Board("+@L.TXT", two, filesA, filesB, "", std::string("A\0\x1b[2J\r\nB\r\n", 11)));
   DataFileImage empty = MakeDirectoryCatalogue({});
   Put(folder, "empty", Board("", empty, empty, empty, "", ""));
+  WalkOrderSeeds(folder, two, filesB);
 }
 
 void CommandLineSeeds(const std::filesystem::path& folder) {

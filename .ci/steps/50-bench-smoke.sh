@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The benchmark at a few thousand files, so that it keeps running; its
-# figures are printed, not judged.
+# figures are printed, not judged. Then the boards are listed with one
+# thread and with several, and the listings must be the same byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 boards="$(mktemp -d)"
 trap 'rm -rf "$boards"' EXIT
 bench/run.sh --smoke --boards "$boards"
+bench/run.sh --smoke --compare --boards "$boards"

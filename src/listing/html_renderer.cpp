@@ -90,6 +90,8 @@ class HtmlRenderer final : public ListingRenderer {
               [&](char* at) { return html::PutFileRow(at, file, sizeKb, disk, links); });
   }
 
+  void EntriesMadeElsewhere(std::string_view entries) override { out_.Write(entries); }
+
   std::unique_ptr<EntryMaker> MakeEntryMaker() const override {
     return std::make_unique<HtmlEntryMaker>(disk_.Checks(), web_.linkBase);
   }

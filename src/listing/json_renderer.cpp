@@ -40,8 +40,6 @@ class JsonEntryMaker final : public EntryMaker {
     out.Commit(static_cast<std::size_t>(PutJsonFile(start, file, sizeKb, false, disk) - start));
     return true;
   }
-  std::size_t FirstEntryExtra() const override { return 1; }
-
  private:
   DiskFinder disk_;
 };
@@ -104,7 +102,12 @@ class JsonRenderer final : public ListingRenderer {
     return std::make_unique<JsonEntryMaker>(disk_.Checks());
   }
 
-  void EntriesMadeElsewhere() override { firstItem_ = false; }
+  // A maker's entry begins with the comma that follows an earlier one.
+  void EntriesMadeElsewhere(std::string_view entries) override {
+    if (firstItem_ && !entries.empty()) entries.remove_prefix(1);
+    out_.Write(entries);
+    firstItem_ = false;
+  }
 
   void DirectoryTotals(std::int32_t fileCount, double totalKb) override {
     CloseDirectory(std::to_string(fileCount), totalKb);

@@ -48,9 +48,6 @@ class EntryMaker {
   // False when this entry needs the run's thread (the host must be asked),
   // with what was made of it left in out.
   virtual bool Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) = 0;
-  // The bytes every entry made here starts with that an area's first entry
-  // has not (a separator between entries).
-  virtual std::size_t FirstEntryExtra() const { return 0; }
 };
 
 // An area that could not be read and was passed over (--keep-going): its
@@ -99,8 +96,11 @@ class ListingRenderer {
   // rendering whose entries depend on the ones before them or ask the host,
   // which are made by FileEntry alone.
   virtual std::unique_ptr<EntryMaker> MakeEntryMaker() const { return nullptr; }
-  // Entries of the area that a maker made were written.
-  virtual void EntriesMadeElsewhere() {}
+  // Entries of the area that makers of this renderer made, in order, to be
+  // written where FileEntry would have written them; the renderer joins
+  // them to what it wrote before (a separator the area's first entry has
+  // not). Only renderers that give makers are handed any.
+  virtual void EntriesMadeElsewhere(std::string_view /*entries*/) {}
   // The whole listing was closed: what must follow it (the earlier pages
   // of a site cleared away).
   virtual void Closed() {}

@@ -163,7 +163,7 @@ int SiteSearch::Finish() {
     if (shard.empty()) {
       starts += starts.empty() ? "" : ",";
       AppendJsonString(starts, Text(table_[n]));
-      shard = "[";
+      shard += '[';  // shard is empty here
     } else {
       shard += ',';
     }

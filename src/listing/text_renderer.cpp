@@ -228,9 +228,10 @@ class TextRenderer final : public ListingRenderer {
 
   void MessageLine(std::string_view line) override { out_.WriteLine(line); }
 
- std::unique_ptr<EntryMaker> MakeEntryMaker() const override {
+  std::unique_ptr<EntryMaker> MakeEntryMaker() const override {
     return std::make_unique<TextEntryMaker>(options_);
   }
+  void EntriesMadeElsewhere(std::string_view entries) override { out_.Write(entries); }
 
  private:
   // "<lead>Directory contains 1,234 file(s) totaling 5.6 megabyte(s)".

@@ -101,7 +101,7 @@ class FileSystem {
   }
   // All of an open data file's bytes, read-only, as long as the handle is
   // open: a walk then uses a record's bytes where they lie. The bytes are
-  // read through the guard of platform/mapped_gather.h, since the file may
+  // read through the guard of platform/bus_guard.h, since the file may
   // be cut short under the view. Hosts without it, and files that are
   // cheaper to read than to map, say kNoMapping; on any other error the
   // file is read as without.
@@ -267,7 +267,8 @@ class Console {
 
 // How a run may walk a long area by name on threads beside its own: the
 // tree of a catalogue of at least `from` records is cut into subtrees of
-// about `pieceRecords` records each. workers < 0: as the processors allow.
+// about `pieceRecords` records each, which `workers` threads make entries
+// of. workers < 0: as the processors allow; 0: every area in one walk.
 struct WalkThreads {
   int workers = -1;
   std::uint64_t from = 8192;

@@ -360,24 +360,23 @@ class PosixFileSystem final : public FileSystem {
   void AdviseData(FileHandle handle, Access access) override {
     auto it = mappings_.find(handle);
     if (it == mappings_.end()) return;
-    const int advice = access == Access::Forward ? MADV_SEQUENTIAL
-                       : access == Access::Whole ? MADV_WILLNEED
-                                                 : MADV_RANDOM;
+    // Only the bytes the file really holds are read ahead: the records of a
+    // sparse or huge file whose tree reaches few of them are far apart, and
+    // reading ahead of each would fill memory with pages no walk reads.
+    struct stat st;
+    const bool dense = ::fstat(handle, &st) == 0 &&
+                       static_cast<std::uint64_t>(st.st_blocks) * 512 + PageSize() >=
+                           static_cast<std::uint64_t>(it->second.length);
+    const int advice = access == Access::Forward && dense ? MADV_SEQUENTIAL
+                       : access == Access::Whole          ? MADV_WILLNEED
+                                                          : MADV_RANDOM;
     ::madvise(it->second.base, it->second.length, advice);
 #ifdef MADV_POPULATE_READ
     // A walk forwards reads every page: their page tables are filled at
-    // once rather than fault by fault (where the kernel can; else faults).
-    // Only the bytes the file really holds, and not without bound: a sparse
-    // or huge file whose tree reaches one record must not be read whole.
-    if (access == Access::Forward || access == Access::Backward) {
-      struct stat st;
-      const bool dense = ::fstat(handle, &st) == 0 &&
-                         static_cast<std::uint64_t>(st.st_blocks) * 512 + kPageSize >=
-                             static_cast<std::uint64_t>(it->second.length);
-      if (dense) {
-        StartFilling(it->second, std::min(it->second.length, kMostPopulated),
-                     access == Access::Backward);
-      }
+    // once rather than fault by fault (where the kernel can; else faults),
+    // and not without bound.
+    if ((access == Access::Forward || access == Access::Backward) && dense) {
+      StartFilling(it->second, std::min(it->second.length, kMostPopulated), access == Access::Backward);
     }
 #endif
   }
@@ -1061,7 +1060,7 @@ class PosixFileSystem final : public FileSystem {
     } catch (const std::system_error&) {
       ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
       // No thread: the tables are filled before the walk.
-      ::madvise(static_cast<char*>(mapping.base) + (backwards ? (mapping.length - length) / 4096 * 4096 : 0),
+      ::madvise(static_cast<char*>(mapping.base) + (backwards ? (mapping.length - length) / PageSize() * PageSize() : 0),
                 length, MADV_POPULATE_READ);
       return;
     }
@@ -1088,7 +1087,6 @@ class PosixFileSystem final : public FileSystem {
   static constexpr std::uint64_t kSmallestMapped = std::uint64_t{256} * 1024;
   // What a walk forwards has filled in at once; pages past it fault in.
   static constexpr std::size_t kMostPopulated = std::size_t{1} << 30;
-  static constexpr std::uint64_t kPageSize = 4096;
 
   DosNames names_;
   MappedGather gather_;

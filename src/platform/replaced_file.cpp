@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -184,6 +185,7 @@ int ReplacedFile::Begin(const std::string& target, bool keepMode, mode_t mode) {
     for (int i = 0; i < kSlots; ++i) {
       if (gSlots[i].live) continue;
       std::memcpy(gSlots[i].name, temporary.c_str(), temporary.size() + 1);
+      std::atomic_signal_fence(std::memory_order_release);  // the name before the handler may see it live
       gSlots[i].live = 1;
       slot_ = i;
       break;

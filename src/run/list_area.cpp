@@ -18,10 +18,6 @@
 namespace vortel {
 namespace {
 
-std::int32_t Increment(std::int32_t count) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
-}
-
 searchlight::DateCutoff MakeDateCutoff(const RunContext& ctx) {
   searchlight::DateCutoff result;
   DayNumberToDmy(DateWindowStart(ctx.options, ctx.clock), result.day, result.month, result.year);
@@ -33,20 +29,26 @@ searchlight::DateCutoff MakeDateCutoff(const RunContext& ctx) {
 class AreaWalk {
  public:
   AreaWalk(RunContext& ctx, const searchlight::DirectoryEntry& entry)
-      : ctx_(ctx), entry_(entry), search_(ctx.options.searchText) {}
+      : ctx_(ctx),
+        entry_(entry),
+        search_(ctx.options.searchText),
+        rules_{ctx.options.byDate ? searchlight::ListingOrder::ByDate : searchlight::ListingOrder::ByName,
+               MakeDateCutoff(ctx), &search_} {}
 
   void List(const std::string& catalogueFileName) {
     searchlight::OpenFileCatalogue(ctx_.fileCatalogue, CutText(catalogueFileName), root_);
     if (root_.treeRoot() != 0 || root_.dateChainHead() != 0) {
-      auto visit = [this] { Take(); };
-      if (ctx_.options.byDate) {
-        if (!ListByDateInPieces()) {
-          searchlight::WalkByDate(ctx_.fileCatalogue, root_.dateChainHead(), MakeDateCutoff(ctx_),
-                                  record_, visit);
-        }
-      } else if (!ListInPieces()) {
-        searchlight::WalkByName(ctx_.fileCatalogue, root_.treeRoot(), record_, visit);
+      bool listed = false;
+      switch (rules_.order) {
+        case searchlight::ListingOrder::ByName:
+          listed = ListInPieces();
+          break;
+        case searchlight::ListingOrder::ByDate:
+          listed = ListByDateInPieces();
+          break;
       }
+      if (!listed) WalkAgain(0);
+      ctx_.fileCatalogue.CheckStillWhole();
       const listing::FileTotals& area = ctx_.totals.area;
       if (area.files > 0) {
         ctx_.renderer->DirectoryTotals(area.files, area.kilobytes);
@@ -75,13 +77,19 @@ class AreaWalk {
     if (!searchlight::SplitTree(records, root_.treeRoot(), depth, reached, pieces)) return false;
     std::size_t subtrees = 0;
     for (const searchlight::TreePiece& piece : pieces) subtrees += piece.subtree ? 1 : 0;
-    // A tree far from balanced (a chain) has few subtrees at the cut, and
-    // one of them holds nearly all: its order is followed here instead, and
-    // runs of it listed on the threads. A piece that turns out much larger
-    // than asked for, after a short way, has the area walked as one.
-    if (subtrees * 2 < (std::size_t{1} << depth)) return ListByNameInRuns(records, *walkers);
-    if (!walkers->Begin(ctx_.host.files, entry_, records, search_, 8 * want.pieceRecords)) return false;
-    ListPieces(*walkers, false, [&](std::uint64_t& listed) {
+    // A tree far from balanced has few subtrees at the cut, and one of them
+    // holds nearly all. A chain of right links, each to the next record, is
+    // listed in runs of the records it is taken to hold; a chain of left
+    // links, each to the one before, once all its links are read; any other
+    // is walked as one, as fast as the pieces would list it. A piece that turns out
+    // much larger than asked for, after a short way, has the area walked as
+    // one too.
+    if (subtrees * 2 < (std::size_t{1} << depth)) {
+      if (searchlight::RunsRight(records, root_.treeRoot())) return ListRightChainInRuns(records, *walkers);
+      return searchlight::HoldsLeftChain(records, root_.treeRoot()) && ListLeftChainInRuns(records, *walkers);
+    }
+    if (!walkers->Begin(ctx_.host.files, entry_, records, rules_, 8 * want.pieceRecords)) return false;
+    ListPieces(*walkers, [&](std::uint64_t& listed) {
       std::size_t given = 0;  // the pieces looked at for a subtree to give
       for (const searchlight::TreePiece& piece : pieces) {
         for (; given < pieces.size() && !walkers->Full(); ++given) {
@@ -89,8 +97,10 @@ class AreaWalk {
         }
         if (!piece.subtree) {
           ctx_.fileCatalogue.ReadRecord(piece.record, record_);
-          Take();
-          ++listed;
+          if (searchlight::Judge(rules_, record_) == searchlight::RecordVerdict::List) {
+            Take();
+            ++listed;
+          }
           continue;
         }
         PieceWalkers::Piece& made = walkers->Next();
@@ -99,7 +109,7 @@ class AreaWalk {
         if (!Plain(made) || made.visited.Meets(reached)) return false;
         TakePiece(made);
         reached.Add(made.visited);
-        listed += made.walked;
+        listed += made.listed;
         walkers->Release();
       }
       return true;
@@ -107,13 +117,13 @@ class AreaWalk {
     return true;
   }
 
-  // Lists pieces with list(listed), which counts the records it takes and
+  // Lists pieces with list(listed), which counts the files it lists and
   // says whether they were plain to the end. The threads' walks are ended
   // however it ends; after a piece out of the plain the area is walked
-  // again as one, by date or by name, the records taken passed over.
+  // again as one, the files listed passed over.
   template <class List>
-  void ListPieces(PieceWalkers& walkers, bool byDate, List&& list) {
-    std::uint64_t listed = 0;  // records taken so far, listed or not
+  void ListPieces(PieceWalkers& walkers, List&& list) {
+    std::uint64_t listed = 0;  // files listed so far
     bool plain = false;
     try {
       plain = list(listed);
@@ -123,35 +133,62 @@ class AreaWalk {
     }
     walkers.End();
     if (plain) return;
-    if (byDate) {
-      WalkByDateAgain(listed);
-    } else {
-      WalkAgain(listed);
-    }
+    WalkAgain(listed);
   }
 
-  // The walk by name with its order followed here, through the mapping
-  // alone, and runs of it listed on the threads.
-  bool ListByNameInRuns(const searchlight::MappedRecords& records, PieceWalkers& walkers) {
-    const ChainShape shape = ChainShapeOf(records, root_.treeRoot());
-    if (shape != ChainShape::None) return ListChainInRuns(records, walkers, shape);
+  // The oldest run given, listed, where the runs are taken to be a chain:
+  // false when the chain is not as they took it; ended when it ends there.
+  bool TakeOldestRun(PieceWalkers& walkers, std::uint64_t& listed, bool& ended) {
+    PieceWalkers::Piece& made = walkers.Next();
+    if (!Plain(made) || made.last == searchlight::ChainStep::Turns) return false;
+    TakePiece(made);
+    listed += made.listed;
+    walkers.Release();
+    ended = made.last == searchlight::ChainStep::Ends;
+    return true;
+  }
+
+  // A chain of right links listed in runs of the records it is taken to
+  // hold, from the root to the file's last record. Each run checks its
+  // records' links in the order it lists them, so the area is listed as
+  // the tree is, or walked again as one.
+  bool ListRightChainInRuns(const searchlight::MappedRecords& records, PieceWalkers& walkers) {
     const platform::WalkThreads& want = ctx_.host.walkThreads;
-    if (!walkers.Begin(ctx_.host.files, entry_, records, search_, 0)) return false;
-    ListPieces(walkers, false, [&](std::uint64_t& listed) {
-      searchlight::VisitedRecords reached;
+    const std::int32_t first = root_.treeRoot();
+    const auto last = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(records.Capacity(), std::numeric_limits<std::int32_t>::max()));
+    if (first > last) return false;
+    if (!walkers.Begin(ctx_.host.files, entry_, records, rules_, 0)) return false;
+    ListPieces(walkers, [&](std::uint64_t& listed) {
       std::vector<std::int32_t> run;
-      bool plain = true;
-      const bool whole = searchlight::WalkMappedSubtree(
-          records, root_.treeRoot(), std::numeric_limits<std::uint64_t>::max(), reached,
-          [&](std::int32_t n, const std::uint8_t* /*at*/) {
-            run.push_back(n);
-            if (run.size() < want.pieceRecords) return true;
-            if (walkers.Full() && !TakeOldest(walkers, listed)) return plain = false;
-            walkers.GiveRun(run, PieceWalkers::RunOrder::Name);
-            return true;
-          });
-      if (!plain || !whole) return false;
-      if (!run.empty()) {
+      bool ended = false;
+      std::int64_t n = first;
+      while (!ended && n <= last) {
+        while (run.size() < want.pieceRecords && n <= last) run.push_back(static_cast<std::int32_t>(n++));
+        if (walkers.Full() && !TakeOldestRun(walkers, listed, ended)) return false;
+        if (ended) break;
+        walkers.GiveRun(run, PieceWalkers::RunOrder::NameRight, n <= last ? static_cast<std::int32_t>(n) : 0);
+      }
+      while (!ended && walkers.Out()) {
+        if (!TakeOldestRun(walkers, listed, ended)) return false;
+      }
+      return true;
+    });
+    return true;
+  }
+
+  // A chain of left links from the root down to record 1, every link read
+  // already: its records listed in runs from record 1 up. Listed before its
+  // links were read, a chain broken above record 1 would list records the
+  // tree does not reach.
+  bool ListLeftChainInRuns(const searchlight::MappedRecords& records, PieceWalkers& walkers) {
+    const platform::WalkThreads& want = ctx_.host.walkThreads;
+    const std::int32_t root = root_.treeRoot();
+    if (!walkers.Begin(ctx_.host.files, entry_, records, rules_, 0)) return false;
+    ListPieces(walkers, [&](std::uint64_t& listed) {
+      std::vector<std::int32_t> run;
+      for (std::int64_t n = 1; n <= root;) {
+        while (run.size() < want.pieceRecords && n <= root) run.push_back(static_cast<std::int32_t>(n++));
         if (walkers.Full() && !TakeOldest(walkers, listed)) return false;
         walkers.GiveRun(run, PieceWalkers::RunOrder::Name);
       }
@@ -163,86 +200,12 @@ class AreaWalk {
     return true;
   }
 
-  // The oldest run given, listed, where the runs are taken to be a chain:
-  // false when the chain is not as they took it; ended when it ends there.
-  bool TakeOldestRun(PieceWalkers& walkers, std::uint64_t& listed, bool& ended) {
-    PieceWalkers::Piece& made = walkers.Next();
-    if (!Plain(made) || (made.turned && made.turnedTo != 0)) return false;
-    TakePiece(made);
-    listed += made.walked;
-    walkers.Release();
-    ended = made.turned;
-    return true;
-  }
-
-  // A tree whose first links, from its root, make a chain of right links
-  // each to the next record, or of left links each to the one before.
-  enum class ChainShape { None, Right, Left };
-  static ChainShape ChainShapeOf(const searchlight::MappedRecords& records, std::int32_t root) {
-    constexpr int kLinksLooked = 64;
-    ChainShape shape = ChainShape::None;
-    std::int32_t n = root;
-    for (int i = 0; i < kLinksLooked && n > 0; ++i) {
-      const std::uint8_t* at = records.Record(n);
-      std::uint8_t links[searchlight::kLinksSize];
-      if (at == nullptr || !platform::CopyFromMapping(at + searchlight::kLinksOffset, sizeof links, links)) {
-        return ChainShape::None;
-      }
-      const std::int32_t left = searchlight::bytes::I32(links);
-      const std::int32_t right = searchlight::bytes::I32(links + 4);
-      const ChainShape here = left == 0 && right == n + 1   ? ChainShape::Right
-                              : right == 0 && left == n - 1 ? ChainShape::Left
-                                                            : ChainShape::None;
-      if (here == ChainShape::None || (shape != ChainShape::None && here != shape)) {
-        return ChainShape::None;
-      }
-      shape = here;
-      n = shape == ChainShape::Right ? right : left;
-    }
-    return shape;
-  }
-
-  // A chain listed in runs of the records it is taken to hold, ascending:
-  // from the root to the file's last record for right links, from record 1
-  // up to the root for left ones. Each run checks its records' links, so the
-  // area is listed as the tree is, or walked again as one.
-  bool ListChainInRuns(const searchlight::MappedRecords& records, PieceWalkers& walkers,
-                       ChainShape shape) {
-    const platform::WalkThreads& want = ctx_.host.walkThreads;
-    const std::int32_t root = root_.treeRoot();
-    const auto lastRecord = static_cast<std::int32_t>(
-        std::min<std::uint64_t>(records.Capacity(), std::numeric_limits<std::int32_t>::max()));
-    const std::int32_t first = shape == ChainShape::Right ? root : 1;
-    const std::int32_t last = shape == ChainShape::Right ? lastRecord : root;
-    if (first > last) return false;
-    if (!walkers.Begin(ctx_.host.files, entry_, records, search_, 0)) return false;
-    ListPieces(walkers, false, [&](std::uint64_t& listed) {
-      std::vector<std::int32_t> run;
-      bool ended = false;
-      std::int64_t n = first;
-      while (!ended && n <= last) {
-        while (run.size() < want.pieceRecords && n <= last) run.push_back(static_cast<std::int32_t>(n++));
-        if (walkers.Full() && !TakeOldestRun(walkers, listed, ended)) return false;
-        if (ended) break;
-        walkers.GiveRun(run,
-                        shape == ChainShape::Right ? PieceWalkers::RunOrder::NameRight
-                                                   : PieceWalkers::RunOrder::NameLeft,
-                        n <= last ? static_cast<std::int32_t>(n) : 0);
-      }
-      while (!ended && walkers.Out()) {
-        if (!TakeOldestRun(walkers, listed, ended)) return false;
-      }
-      return true;
-    });
-    return true;
-  }
-
   // The oldest piece given, listed; false when it is out of the plain.
   bool TakeOldest(PieceWalkers& walkers, std::uint64_t& listed) {
     PieceWalkers::Piece& made = walkers.Next();
     if (!Plain(made)) return false;
     TakePiece(made);
-    listed += made.walked;
+    listed += made.listed;
     walkers.Release();
     return true;
   }
@@ -261,14 +224,14 @@ class AreaWalk {
     // the order they came) is taken to go on so, and each run checks it;
     // any other has its links taken in one pass and followed here.
     const std::int32_t head = root_.dateChainHead();
-    const bool back = StepsBack(records, head);
+    const bool back = searchlight::StepsBack(records, head);
     std::vector<std::int32_t> links;
     if (!back) {
       links = ctx_.fileCatalogue.DateLinks();
       if (links.empty()) return false;
     }
-    if (!walkers->Begin(ctx_.host.files, entry_, records, search_, 0)) return false;
-    ListPieces(*walkers, true, [&](std::uint64_t& listed) {
+    if (!walkers->Begin(ctx_.host.files, entry_, records, rules_, 0)) return false;
+    ListPieces(*walkers, [&](std::uint64_t& listed) {
       searchlight::VisitedRecords reached;
       std::vector<std::int32_t> run;
       bool ended = false;  // a run that stepped back found the chain's end
@@ -300,24 +263,6 @@ class AreaWalk {
     return true;
   }
 
-  // Whether the date chain from head runs, as far as a few links show, from
-  // each record to the one before it.
-  static bool StepsBack(const searchlight::MappedRecords& records, std::int32_t head) {
-    constexpr int kLinksLooked = 64;
-    std::int32_t n = head;
-    for (int i = 0; i < kLinksLooked && n > 1; ++i) {
-      const std::uint8_t* at = records.Record(n);
-      std::uint8_t link[4];
-      if (at == nullptr ||
-          !platform::CopyFromMapping(at + searchlight::file_field::kNextByDate, sizeof link, link) ||
-          searchlight::bytes::I32(link) != n - 1) {
-        return false;
-      }
-      --n;
-    }
-    return true;
-  }
-
   // Whether the area is one to list in pieces: its catalogue mapped, long
   // enough, and threads at hand.
   bool Cuttable(searchlight::MappedRecords& records, PieceWalkers*& walkers) {
@@ -336,11 +281,11 @@ class AreaWalk {
     return piece.whole && !ctx_.fileCatalogue.MappingCut() && TotalsStayExact(piece.magnitude);
   }
 
-  // The walk by name as one, the first records passed over: they are the
+  // The walk as one, the first files it lists passed over: they are the
   // ones listed already, as that walk reaches them in the same order.
   void WalkAgain(std::uint64_t listed) {
     std::uint64_t over = listed;
-    searchlight::WalkByName(ctx_.fileCatalogue, root_.treeRoot(), record_, [&] {
+    searchlight::WalkListing(ctx_.fileCatalogue, root_, rules_, record_, [&] {
       if (over > 0) {
         --over;
         return;
@@ -349,33 +294,19 @@ class AreaWalk {
     });
   }
 
-  // The same for the walk by date.
-  void WalkByDateAgain(std::uint64_t listed) {
-    std::uint64_t over = listed;
-    searchlight::WalkByDate(ctx_.fileCatalogue, root_.dateChainHead(), MakeDateCutoff(ctx_), record_,
-                            [&] {
-                              if (over > 0) {
-                                --over;
-                                return;
-                              }
-                              Take();
-                            });
-  }
-
   // A piece's entries and totals, as its records would have been taken.
   void TakePiece(const PieceWalkers::Piece& piece) {
+    ++ctx_.piecesListed;
     if (piece.listed == 0) return;
-    listing::ListingTotals& totals = ctx_.totals;
-    std::string_view bytes = piece.bytes.view();
-    if (totals.area.files == 0) {
-      ctx_.renderer->SectionHeader(entry_);
-      bytes.remove_prefix(std::min(bytes.size(), ctx_.pieceWalkers->FirstEntryExtra()));
-    }
-    ctx_.listing.Write(bytes);
-    ctx_.renderer->EntriesMadeElsewhere();
+    if (ctx_.totals.area.files == 0) ctx_.renderer->SectionHeader(entry_);
+    ctx_.renderer->EntriesMadeElsewhere(piece.bytes.view());
     CheckListing(ctx_);
-    const double sizeKb = static_cast<double>(piece.eighths) * 0.125;
-    const auto files = static_cast<std::uint32_t>(piece.listed);
+    Count(piece.listed, static_cast<double>(piece.eighths) * 0.125);
+  }
+
+  // Files listed, added to the area's totals and the listing's.
+  void Count(std::uint32_t files, double sizeKb) {
+    listing::ListingTotals& totals = ctx_.totals;
     totals.area.files = static_cast<std::int32_t>(static_cast<std::uint32_t>(totals.area.files) + files);
     totals.area.kilobytes += sizeKb;
     totals.listing.files =
@@ -402,7 +333,7 @@ class AreaWalk {
       const unsigned others = platform::ProcessorsAvailable() - 1;
       const unsigned threads =
           want >= 0 ? static_cast<unsigned>(want) : (others < kMostThreads ? others : kMostThreads);
-      // One thread would only walk instead of this one.
+      // One thread would only walk instead of this one, and cost more.
       if (threads >= 2) ctx_.pieceWalkers = PieceWalkers::Start(*ctx_.renderer, threads);
     }
     return ctx_.pieceWalkers.get();
@@ -411,23 +342,20 @@ class AreaWalk {
   static constexpr int kDeepestCut = 16;
   static constexpr unsigned kMostThreads = 7;
 
-  // The record just read: filtered, counted and handed to the renderer.
+  // The record just read, which the rules list: counted and handed to the
+  // renderer.
   inline void Take() {
     const searchlight::FileRecord& file = record_;
-    if (!ListedBySearch(search_, file)) return;
-    const double sizeKb = SizeInKilobytes(file);
-    listing::ListingTotals& totals = ctx_.totals;
-    if (totals.area.files == 0) ctx_.renderer->SectionHeader(entry_);
+    const double sizeKb = searchlight::SizeInKilobytes(file);
+    if (ctx_.totals.area.files == 0) ctx_.renderer->SectionHeader(entry_);
     ctx_.renderer->FileEntry(file, sizeKb);
-    totals.area.files = Increment(totals.area.files);
-    totals.area.kilobytes += sizeKb;
-    totals.listing.files = Increment(totals.listing.files);
-    totals.listing.kilobytes += sizeKb;
+    Count(1, sizeKb);
   }
 
   RunContext& ctx_;
   const searchlight::DirectoryEntry& entry_;
   const UpCasedFinder search_;
+  const searchlight::RecordRules rules_;
   searchlight::RootBlock root_;
   searchlight::FileRecord record_;
 };

@@ -153,6 +153,15 @@ constexpr LongOptionRow kTable[] = {
        o.web.siteFolder = std::string(value);
        return SetFormat(o, ListingFormat::Site);
      }},
+    {"threads", "N", "list long areas on N threads (1: one walk)",
+     [](LongOptions& o, std::string_view value) {
+       std::int64_t n = 0;  // read as a page size is, then held to 64
+       if (!ReadPageSize(value, n) || n > 64) {
+         return "--threads takes a whole number from 1 to 64, not " + std::string(value);
+       }
+       o.threads = static_cast<int>(n);
+       return std::string();
+     }},
     {"title", "TEXT", "the web pages' title and heading",
      [](LongOptions& o, std::string_view value) {
        o.web.title = std::string(value);

@@ -33,6 +33,9 @@ struct LongOptions {
   ListingFormat format = ListingFormat::Text;
   platform::ListingEncoding encoding = platform::ListingEncoding::Automatic;
   listing::DocumentOptions web;  // how the web and JSON renderings are made
+  // Threads that walk the pieces of a long area: 1 lists every area in one
+  // walk, on the run's own thread; 0 takes the processors available.
+  int threads = 0;
   // The first option that could not be taken, as the message to show
   // (without the "vortel: " in front); empty when all were fine.
   std::string error;

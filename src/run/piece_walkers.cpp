@@ -52,13 +52,13 @@ PieceWalkers::~PieceWalkers() {
 }
 
 bool PieceWalkers::Begin(platform::FileSystem& files, const searchlight::DirectoryEntry& area,
-                         const searchlight::MappedRecords& records, const UpCasedFinder& search,
-                         std::uint64_t mostRecords) {
+                         const searchlight::MappedRecords& records,
+                         const searchlight::RecordRules& rules, std::uint64_t mostRecords) {
   for (const auto& maker : makers_) {
     if (!maker->EnterArea(files, area)) return false;
   }
   records_ = records;
-  search_ = &search;
+  rules_ = rules;
   mostRecords_ = mostRecords;
   next_ = 0;
   given_ = 0;
@@ -71,13 +71,11 @@ PieceWalkers::Slot& PieceWalkers::Prepare() {
   Piece& piece = slot.piece;
   piece.bytes.Clear();
   piece.visited = searchlight::VisitedRecords();
-  piece.walked = 0;
   piece.listed = 0;
   piece.eighths = 0;
   piece.magnitude = 0;
   piece.whole = false;
-  piece.turned = false;
-  piece.turnedTo = 0;
+  piece.last = searchlight::ChainStep::Holds;
   slot.root = 0;
   slot.run.clear();
   slot.failure = nullptr;
@@ -156,53 +154,55 @@ void PieceWalkers::Work(listing::EntryMaker& maker) {
   }
 }
 
+searchlight::ListingOrder PieceWalkers::ListedAs(RunOrder order) {
+  switch (order) {
+    case RunOrder::Name:
+    case RunOrder::NameRight:
+      return searchlight::ListingOrder::ByName;
+    case RunOrder::Date:
+    case RunOrder::DateBack:
+      return searchlight::ListingOrder::ByDate;
+  }
+  return searchlight::ListingOrder::ByName;
+}
+
 bool PieceWalkers::ChainHolds(Slot& slot, std::size_t i, const std::uint8_t* at) {
-  namespace field = searchlight::file_field;
   const std::int32_t next = i + 1 < slot.run.size() ? slot.run[i + 1] : slot.next;
-  std::int32_t turnedTo = 0;
+  searchlight::ChainStep step = searchlight::ChainStep::Holds;
   switch (slot.order) {
     case RunOrder::Name:
     case RunOrder::Date:
       return true;
-    case RunOrder::DateBack: {
-      const std::int32_t link = searchlight::bytes::I32(at + field::kNextByDate);
-      if (link == next) return true;
-      // A link that is not a record's ends the chain.
-      turnedTo = link > 0 ? link : 0;
+    case RunOrder::DateBack:
+      step = searchlight::DateChainStep(at, next);
       break;
-    }
-    case RunOrder::NameRight: {
-      const std::int32_t left = searchlight::bytes::I32(at + field::kLeft);
-      const std::int32_t right = searchlight::bytes::I32(at + field::kRight);
-      if (left == 0 && right == next) return true;
-      // A last right link of 0 ends the walk; anything else is for the walk as one.
-      turnedTo = left == 0 && right == 0 ? 0 : 1;
+    case RunOrder::NameRight:
+      step = searchlight::RightChainStep(at, next);
       break;
-    }
-    case RunOrder::NameLeft: {
-      const std::int32_t left = searchlight::bytes::I32(at + field::kLeft);
-      const std::int32_t right = searchlight::bytes::I32(at + field::kRight);
-      if (right == 0 && left == slot.run[i] - 1) return true;
-      turnedTo = 1;
-      break;
-    }
   }
-  slot.piece.turned = true;
-  slot.piece.turnedTo = turnedTo;
-  return false;
+  slot.piece.last = step;
+  return step == searchlight::ChainStep::Holds;
 }
 
 void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
   Piece& piece = slot.piece;
-  const UpCasedFinder& search = *search_;
+  // A subtree is walked by name; a run in its own order. A piece whose
+  // order is not the area's is the walk as one's to list.
+  const searchlight::ListingOrder order =
+      slot.root != 0 ? searchlight::ListingOrder::ByName : ListedAs(slot.order);
+  if (order != rules_.order) return;
+  const searchlight::RecordRules& rules = rules_;
   searchlight::FileRecord file;
-  // One file handed to the listing; false to stop the walk.
+  // One record the walk comes to; false to stop the walk.
   const auto take = [&](const std::uint8_t* at) {
     if (stop_.load(std::memory_order_relaxed)) return false;
-    ++piece.walked;
     file.view = at;
-    if (!ListedBySearch(search, file)) return true;
-    if (!maker.Make(file, SizeInKilobytes(file), piece.bytes)) return false;
+    switch (searchlight::Judge(rules, file)) {
+      case searchlight::RecordVerdict::EndWalk: return false;
+      case searchlight::RecordVerdict::PassOver: return true;
+      case searchlight::RecordVerdict::List: break;
+    }
+    if (!maker.Make(file, searchlight::SizeInKilobytes(file), piece.bytes)) return false;
     const std::int32_t size = file.fileSize();
     ++piece.listed;
     piece.eighths += size;
@@ -217,12 +217,22 @@ void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
     return;
   }
   const std::vector<std::int32_t>& run = slot.run;
-  const bool byDate = slot.order != RunOrder::Name;
-  searchlight::MappedPages pages(records_, slot.order == RunOrder::Date);
+  // A run of the date chain whose links were followed may lie anywhere:
+  // its records ahead are asked for by number, and only a record's own
+  // pages are checked.
+  bool scattered = false;
+  switch (slot.order) {
+    case RunOrder::Date:
+      scattered = true;
+      break;
+    case RunOrder::Name:
+    case RunOrder::NameRight:
+    case RunOrder::DateBack:
+      break;
+  }
+  searchlight::MappedPages pages(records_, scattered);
   for (std::size_t i = 0; i < run.size(); ++i) {
-    // A run of the date chain may lie anywhere: its records ahead are asked
-    // for by number.
-    if (slot.order == RunOrder::Date && i + kRunAhead < run.size()) {
+    if (scattered && i + kRunAhead < run.size()) {
       if (const std::uint8_t* ahead = records_.Record(run[i + kRunAhead])) {
         for (std::size_t line = 0; line < searchlight::kFileRecordSize; line += 64) {
           __builtin_prefetch(ahead + line);
@@ -231,9 +241,7 @@ void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
     }
     const std::uint8_t* at = records_.Record(run[i]);
     if (at == nullptr || !pages.Check(at)) return;
-    if (!byDate || at[searchlight::file_field::kMark] != searchlight::kSkippedRecordMark) {
-      if (!take(at)) return;
-    }
+    if (!take(at)) return;
     if (!ChainHolds(slot, i, at)) break;
   }
   piece.whole = true;

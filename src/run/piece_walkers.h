@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "listing/renderer.h"
+#include "searchlight/record_rules.h"
 #include "searchlight/subtree_walk.h"
 #include "searchlight/visited_records.h"
 #include "support/chunk_buffer.h"
@@ -23,42 +24,35 @@
 
 namespace vortel {
 
-// Whether a file is listed: the search text is upper case, and so are the
-// texts it is looked for in (case-insensitive, as the help screen promises).
-inline bool ListedBySearch(const UpCasedFinder& search, const searchlight::FileRecord& file) {
-  return search.FoundIn(file.fileName()) || search.FoundIn(file.description());
-}
-// A file's size in kilobytes: an eighth exactly, as dividing by 8 gives it.
-inline double SizeInKilobytes(const searchlight::FileRecord& file) {
-  return static_cast<double>(file.fileSize()) * 0.125;
-}
-
 class PieceWalkers {
  public:
   // What one piece's walk made.
   struct Piece {
     ChunkBuffer bytes;  // its entries
     searchlight::VisitedRecords visited;  // a subtree's records
-    std::uint64_t walked = 0;     // records handed to the listing, listed or not
     std::uint32_t listed = 0;     // files listed
     std::int64_t eighths = 0;     // their sizes, in eighths of a kilobyte
     std::uint64_t magnitude = 0;  // the sum of the sizes' magnitudes
-    bool whole = false;  // walked to its end, nothing out of the plain
-    // A run taken to be a chain that is not: its walk stopped after the
-    // record whose link was not the one taken, and turnedTo is that link,
-    // 0 where the chain ends there.
-    bool turned = false;
-    std::int32_t turnedTo = 0;
+    // Walked to its end, nothing out of the plain, and no record that ends
+    // the walk met.
+    bool whole = false;
+    // How a run taken to be a chain ended: at a record that ends the chain,
+    // or at one that leads elsewhere (the walk as one's to follow). Its walk
+    // stops after that record.
+    searchlight::ChainStep last = searchlight::ChainStep::Holds;
   };
 
   // How a run's records are walked.
+  // A chain taken to be one is checked in the order it is listed, so no
+  // record is listed before the links that lead to it are seen.
   enum class RunOrder {
-    Name,       // in name order, through a tree
+    Name,       // in name order, records whose links were checked
     NameRight,  // a tree taken to be a chain of right links, each to the next record
-    NameLeft,   // a tree taken to be a chain of left links down to record 1
     Date,       // down a date chain whose links were followed
     DateBack,   // down a date chain taken to run from each record to the one before
   };
+  // The listing order whose rules a run's records are judged by.
+  static searchlight::ListingOrder ListedAs(RunOrder order);
 
   // Threads making the renderer's entries; null when it makes them only
   // itself or no thread could be started.
@@ -68,14 +62,14 @@ class PieceWalkers {
   PieceWalkers& operator=(const PieceWalkers&) = delete;
   ~PieceWalkers();
 
-  // Pieces of records of the area follow, listing the files search finds;
-  // a subtree's walk that reaches more than mostRecords records gives up.
-  // False when the makers cannot make this area's entries.
+  // Pieces of records of the area follow, listing the files the rules
+  // list (the area's, as its walk as one has them: a piece whose order is
+  // not theirs lists nothing and is not whole); a subtree's walk that
+  // reaches more than mostRecords records gives up. False when the makers
+  // cannot make this area's entries.
   bool Begin(platform::FileSystem& files, const searchlight::DirectoryEntry& area,
-             const searchlight::MappedRecords& records, const UpCasedFinder& search,
+             const searchlight::MappedRecords& records, const searchlight::RecordRules& rules,
              std::uint64_t mostRecords);
-  // The bytes the area's first entry has not, of those made here.
-  std::size_t FirstEntryExtra() const { return makers_.front()->FirstEntryExtra(); }
   // Whether every piece is out: the oldest must be taken before another
   // is given.
   bool Full() const { return given_ - next_ == slots_.size(); }
@@ -83,10 +77,9 @@ class PieceWalkers {
   bool Out() const { return given_ != next_; }
   // The next piece: the subtree at root, walked by name.
   void GiveSubtree(std::int32_t root);
-  // The next piece: these records in this order (taken from run). By date,
-  // records marked skipped are passed over. A run taken to be a chain checks
-  // each record's links: to the next (the last's to next), or to the one
-  // before for NameLeft.
+  // The next piece: these records in this order (taken from run). A run
+  // taken to be a chain checks each record's link to the next (the last's
+  // to next).
   void GiveRun(std::vector<std::int32_t>& run, RunOrder order, std::int32_t next = 0);
   // The oldest piece given, once it is made; the first failure of a thread
   // (memory exhausted) is thrown here.
@@ -102,7 +95,7 @@ class PieceWalkers {
     Piece piece;
     std::int32_t root = 0;           // a subtree's
     std::vector<std::int32_t> run;   // or a run's records
-    RunOrder order = RunOrder::Name;
+    RunOrder order = RunOrder::NameRight;
     std::int32_t next = 0;  // where the last record of a DateBack run leads
     std::exception_ptr failure;
     std::atomic<std::uint32_t> made{0};
@@ -120,7 +113,7 @@ class PieceWalkers {
   std::vector<std::thread> threads_;
   std::vector<std::unique_ptr<Slot>> slots_;  // piece k in slot k % size
   searchlight::MappedRecords records_;
-  const UpCasedFinder* search_ = nullptr;
+  searchlight::RecordRules rules_;
   std::uint64_t mostRecords_ = 0;
   std::size_t next_ = 0;   // the piece Next gives
   std::size_t given_ = 0;  // pieces given so far

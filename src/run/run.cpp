@@ -395,6 +395,8 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   ctx.warnings = longOptions.warnings;
   ctx.searchGiven = longOptions.searchGiven;
   ctx.searchText = std::move(searchText);
+  // One thread is the walk as one; more walk pieces beside the run's own.
+  if (longOptions.threads > 0) ctx.host.walkThreads.workers = longOptions.threads == 1 ? 0 : longOptions.threads;
   ctx.listing.SetEncoding(longOptions.encoding);
   return RunProgram(ctx);
 }

@@ -74,6 +74,8 @@ struct RunContext {
   // such area; after the catalogues, so they end before a mapping does.
   std::unique_ptr<PieceWalkers> pieceWalkers;
   bool pieceWalkersTried = false;
+  // Pieces of areas listed on those threads, so that a test can tell they ran.
+  std::uint64_t piecesListed = 0;
 };
 
 // The whole run for a command tail already formed; returns the exit code.

@@ -27,6 +27,7 @@ int DataFile::Open(const std::string& name) {
   platform::FileSystem::DataView view;
   if (files_.MapData(handle_, view) == 0) view_ = view;
   cutsSeen_ = platform::MappingCuts();
+  shrunk_ = false;
   touchedFirst_ = 1;
   touchedLast_ = 0;
   aheadFirst_ = 1;
@@ -72,14 +73,14 @@ bool DataFile::WindowedCopy(std::uint64_t position, std::uint8_t* buffer, std::s
     const bool afterRun = Continues(run_.start, run_.length, p, needed);
     const bool afterJump = !afterRun && Continues(jump_.start, jump_.length, p, needed);
     Window* into = &jump_;
-    std::uint64_t start = p - p % kPageSize;
-    std::uint64_t size = PageUp(p + needed, kPageSize) - start;
+    std::uint64_t start = p - p % kBlockSize;
+    std::uint64_t size = PageUp(p + needed, kBlockSize) - start;
     bool backwards = false;
     if (afterRun || afterJump) {
       into = &run_;
       const std::uint64_t from = afterRun ? run_.start : jump_.start;
       if (p < from) {
-        const std::uint64_t end = PageUp(p + needed, kPageSize);
+        const std::uint64_t end = PageUp(p + needed, kBlockSize);
         start = end > kRunSize ? end - kRunSize : 0;
         backwards = true;
       }
@@ -159,13 +160,17 @@ void DataFile::TouchAround(std::int32_t n, std::uint64_t firstPage, std::uint64_
     // just gone before the pages asked for, towards its start, are read
     // at once, so that their first reads overlap. Only a help: a page gone
     // there is told when a record on it is read.
-    const std::uint64_t lastMapped = (view_.size - 1) / kPageSize;
+    const std::uint64_t lastMapped = (view_.size - 1) / pageSize_;
     const bool backwards = firstPage < touchedFirst_;
-    if (backwards ? firstPage < aheadFirst_ : lastPage > aheadLast_) {
+    // Only a walk that goes on from the pages it read last: one that jumps
+    // far (the records of a sparse file) reads its records' pages alone.
+    const bool near = touchedFirst_ <= touchedLast_ &&
+                      (backwards ? lastPage + 1 >= touchedFirst_ : firstPage <= touchedLast_ + 1);
+    if (near && (backwards ? firstPage < aheadFirst_ : lastPage > aheadLast_)) {
       aheadFirst_ = backwards ? std::max(firstPage, kPagesAhead) - kPagesAhead : firstPage;
       aheadLast_ = backwards ? lastPage : std::min(lastPage + kPagesAhead, lastMapped);
-      const std::uint64_t start = aheadFirst_ * kPageSize;
-      const std::uint64_t end = std::min((aheadLast_ + 1) * kPageSize, view_.size);
+      const std::uint64_t start = aheadFirst_ * pageSize_;
+      const std::uint64_t end = std::min((aheadLast_ + 1) * pageSize_, view_.size);
       if (!platform::TouchMapping(view_.bytes + start, static_cast<std::size_t>(end - start))) {
         aheadFirst_ = 1;
         aheadLast_ = 0;
@@ -173,14 +178,42 @@ void DataFile::TouchAround(std::int32_t n, std::uint64_t firstPage, std::uint64_
     }
   }
   // The record's own pages, checked whenever the walk comes to a page it
-  // has not checked last.
+  // has not checked last, and the page after them: bytes past the end of a
+  // page that a cut went through read as zeros without a fault, but the
+  // page after it faults, and the file's size then tells where it ends.
   touchedFirst_ = 1;
   touchedLast_ = 0;
-  const std::uint64_t start = firstPage * kPageSize;
-  const std::uint64_t end = std::min((lastPage + 1) * kPageSize, view_.size);
+  const std::uint64_t start = firstPage * pageSize_;
+  const std::uint64_t end = std::min((lastPage + 1) * pageSize_, view_.size);
   if (!platform::TouchMapping(view_.bytes + start, static_cast<std::size_t>(end - start))) StopCut(n);
+  const std::uint64_t after = std::min(end + pageSize_, view_.size);
+  if (after > end && !platform::TouchMapping(view_.bytes + end, static_cast<std::size_t>(after - end))) {
+    FindEnd();
+    if (RecordPosition(n) + header_.recordLength > view_.size) StopCut(n);
+  }
   touchedFirst_ = firstPage;
   touchedLast_ = lastPage;
+}
+
+void DataFile::FindEnd() {
+  std::uint64_t size = 0;
+  const int err = files_.Size(handle_, size);
+  if (err != 0) StopWithRuntimeError(err, "reading " + name_);
+  if (size < view_.size) {
+    view_.size = size;
+    shrunk_ = true;
+  }
+}
+
+void DataFile::CheckStillWhole() {
+  if (view_.bytes == nullptr) return;
+  FindEnd();
+  if (!MappingCut()) return;
+  const std::uint64_t first = header_.firstRecordOffset;
+  const std::uint64_t length = header_.recordLength;
+  if (length == 0 || view_.size < first) StopWithRuntimeError(platform::kDiskReadError, "reading " + name_);
+  const std::uint64_t whole = (view_.size - first) / length;
+  StopCut(static_cast<std::int32_t>(std::min<std::uint64_t>(whole + 1, 0x7FFFFFFF)));
 }
 
 void DataFile::StopCut(std::int32_t n) const {

@@ -159,8 +159,14 @@ class DataFile {
     records = MappedRecords(view_.bytes, view_.size, header_.firstRecordOffset);
     return true;
   }
-  // Whether a page of the mapping was cut away since the file was opened.
-  bool MappingCut() const { return platform::MappingCuts() != cutsSeen_; }
+  // Whether the mapping was found cut short since the file was opened: a
+  // page of it gone, or the file shorter than it was.
+  bool MappingCut() const { return shrunk_ || platform::MappingCuts() != cutsSeen_; }
+  // After a walk, before its totals: stops the run with error 100 when the
+  // mapped file was cut short while it was read, since a record read from
+  // the page that now holds its end may hold zeros for the bytes that went.
+  // The report names the first record that no longer lies within the file.
+  void CheckStillWhole();
   // Checked close.
   void Close();
 
@@ -187,10 +193,11 @@ class DataFile {
   // Run windows follow a walk that goes forwards or backwards through the
   // file; the jump window takes a lone record far from either, so a walk
   // down a tree does not throw away the run it will come back to.
-  static constexpr std::size_t kPageSize = 4096;
+  // Reads are of whole blocks; the mapping's pages are the host's.
+  static constexpr std::size_t kBlockSize = 4096;
   static constexpr std::size_t kRunSize = std::size_t{256} * 1024;
   static constexpr std::size_t kWindowedLimit = std::size_t{16} * 1024;  // longer ones are read directly
-  static constexpr std::size_t kJumpSize = kWindowedLimit + 2 * kPageSize;
+  static constexpr std::size_t kJumpSize = kWindowedLimit + 2 * kBlockSize;
   // The most records whose date links are taken ahead: 32 MiB of them.
   static constexpr std::uint64_t kMostDateLinks = std::uint64_t{8} << 20;
 
@@ -215,8 +222,8 @@ class DataFile {
     CheckPending();
     const std::uint8_t* at = view_.bytes + position;
     if (platform::MappingCuts() != cutsSeen_) StopCut(n);
-    const std::uint64_t firstPage = position / kPageSize;
-    const std::uint64_t lastPage = (position + count - 1) / kPageSize;
+    const std::uint64_t firstPage = position / pageSize_;
+    const std::uint64_t lastPage = (position + count - 1) / pageSize_;
     if (firstPage < touchedFirst_ || lastPage > touchedLast_) TouchAround(n, firstPage, lastPage);
     return at;
   }
@@ -225,6 +232,10 @@ class DataFile {
   // it goes, at once, so that their first reads overlap.
   void TouchAround(std::int32_t n, std::uint64_t firstPage, std::uint64_t lastPage);
   [[noreturn]] void StopCut(std::int32_t n) const;
+  // The file's size now, once a page of the mapping was found gone: records
+  // past it are read no more through the mapping, so the first the walk
+  // comes to ends it with error 100.
+  void FindEnd();
   void ReadRecordSlowly(std::int32_t n, std::uint8_t* buffer, std::size_t bufferSize);
   // When record n, which the run window does not hold, is not in the jump
   // window either and continues a run backwards, takes the
@@ -254,7 +265,9 @@ class DataFile {
   std::string name_;
   DataFileHeader header_;
   platform::FileSystem::DataView view_;
+  const std::uint64_t pageSize_ = platform::PageSize();
   std::uint32_t cutsSeen_ = 0;
+  bool shrunk_ = false;  // the file found shorter than its mapping
   // The pages of the record last checked to be still there, and the pages
   // read ahead of a walk.
   std::uint64_t touchedFirst_ = 1;

@@ -6,34 +6,13 @@
 #include <vector>
 
 #include "searchlight/data_file.h"
+#include "searchlight/record_rules.h"
 #include "searchlight/records.h"
 #include "searchlight/tree_walk.h"
 #include "support/calendar.h"
 #include "searchlight/visited_records.h"
 
 namespace vortel::searchlight {
-
-// The lower bound of a date window. The year is a full year: catalogues
-// store it either as the last two digits or as the year minus 1900, so only
-// full years compare rightly across 2000.
-struct DateCutoff {
-  std::int16_t year = 0;
-  std::int16_t month = 1;
-  std::int16_t day = 1;
-};
-
-// The full year of a stored year byte: 100 and above count from 1900 (the
-// board's later versions), below that two digits from 1980 on (no DOS file
-// date precedes 1980), so below 80 is 20xx.
-inline constexpr std::int32_t kFirstDosYear = 1980;
-inline int FullYear(std::uint8_t stored) {
-  if (stored >= 100) return 1900 + stored;
-  return vortel::FullYear(stored, kFirstDosYear);
-}
-
-// -1 when the file's date is later than the cutoff, 0 on the same day, +1
-// when it is earlier.
-std::int8_t CompareDates(const DateCutoff& cutoff, const FileDate& fileDate);
 
 // Opens the catalogue and reads its header and root block. A catalogue that
 // cannot be opened stops the run with "Error opening <name>....." at the end
@@ -54,11 +33,10 @@ void WalkByName(DataFile& file, std::int32_t root, FileRecord& buffer, Visit&& v
       visit);
 }
 
-// Follows the date chain from start, newest first, handing each record dated
-// on or after the cutoff to visit() (records marked skipped are passed over),
-// up to the first record dated before it.
+// Follows the date chain from start, newest first, handing visit() each
+// record the rules list, up to the first record dated before the cutoff.
 template <class Visit>
-void WalkByDate(DataFile& file, std::int32_t start, const DateCutoff& cutoff, FileRecord& buffer,
+void WalkByDate(DataFile& file, std::int32_t start, const RecordRules& rules, FileRecord& buffer,
                 Visit&& visit) {
   VisitedRecords visited;
   // A narrow window reads only the newest records; a chain that goes on
@@ -100,8 +78,32 @@ void WalkByDate(DataFile& file, std::int32_t start, const DateCutoff& cutoff, Fi
       file.StopDamaged("its date chain reaches record " + std::to_string(n) +
                        " a second time (a loop)");
     }
-    if (CompareDates(cutoff, buffer.fileDate()) == 1) return;
-    if (buffer.recordMark() != kSkippedRecordMark) visit();
+    switch (Judge(rules, buffer)) {
+      case RecordVerdict::EndWalk: return;
+      case RecordVerdict::PassOver: break;
+      case RecordVerdict::List: visit(); break;
+    }
+  }
+}
+template <class Visit>
+void WalkByDate(DataFile& file, std::int32_t start, const DateCutoff& cutoff, FileRecord& buffer,
+                Visit&& visit) {
+  WalkByDate(file, start, RecordRules{ListingOrder::ByDate, cutoff, nullptr}, buffer, visit);
+}
+
+// The walk the rules' order asks for, handing visit() each record they list.
+template <class Visit>
+void WalkListing(DataFile& file, const RootBlock& root, const RecordRules& rules, FileRecord& buffer,
+                 Visit&& visit) {
+  switch (rules.order) {
+    case ListingOrder::ByName:
+      WalkByName(file, root.treeRoot(), buffer, [&] {
+        if (Judge(rules, buffer) == RecordVerdict::List) visit();
+      });
+      return;
+    case ListingOrder::ByDate:
+      WalkByDate(file, root.dateChainHead(), rules, buffer, visit);
+      return;
   }
 }
 

@@ -51,7 +51,8 @@ class MappedRecords {
 // it in the direction the walk goes (forwards through a subtree laid out in
 // order, backwards down a chain laid out the other way), read at once so
 // that their first reads overlap; the record 16 KiB on is asked for whole.
-// A walk that jumps about (a date chain) checks a record's own pages only.
+// A walk that jumps about (a date chain, the records of a sparse file)
+// checks a record's own pages, and the page after them, only.
 class MappedPages {
  public:
   explicit MappedPages(const MappedRecords& records, bool jumps = false)
@@ -66,16 +67,23 @@ class MappedPages {
     const std::uint64_t first = position / pageSize_;
     const std::uint64_t last = (position + kFileRecordSize - 1) / pageSize_;
     if (first < checkedFirst_ || last > checkedLast_) {
-      backwards_ = checkedFirst_ <= checkedLast_ && first < checkedFirst_;
-      const std::uint64_t beyond = jumps_ ? 0 : kPagesAhead;
+      const bool checked = checkedFirst_ <= checkedLast_;
+      backwards_ = checked && first < checkedFirst_;
+      // Pages ahead only for a walk that goes on from the pages it checked:
+      // one that jumps far (a sparse file) touches its records' pages alone.
+      const bool near = checked && first <= checkedLast_ + 1 && last + 1 >= checkedFirst_;
+      const std::uint64_t beyond = jumps_ || !near ? 0 : kPagesAhead;
       const std::uint64_t from = backwards_ ? (first > beyond ? first - beyond : 0) : first;
-      const std::uint64_t to = backwards_ ? last : std::min(last + beyond, lastPage_);
+      // The page after the record's too: a cut through the record's last
+      // page reads as zeros there without a fault, but the page after it
+      // faults.
+      const std::uint64_t to = std::min(last + (backwards_ ? 1 : std::max<std::uint64_t>(beyond, 1)), lastPage_);
       // From the record itself on its first page: the line read is one the
       // record needs.
       if (Touch(from == first ? position : from * pageSize_, to)) {
         checkedFirst_ = from;
         checkedLast_ = to;
-      } else if (Touch(position, last)) {
+      } else if (Touch(position, last) && (last >= lastPage_ || Touch((last + 1) * pageSize_, last + 1))) {
         // A page beyond may be gone without this record's being so.
         checkedFirst_ = first;
         checkedLast_ = last;
@@ -123,6 +131,40 @@ struct TreePiece {
 // top is not plainly a tree of the mapping's records.
 bool SplitTree(const MappedRecords& records, std::int32_t root, int depth,
                VisitedRecords& visited, std::vector<TreePiece>& pieces);
+
+// Whether the tree at root begins, as far as a few links show, as a chain
+// of right links each to the next record (files added in name order).
+bool RunsRight(const MappedRecords& records, std::int32_t root);
+// Whether every record from 1 to root links left to the one before it and
+// right nowhere, so that the tree at root is that chain and nothing else:
+// its walk by name lists records 1 to root in that order. Every link is
+// read, through the guard.
+bool HoldsLeftChain(const MappedRecords& records, std::int32_t root);
+// Whether the date chain from head runs, as far as a few links show, from
+// each record to the one before it (uploads in the order they came).
+bool StepsBack(const MappedRecords& records, std::int32_t head);
+
+// How a record taken to continue a chain goes on from it.
+enum class ChainStep {
+  Holds,  // to the record taken to come next
+  Ends,   // nowhere: the chain ends at it
+  Turns,  // elsewhere
+};
+// A record of a chain of right links: no left link, and its right one to
+// next; a record with neither ends the chain.
+inline ChainStep RightChainStep(const std::uint8_t* at, std::int32_t next) {
+  const std::int32_t left = bytes::I32(at + file_field::kLeft);
+  const std::int32_t right = bytes::I32(at + file_field::kRight);
+  if (left == 0 && right == next) return ChainStep::Holds;
+  return left == 0 && right == 0 ? ChainStep::Ends : ChainStep::Turns;
+}
+// A record of the date chain: its link to next; a link that is not a
+// record's (0 or below) ends the chain.
+inline ChainStep DateChainStep(const std::uint8_t* at, std::int32_t next) {
+  const std::int32_t link = bytes::I32(at + file_field::kNextByDate);
+  if (link == next) return ChainStep::Holds;
+  return link > 0 ? ChainStep::Turns : ChainStep::Ends;
+}
 
 // Walks the subtree at root in name order, marking each record in visited
 // and handing it to visit(n, bytes), which returns false to stop. True when

@@ -16,6 +16,7 @@
 #include "fixtures/sanitized.h"
 #include "fixtures/process.h"
 #include "fixtures/sl2_writer.h"
+#include "searchlight/records.h"
 #include "support/settings.h"
 #include "support/text.h"
 
@@ -344,6 +345,77 @@ TEST_P(CatalogueRewritten, WhileListed) {
 
 INSTANTIATE_TEST_SUITE_P(FaultsIo, CatalogueRewritten, ::testing::Values(3000, 20000),
                          [](const auto& info) { return std::to_string(info.param) + "Files"; });
+
+
+// A catalogue cut short by another process while it is listed, the
+// listing held up by a pipe that is read slowly, so that the cut lands in
+// the middle of the walk, anywhere in a record: the run lists the records
+// it read whole and ends with error 100, or lists them all with exit 0;
+// never exit 0 with a record missing or read as zeros.
+struct CutCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+class CatalogueCutShort : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CatalogueCutShort, WhileListed) {
+  constexpr int kRecords = 40000;
+  TempDir board;
+  board.Write("FILEDIR.SL2", MakeDirectoryCatalogue({{"A", "", "Area A", 0}}).Bytes());
+  std::vector<FileSpec> files;
+  for (int i = 0; i < kRecords; ++i) {
+    FileSpec f{"F" + std::to_string(100000 + i) + ".ZIP", "File " + std::to_string(i), 8 * i, 90, 1, 1};
+    if (i % 100 == 7) f.recordMark = searchlight::kSkippedRecordMark;
+    files.push_back(f);
+  }
+  const std::string catalogue = MakeFileCatalogue(files).Bytes();
+  board.Write("A.SL2", catalogue);
+  // The listing but its dated first line.
+  const auto body = [](const std::string& listing) {
+    const std::size_t first = listing.find("\r\n");
+    return first == std::string::npos ? std::string() : listing.substr(first + 2);
+  };
+  const ProcessResult whole = RunVortel(GetParam().args, {.workDir = board.path()});
+  ASSERT_EQ(whole.exitCode, 0);
+  const std::string wholeBody = body(whole.out);
+  int complete = 0;
+  for (int run = 0; run < 24; ++run) {
+    board.Write("A.SL2", catalogue);
+    // Anywhere from a quarter of the way in to near the end, inside a record.
+    const std::size_t cut = 141 + 256 * static_cast<std::size_t>(kRecords / 4 + run * 1231) + (run * 53) % 256;
+    std::vector<std::string> args = {
+        "-c",
+        "(\"$0\" \"$@\" >&3; echo $? >rc) 3>&1 | { head -c 65536 >part; truncate -s " + std::to_string(cut) +
+            " A.SL2; cat >>part; }",
+        VORTEL_BINARY};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    const ProcessResult r = RunProcess("/bin/sh", args, {.workDir = board.path(), .timeoutSeconds = 30});
+    ASSERT_FALSE(r.timedOut);
+    const int exitCode = std::stoi(ReadFileBytes(board / "rc"));
+    const std::string listing = body(ReadFileBytes(board / "part"));
+    SCOPED_TRACE("run " + std::to_string(run) + ", cut at " + std::to_string(cut));
+    if (exitCode == 0) {
+      EXPECT_EQ(listing, wholeBody);
+      ++complete;
+      continue;
+    }
+    EXPECT_EQ(exitCode, 100) << r.err;
+    EXPECT_NE(r.err.find("Runtime error 100 reading "), std::string::npos) << r.err;
+    // What was listed is the whole listing's beginning, up to the stop.
+    const std::size_t lastLine = listing.rfind("\r\n", listing.size() > 2 ? listing.size() - 3 : 0);
+    const std::string before = lastLine == std::string::npos ? std::string() : listing.substr(0, lastLine + 2);
+    EXPECT_EQ(wholeBody.compare(0, before.size(), before), 0) << listing.substr(before.size() > 300 ? before.size() - 300 : 0, 600);
+    EXPECT_EQ(listing.find('\0'), std::string::npos);
+  }
+  RecordProperty("complete_runs", complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultsIo, CatalogueCutShort,
+                         ::testing::Values(CutCase{"ByNameInOneWalk", {"--threads=1"}},
+                                           CutCase{"ByNameOnThreads", {"--threads=4"}},
+                                           CutCase{"ByDateInOneWalk", {"--threads=1", "/D"}},
+                                           CutCase{"ByDateOnThreads", {"--threads=4", "/D"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vortel::fixtures

@@ -115,5 +115,28 @@ TEST_F(MappedGatherTest, BusErrorsOutsideAGatherStillEndTheProgram) {
       "");
 }
 
+// A fault outside a guarded copy, in a process that was started with bus
+// errors ignored, used to be passed on to the ignoring and so taken again
+// and again, for ever: it ends the program as the default action does.
+TEST(BusGuard, FaultWithBusErrorsIgnoredEndsTheProgram) {
+  fixtures::TempDir dir;
+  dir.Write("F", Records(64));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // In a fresh process, so that the guard takes the ignoring for the
+        // action before it.
+        ::signal(SIGBUS, SIG_IGN);
+        if (!InstallBusGuard()) ::_exit(3);
+        ::alarm(10);  // a program that spins ends otherwise
+        const int fd = ::open((dir / "F").c_str(), O_RDONLY);
+        void* pages = ::mmap(nullptr, 6 * 4096, PROT_READ, MAP_SHARED, fd, 0);
+        if (pages == MAP_FAILED) ::_exit(0);
+        std::printf("%d\n", static_cast<volatile const char*>(pages)[5 * 4096]);
+        ::_exit(0);
+      },
+      ::testing::KilledBySignal(SIGBUS), "");
+}
+
 }  // namespace
 }  // namespace vortel::platform

@@ -213,6 +213,32 @@ TEST(WebLongOptions, ValuesRefused) {
   EXPECT_EQ(TakeLongOptions({"--page-size=1000000"}, dos).error, "");
 }
 
+TEST(ThreadsOption, TakesAWholeNumberFromOneTo64) {
+  struct Case {
+    std::string argument;
+    int threads;     // when taken
+    std::string error;
+  };
+  const std::string refused = "--threads takes a whole number from 1 to 64, not ";
+  for (const Case& c : std::vector<Case>{{"--threads=1", 1, ""},
+                                         {"--threads=4", 4, ""},
+                                         {"--threads=64", 64, ""},
+                                         {"--threads=0", 0, refused + "0"},
+                                         {"--threads=65", 0, refused + "65"},
+                                         {"--threads=-2", 0, refused + "-2"},
+                                         {"--threads=two", 0, refused + "two"},
+                                         {"--threads=", 0, refused},
+                                         {"--threads", 0, "--threads needs a value: --threads=N or --threads N"}}) {
+    SCOPED_TRACE(c.argument);
+    std::vector<std::string> dos;
+    const LongOptions o = TakeLongOptions({c.argument}, dos);
+    EXPECT_EQ(o.error, c.error);
+    EXPECT_EQ(o.threads, c.threads);
+  }
+  std::vector<std::string> dos;
+  EXPECT_EQ(TakeLongOptions({"/E"}, dos).threads, 0);  // the processors available
+}
+
 TEST(WebLongOptions, RenderingsThatCannotGoTogether) {
   struct Case {
     std::vector<std::string> arguments;

@@ -2,7 +2,10 @@
 // cut short under the mapping is error 100 at the record that is gone, also
 // after a bus error that was not ours; a sparse file that claims 64 GiB is
 // walked for what it holds.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 
 #include "fixtures/process.h"
 #include "fixtures/sl2_writer.h"
+#include "platform/bus_guard.h"
 #include "platform/dos_error.h"
 #include "platform/host.h"
 #include "searchlight/data_file.h"
@@ -160,6 +164,80 @@ TEST(MappedCatalogue, SparseFileClaiming64GiBEndsAtItsFirstRecordReachedTwice) {
     EXPECT_EQ(visited, c.leftLink ? 0 : 1);
     file.Close();
   }
+}
+
+// The records of a sparse catalogue, one every 1 MiB, walked by name
+// through the mapping: the walk read 17 pages ahead of each record, and the
+// host read ahead of each page that faulted. It reads the pages near its
+// records only: their own, and the page after.
+TEST(MappedCatalogue, SparseCatalogueReadsThePagesOfItsRecordsOnly) {
+  constexpr std::int32_t kRecords = 256;
+  constexpr std::int32_t kGap = 4096;  // records from one to the next: 1 MiB
+  std::vector<FileSpec> files;
+  for (int i = 0; i < kRecords; ++i) files.push_back({.fileName = "F" + std::to_string(100000 + i)});
+  fixtures::DataFileImage dense = fixtures::MakeFileCatalogue(files);
+  const auto spread = [](std::int32_t n) { return n <= 0 ? 0 : (n - 1) * kGap + 1; };
+  fixtures::DataFileImage sparse = dense;
+  sparse.records.assign(static_cast<std::size_t>(spread(kRecords)), std::vector<std::uint8_t>(256, 0));
+  sparse.treeRoot = spread(dense.treeRoot);
+  sparse.dateChainHead = 0;
+  for (std::int32_t n = 1; n <= kRecords; ++n) {
+    std::vector<std::uint8_t> record = dense.records[static_cast<std::size_t>(n - 1)];
+    fixtures::SetLinks(record, spread(bytes::I32(record.data() + file_field::kLeft)),
+                       spread(bytes::I32(record.data() + file_field::kRight)));
+    sparse.records[static_cast<std::size_t>(spread(n) - 1)] = record;
+  }
+  fixtures::TempDir dir;
+  const std::string path = dir / "SPARSE.SL2";
+  // Only the header and the records are written: the rest are holes. The
+  // pages written are then dropped from memory, so that only the walk's
+  // reads bring any back.
+  {
+    const std::string bytes = sparse.Bytes();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
+    const auto put = [&](std::size_t at, std::size_t count) {
+      return ::pwrite(fd, bytes.data() + at, count, static_cast<off_t>(at)) == static_cast<ssize_t>(count);
+    };
+    ASSERT_TRUE(put(0, sparse.firstRecordOffset));
+    for (std::int32_t n = 1; n <= kRecords; ++n) {
+      ASSERT_TRUE(put(sparse.firstRecordOffset + static_cast<std::size_t>(spread(n) - 1) * 256, 256));
+    }
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+  auto host = platform::MakePosixFileSystem();
+  DataFile file(*host, nullptr, StopKind::ListingMessage);
+  ASSERT_EQ(file.Open(path), 0);
+  RootBlock root;
+  file.ReadDataFileHeader();
+  file.ReadRootBlock(root);
+  FileRecord buffer;
+  int visited = 0;
+  WalkByName(file, root.treeRoot(), buffer, [&] { ++visited; });
+  EXPECT_EQ(visited, kRecords);
+  // The pages of the file now in memory.
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  struct stat st;
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  const std::size_t page = platform::PageSize();
+  const auto length = static_cast<std::size_t>(st.st_size);
+  void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+  ASSERT_NE(view, MAP_FAILED);
+  std::vector<unsigned char> resident((length + page - 1) / page);
+  ASSERT_EQ(::mincore(view, length, resident.data()), 0);
+  std::size_t pages = 0;
+  for (const unsigned char bit : resident) pages += bit & 1;
+  ::munmap(view, length);
+  ::close(fd);
+  file.Close();
+  if (pages == resident.size()) GTEST_SKIP() << "this host keeps every page of the file in memory";
+  // The kernel may bring in a block of a few pages around each page read
+  // (about 28 a record came in before, 10 now).
+  EXPECT_LE(pages, 16u * kRecords) << "of " << resident.size();
 }
 
 }  // namespace
