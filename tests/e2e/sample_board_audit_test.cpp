@@ -32,7 +32,7 @@ ProcessResult Audit(const TempDir& board) {
 
 TEST(SampleBoardAudit, UntouchedCopyIsClean) {
   TempDir board;
-  CopySampleBoard(board);
+  ASSERT_NO_FATAL_FAILURE(CopySampleBoard(board));
   const ProcessResult r = Audit(board);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out,
@@ -52,7 +52,7 @@ TEST(SampleBoardAudit, UntouchedCopyIsClean) {
 // area a missing file before an orphan.
 TEST(SampleBoardAudit, DeletedAddedAndGrownFilesAreTheOnlyFindings) {
   TempDir board;
-  CopySampleBoard(board);
+  ASSERT_NO_FATAL_FAILURE(CopySampleBoard(board));
   ASSERT_TRUE(std::filesystem::remove(board / "files/HSLINK12.ZIP"));
   board.Write("files/NEWFILE.ZIP", "A new upload\r\n");
   std::ofstream(board / "files/util/ARJ241A.EXE", std::ios::binary | std::ios::app) << std::string(200, 'x');
