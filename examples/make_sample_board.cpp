@@ -1,6 +1,9 @@
 // Writes the sample board: a small Searchlight board with six file areas,
 // their catalogues, a header file and a list file, into the folder given as
-// the first argument.
+// the first argument. Every file the catalogues list is on disk at the size
+// they give, and the board's root, which holds FILEDIR.SL2, the header and
+// the list file, is no area's folder, so an audit of the board finds
+// nothing.
 //
 // The board is an old one still running: files from 1993 on, the older ones
 // with the two-digit year byte of the board's first years, the newer ones
@@ -111,7 +114,7 @@ std::vector<SampleArea> SampleAreas() {
             "Restore with SLUTIL /RESTORE; keep a copy off-site."},
            {"VORTEL31.ZIP", "VORTEL 3.1 file listing utility", 41984, 2026, 11, 28, '*'},
        }},
-      {{"TEXTS", "", "Text Files & Board Information", 0},
+      {{"TEXTS", "files/texts/", "Text Files & Board Information", 0},
        {
            {"ANSIART1.ZIP", "ANSI and ASCII art collection, vol. 1", 160768, 1994, 10, 22},
            {"BBSLIST.TXT", "Local BBS list, area code 555", 18944, 1996, 9, 1, '+'},
@@ -195,14 +198,11 @@ int main(int argc, char** argv) {
       if (!path.empty()) std::filesystem::create_directories(Join(board, path));
       vortel::fixtures::WriteBytes(Join(board, path + area.directory.name + ".SL2"),
                                    vortel::fixtures::MakeFileCatalogue(files).Bytes());
-      // Most uploads are on the board's disk; every fourth one is missing, as
-      // on a real board after a disk was cleaned, so the web page shows both.
-      // Each is as long as its catalogue says, so an audit finds only those.
-      for (std::size_t i = 0; i < area.files.size(); ++i) {
-        if (i % 4 == 3) continue;
-        std::string bytes = std::string("Placeholder for ") + area.files[i].name + "\r\n";
-        bytes.resize(static_cast<std::size_t>(area.files[i].bytes), '\0');
-        vortel::fixtures::WriteBytes(Join(board, path + area.files[i].name), bytes);
+      // Each upload is on the board's disk, as long as its catalogue says.
+      for (const SampleFile& file : area.files) {
+        std::string bytes = std::string("Placeholder for ") + file.name + "\r\n";
+        bytes.resize(static_cast<std::size_t>(file.bytes), '\0');
+        vortel::fixtures::WriteBytes(Join(board, path + file.name), bytes);
       }
     }
     vortel::fixtures::WriteBytes(Join(board, "FILEDIR.SL2"),

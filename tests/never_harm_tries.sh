@@ -26,8 +26,10 @@ longx=$(printf 'X%.0s' $(seq 245))
 ln X.TXT "$longx"
 ln -s "$longx" LONGX.TXT
 
+# The catalogues, the header, the list files and every upload.
 board_files() {
-  find . -type f \( -name '*.SL2' -o -name '*.HDR' -o -name '*.LST' -o -name 'X.TXT' \) | sort | xargs md5sum
+  find . -type f \( -name '*.SL2' -o -name '*.HDR' -o -name '*.LST' -o -name 'X.TXT' -o -path './files/*' \) |
+    sort | xargs md5sum
 }
 board_sums=$(board_files)
 old_listing=$(md5sum FILES.TXT)

@@ -39,7 +39,11 @@ link_base="https://example.org/files/"
 fixed=()
 if command -v faketime >/dev/null 2>&1; then fixed=(faketime '2026-12-22 21:05:00'); fi
 (cd "$sample" && "${fixed[@]}" "$vortel" --html) >"$pages/sample.html"
-(cd "$sample" && "${fixed[@]}" "$vortel" --site="$pages/sample-site" --link-base="$link_base" \
+# Every file of the sample board is on disk; the site is made from a copy
+# with one taken away, so that its pages show a file that is not.
+cp -R "$sample" "$pages/sample-board"
+rm "$pages/sample-board/files/HSLINK12.ZIP"
+(cd "$pages/sample-board" && "${fixed[@]}" "$vortel" --site="$pages/sample-site" --link-base="$link_base" \
    --title="The Lost Logic BBS")
 VORTEL_BROWSER_PAGES="$pages" "$build/tests/vortel_tests" \
   --gtest_filter='WebHtml.HostileBoardTextsAreEscaped' >/dev/null

@@ -96,6 +96,7 @@ test('an area page: sizes right-aligned, files on disk are links below the base'
   assert.ok(links.length > 0, 'files on disk are links');
   for (const href of links) assert.ok(linkBase && href.startsWith(linkBase), href);
   const missing = await page.$$eval('tr.missing td.c-name', (c) => c.map((e) => e.children.length));
+  assert.equal(missing.length, 1, 'the one file taken off the disk is marked missing');
   assert.ok(missing.every((n) => n === 0), 'a file not on disk is no link');
   assert.equal(await page.$$eval('h1', (h) => h.length), 1);
   assert.ok(await page.getAttribute('table.files', 'aria-labelledby'));
