@@ -26,6 +26,7 @@ using posix::IdentityOf;
 using posix::PosixFileSystem;
 using posix::Value;
 
+// Which of descriptors 0, 1 and 2 were closed when the program started.
 bool gStandardClosed[3] = {};
 
 Environment ProcessEnvironment() {
@@ -117,7 +118,7 @@ class PosixConsole final : public Console {
     return written;
   }
 
-  bool utf8Locale_;
+  bool utf8Locale_;  // a UTF-8 terminal is shown UTF-8
 };
 
 }  // namespace
