@@ -36,54 +36,50 @@ class FolderFinder {
 
 class FolderIndex;
 
-class FileSystem {
- public:
-  virtual ~FileSystem() = default;
+// The file system comes in rooms, one interface a role, so that a reader of
+// a caller sees which of the host's jobs it uses:
+//   CatalogueReader  opens the board's files and reads them forward;
+//   CatalogueViews   the faster ways to the same bytes: reads at a
+//                    position, gathered fields, mappings;
+//   ListingTarget    the listing: made, written, put in place, and kept
+//                    from overwriting a file the run reads;
+//   SiteFolder       the pages of a site, in a folder of their own;
+//   NameFinder       whether a board's file is on disk, and where;
+//   HostNotes        the host's own words for what went wrong.
+// FileSystem is all of them at once, as a run is given it.
 
+class CatalogueReader {
+ public:
+  virtual ~CatalogueReader() = default;
   // An existing regular file, read-only, so a board that keeps it open is
   // never blocked and read-only media still list.
-  virtual int OpenData(const std::string& name, FileHandle& handle) = 0;
+  [[nodiscard]] virtual int OpenData(const std::string& name, FileHandle& handle) = 0;
   // A text file for reading; an empty name is standard input.
-  virtual int OpenText(const std::string& name, FileHandle& handle) = 0;
-  // The listing, created or emptied; an empty name is standard output. A
-  // host may write a named file beside it and put it in its place when the
-  // listing is closed, so that readers never see half a listing.
-  virtual int CreateListing(const std::string& name, FileHandle& handle) = 0;
-
-  // What an open answers, in place of a DOS error, when the listing would
-  // overwrite a file the run reads: the file being opened is the listing's
-  // target, or the listing's target is a file read already. Nothing is
-  // opened and the target is left as it was; ClashingInput names the input
-  // as the run named it. Hosts that cannot tell files apart never answer it.
-  static constexpr int kOverwritesInput = -3;
-  virtual std::string ClashingInput() { return {}; }
-  // The names of the files the run may still read, for a host that must
-  // be sure, before it makes or empties an output, that the output is none
-  // of them: called at most once, from the first CreateListing or
-  // CreateInFolder, and only then.
-  struct PossibleInput {
-    std::string name;
-    bool text;  // opened as OpenText opens it, else as OpenData
-  };
-  using PossibleInputs = std::vector<PossibleInput>;
-  // By value, so that a host that keeps it can move it in.
-  virtual void ExpectInputs(std::function<PossibleInputs()> /*names*/) {}  // NOLINT(performance-unnecessary-value-param)
-
-  virtual int Seek(FileHandle handle, std::uint64_t position) = 0;
+  [[nodiscard]] virtual int OpenText(const std::string& name, FileHandle& handle) = 0;
+  [[nodiscard]] virtual int Seek(FileHandle handle, std::uint64_t position) = 0;
   // Reads up to count bytes; got says how many came (fewer only at the end).
-  virtual int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) = 0;
+  [[nodiscard]] virtual int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) = 0;
   // For a file read forward with Read: when the next byte lies in a hole
   // (a sparse file's unwritten run, which reads as NUL bytes), moves on to
   // the next byte written, or to the end, and says true; false, having
   // moved nowhere, when there is no hole there or the host cannot tell.
   virtual bool SkipHole(FileHandle /*handle*/) { return false; }
+  // The size of an open data file, for bounding walks.
+  [[nodiscard]] virtual int Size(FileHandle handle, std::uint64_t& size) = 0;
+  // Closes any handle the file system gave, whatever room opened it.
+  virtual int Close(FileHandle handle) = 0;
+};
+
+class CatalogueViews {
+ public:
+  virtual ~CatalogueViews() = default;
   // Reads up to count bytes from position on in one call; got as for Read.
   // Where a host has this, data files are read through a window of blocks;
   // where it has not (the default says kNoPositionalRead), record by record,
   // one seek and one read each, as a host that counts or fails calls expects.
   static constexpr int kNoPositionalRead = -1;
-  virtual int ReadAt(FileHandle /*handle*/, std::uint64_t /*position*/, void* /*buffer*/,
-                     std::size_t /*count*/, std::size_t& got) {
+  [[nodiscard]] virtual int ReadAt(FileHandle /*handle*/, std::uint64_t /*position*/, void* /*buffer*/,
+                                   std::size_t /*count*/, std::size_t& got) {
     got = 0;
     return kNoPositionalRead;
   }
@@ -94,9 +90,9 @@ class FileSystem {
   // and every field came; on any other answer out is undefined and the
   // records are read whole. Hosts without it say kNoGather.
   static constexpr int kNoGather = -2;
-  virtual int GatherAt(FileHandle /*handle*/, std::uint64_t /*position*/,
-                       std::size_t /*recordLength*/, std::size_t /*count*/,
-                       std::size_t /*fieldOffset*/, std::size_t /*fieldSize*/, void* /*out*/) {
+  [[nodiscard]] virtual int GatherAt(FileHandle /*handle*/, std::uint64_t /*position*/,
+                                     std::size_t /*recordLength*/, std::size_t /*count*/,
+                                     std::size_t /*fieldOffset*/, std::size_t /*fieldSize*/, void* /*out*/) {
     return kNoGather;
   }
   // All of an open data file's bytes, read-only, as long as the handle is
@@ -110,7 +106,7 @@ class FileSystem {
     const std::uint8_t* bytes = nullptr;
     std::uint64_t size = 0;  // the file's size when it was mapped
   };
-  virtual int MapData(FileHandle /*handle*/, DataView& view) {
+  [[nodiscard]] virtual int MapData(FileHandle /*handle*/, DataView& view) {
     view = {};
     return kNoMapping;
   }
@@ -119,18 +115,95 @@ class FileSystem {
   // end towards its start.
   enum class Access { Forward, Scattered, Whole, Backward };
   virtual void AdviseData(FileHandle /*handle*/, Access /*access*/) {}
+};
+
+class ListingTarget {
+ public:
+  virtual ~ListingTarget() = default;
+  // The listing, created or emptied; an empty name is standard output. A
+  // host may write a named file beside it and put it in its place when the
+  // listing is closed, so that readers never see half a listing.
+  [[nodiscard]] virtual int CreateListing(const std::string& name, FileHandle& handle) = 0;
+
+  // What an open answers, in place of a DOS error, when the listing would
+  // overwrite a file the run reads: the file being opened is the listing's
+  // target, or the listing's target is a file read already. Nothing is
+  // opened and the target is left as it was; ClashingInput names the input
+  // as the run named it. Hosts that cannot tell files apart never answer it.
+  static constexpr int kOverwritesInput = -4;
+  virtual std::string ClashingInput() { return {}; }
+  // The names of the files the run may still read, for a host that must
+  // be sure, before it makes or empties an output, that the output is none
+  // of them: called at most once, from the first CreateListing or
+  // CreateInFolder, and only then.
+  struct PossibleInput {
+    std::string name;
+    bool text;  // opened as OpenText opens it, else as OpenData
+  };
+  using PossibleInputs = std::vector<PossibleInput>;
+  // By value, so that a host that keeps it can move it in.
+  virtual void ExpectInputs(std::function<PossibleInputs()> /*names*/) {}  // NOLINT(performance-unnecessary-value-param)
+
   // Whether a listing handle writes beside its target and puts it in
   // place only at Close; Abandon closes it without doing so, and the
   // target keeps its old bytes, or stays absent.
   virtual bool ReplacesAtClose(FileHandle /*handle*/) { return false; }
-  virtual void Abandon(FileHandle handle) { Close(handle); }
+  virtual void Abandon(FileHandle handle) = 0;
   // Writes all of data or fails.
-  virtual int Write(FileHandle handle, const void* data, std::size_t count) = 0;
-  virtual int Close(FileHandle handle) = 0;
-  // The size of an open data file, for bounding walks.
-  virtual int Size(FileHandle handle, std::uint64_t& size) = 0;
+  [[nodiscard]] virtual int Write(FileHandle handle, const void* data, std::size_t count) = 0;
   // Whether an open listing handle is a terminal.
   virtual bool IsTerminal(FileHandle handle) = 0;
+  // Whether an open listing handle wants UTF-8 rather than code page 437:
+  // a terminal under a UTF-8 locale.
+  virtual bool TakesUtf8(FileHandle /*handle*/) { return false; }
+};
+
+// One file of a set of pages the run writes: name (a plain file name,
+// never a path) in folder, which is made when it is missing. A file of
+// that name that the run did not write before (its first bytes are not
+// mark) is left as it is and the answer is access denied, so a page
+// never replaces a file that is not one; so is a link in its place. A
+// file the run reads is not emptied: the answer is kOverwritesInput.
+class SiteFolder {
+ public:
+  virtual ~SiteFolder() = default;
+  [[nodiscard]] virtual int CreateInFolder(const std::string& folder, const std::string& name,
+                                           std::string_view mark, FileHandle& handle) = 0;
+  // A set of pages that readers must only ever see whole. ReplaceInFolder
+  // is CreateInFolder with the old file left in place until the close puts
+  // the new one over it. The rest never follow a link: the first bytes (at
+  // most max) of a file of the set; a new, empty folder (one that exists
+  // already is an error); the folders in a folder, each with the time it
+  // last changed; bytes written over a
+  // file at offset; and the files of a folder that start with one of the
+  // marks removed, then the folder when that leaves it empty.
+  [[nodiscard]] virtual int ReplaceInFolder(const std::string& folder, const std::string& name,
+                                            std::string_view mark, FileHandle& handle) {
+    return CreateInFolder(folder, name, mark, handle);
+  }
+  virtual std::string ReadHeadInFolder(const std::string& /*folder*/, const std::string& /*name*/,
+                                       std::size_t /*max*/) {
+    return {};
+  }
+  [[nodiscard]] virtual int MakeFreshFolder(const std::string& /*path*/) { return 0; }
+  struct Folder {
+    std::string name;
+    std::int64_t modified = 0;  // seconds since 1970, on the file system's clock
+  };
+  virtual std::vector<Folder> FoldersIn(const std::string& /*path*/) { return {}; }
+  // A host without it leaves the pages as first written: whole, without
+  // what only their end could tell.
+  [[nodiscard]] virtual int PatchInFolder(const std::string& /*folder*/, const std::string& /*name*/,
+                                          std::uint64_t /*offset*/, std::string_view /*bytes*/) {
+    return 0;
+  }
+  virtual void RemoveMarkedFolder(const std::string& /*path*/,
+                                  const std::vector<std::string_view>& /*marks*/) {}
+};
+
+class NameFinder {
+ public:
+  virtual ~NameFinder() = default;
   // Whether a regular file of that name exists (for reports of missing
   // uploads); hosts without such a notion say no.
   virtual bool FileExists(const std::string& /*name*/) { return false; }
@@ -161,52 +234,14 @@ class FileSystem {
   // shared with the look-ups above, for an audit of the board against its
   // disk; null when the host has none.
   virtual FolderIndex* IndexFor(std::string_view /*folder*/) { return nullptr; }
-  // One file of a set of pages the run writes: name (a plain file name,
-  // never a path) in folder, which is made when it is missing. A file of
-  // that name that the run did not write before (its first bytes are not
-  // mark) is left as it is and the answer is access denied, so a page
-  // never replaces a file that is not one; so is a link in its place. A
-  // file the run reads is not emptied: the answer is kOverwritesInput.
-  virtual int CreateInFolder(const std::string& folder, const std::string& name,
-                             std::string_view /*mark*/, FileHandle& handle) {
-    return CreateListing(folder + "/" + name, handle);
-  }
-  // A set of pages that readers must only ever see whole. ReplaceInFolder
-  // is CreateInFolder with the old file left in place until the close puts
-  // the new one over it. The rest never follow a link: the first bytes (at
-  // most max) of a file of the set; a new, empty folder (one that exists
-  // already is an error); the folders in a folder, each with the time it
-  // last changed; bytes written over a
-  // file at offset; and the files of a folder that start with one of the
-  // marks removed, then the folder when that leaves it empty.
-  virtual int ReplaceInFolder(const std::string& folder, const std::string& name,
-                              std::string_view mark, FileHandle& handle) {
-    return CreateInFolder(folder, name, mark, handle);
-  }
-  virtual std::string ReadHeadInFolder(const std::string& /*folder*/, const std::string& /*name*/,
-                                       std::size_t /*max*/) {
-    return {};
-  }
-  virtual int MakeFreshFolder(const std::string& /*path*/) { return 0; }
-  struct Folder {
-    std::string name;
-    std::int64_t modified = 0;  // seconds since 1970, on the file system's clock
-  };
-  virtual std::vector<Folder> FoldersIn(const std::string& /*path*/) { return {}; }
-  // A host without it leaves the pages as first written: whole, without
-  // what only their end could tell.
-  virtual int PatchInFolder(const std::string& /*folder*/, const std::string& /*name*/,
-                            std::uint64_t /*offset*/, std::string_view /*bytes*/) {
-    return 0;
-  }
-  virtual void RemoveMarkedFolder(const std::string& /*path*/,
-                                  const std::vector<std::string_view>& /*marks*/) {}
-  // Whether an open listing handle wants UTF-8 rather than code page 437:
-  // a terminal under a UTF-8 locale.
-  virtual bool TakesUtf8(FileHandle /*handle*/) { return false; }
   // Whether the host's file names and the arguments typed are UTF-8 (a
   // UTF-8 locale) rather than the board's code page.
   virtual bool NamesAreUtf8() { return false; }
+};
+
+class HostNotes {
+ public:
+  virtual ~HostNotes() = default;
   // The folder relative names start from, for messages; empty when unknown.
   virtual std::string CurrentFolder() { return {}; }
   // What a name stands for when it exists and is no regular file ("a
@@ -228,9 +263,37 @@ class FileSystem {
   virtual Failure TakeFailure() { return {}; }
 };
 
+// Every room at once: what a run is given. It holds only the answers that
+// cross rooms, for hosts that have no better.
+class FileSystem : public CatalogueReader,
+                   public CatalogueViews,
+                   public ListingTarget,
+                   public SiteFolder,
+                   public NameFinder,
+                   public HostNotes {
+ public:
+  // A listing written in place has nothing to keep back: it is closed.
+  void Abandon(FileHandle handle) override { Close(handle); }
+  // A page is a listing of its own, named by its folder.
+  [[nodiscard]] int CreateInFolder(const std::string& folder, const std::string& name,
+                                   std::string_view /*mark*/, FileHandle& handle) override {
+    return CreateListing(folder + "/" + name, handle);
+  }
+};
+
+// The host's own answers stand in place of a DOS error, which is positive:
+// each is a negative number of its own, so that one is never read as another.
+static_assert(FileSystem::kNoPositionalRead < 0 && FileSystem::kNoGather < 0 && FileSystem::kNoMapping < 0 &&
+              FileSystem::kOverwritesInput < 0);
+static_assert(FileSystem::kNoPositionalRead != FileSystem::kNoGather &&
+              FileSystem::kNoPositionalRead != FileSystem::kNoMapping &&
+              FileSystem::kNoPositionalRead != FileSystem::kOverwritesInput &&
+              FileSystem::kNoGather != FileSystem::kNoMapping && FileSystem::kNoGather != FileSystem::kOverwritesInput &&
+              FileSystem::kNoMapping != FileSystem::kOverwritesInput);
+
 // Stops the run when an open answered kOverwritesInput.
-inline void StopOnListingClash(FileSystem& files, int err) {
-  if (err == FileSystem::kOverwritesInput) {
+inline void StopOnListingClash(ListingTarget& files, int err) {
+  if (err == ListingTarget::kOverwritesInput) {
     StopWithConsoleMessage(std::string(settings::kHostPrefix) + "the listing would overwrite " + files.ClashingInput() +
                            ", which this run reads");
   }

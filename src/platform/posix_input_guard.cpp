@@ -1,0 +1,111 @@
+// The POSIX host's guard of the inputs: every output is first known to be
+// none of the files the run has read or may still read, by identity, and
+// no new file takes the place of a missing catalogue, so a run never
+// destroys what it lists.
+#include "platform/posix_file_system.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+
+#include "platform/cp437.h"
+#include "platform/dos_error.h"
+
+namespace vortel::platform::posix {
+
+// Makes identity the listing's target: a clash when an input read
+int PosixFileSystem::TakeTarget(const Identity& identity) {
+  targets_.push_back(identity);
+  for (const auto& [input, name] : inputs_) {
+    if (input == identity) return Clash(name);
+  }
+  for (const auto& [input, name] : possible_) {
+    if (input == identity) return Clash(name);
+  }
+  return kNoError;
+}
+
+// The identities of the files the run may still read, as far as they
+// exist, each by every spelling an open would try, and standard input
+// when a header or a list is read from it; found once, before the first
+int PosixFileSystem::LoadPossibleInputs() {
+  if (!possibleInputs_) return kNoError;
+  const PossibleInputs names = std::exchange(possibleInputs_, nullptr)();
+  auto keep = [this](const struct stat& st, const std::string& name) {
+    if (S_ISREG(st.st_mode)) possible_.emplace_back(IdentityOf(st), name);
+  };
+  for (const PossibleInput& input : names) {
+    struct stat st;
+    if (input.name.empty()) {
+      if (input.text && ::fstat(STDIN_FILENO, &st) == 0) keep(st, "standard input");
+      continue;
+    }
+    if (HoldsNul(input.name)) continue;
+    std::vector<std::string> spellings;
+    if (utf8Locale_) spellings.push_back(Cp437NameToUtf8(input.name));
+    if (spellings.empty() || spellings.front() != input.name) spellings.push_back(input.name);
+    for (const std::string& spelling : spellings) {
+      // A text by the name as given, then as a DOS name.
+      if (input.text && ::stat(spelling.c_str(), &st) == 0) keep(st, input.name);
+      const HostName host = names_.Resolve(spelling);
+      if (host.unmappedDrive != 0) continue;
+      if (::stat(host.path.c_str(), &st) == 0) {
+        keep(st, input.name);
+      } else if (!input.text) {
+        // A catalogue that is missing: a listing made in its place would
+        // be read as it by every later run.
+        if (std::string where = Where(host.path); !where.empty()) {
+          absent_.emplace_back(std::move(where), input.name);
+        }
+      }
+    }
+  }
+  return kNoError;
+}
+
+// A file's place, to compare names by: its folder made canonical, and
+std::string PosixFileSystem::Where(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string where(real);
+  std::free(real);
+  return where.append("/").append(path, slash == std::string::npos ? 0 : slash + 1);
+}
+
+// A clash when path, a file to be made, would take the place of a
+int PosixFileSystem::TakeAbsentPlace(const std::string& path) {
+  const std::string where = Where(path);
+  if (where.empty()) return kNoError;
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  const std::size_t fileAt = where.find_last_of('/') + 1;
+  for (const auto& [place, name] : absent_) {
+    if (place.size() == where.size() && place.compare(0, fileAt, where, 0, fileAt) == 0 &&
+        std::equal(where.begin() + static_cast<std::ptrdiff_t>(fileAt), where.end(),
+                   place.begin() + static_cast<std::ptrdiff_t>(fileAt),
+                   [&upper](char a, char b) { return upper(a) == upper(b); })) {
+      return Clash(name);
+    }
+  }
+  return kNoError;
+}
+
+bool PosixFileSystem::IsTarget(const Identity& identity) const {
+  for (const Identity& target : targets_) {
+    if (target == identity) return true;
+  }
+  return false;
+}
+
+int PosixFileSystem::Clash(const std::string& name) {
+  clash_ = name;
+  clashed_ = true;
+  return kOverwritesInput;
+}
+
+}  // namespace vortel::platform::posix
