@@ -10,6 +10,7 @@
 
 #include "platform/cp437.h"
 #include "searchlight/file_catalogue.h"
+#include "support/budget.h"
 #include "support/text.h"
 
 namespace vortel::listing {
@@ -148,7 +149,7 @@ void AppendInSlices(std::string& out, std::string_view text, Put put) {
   char buffer[kSlice * kMaxEscapedByte];
   for (std::size_t i = 0; i < text.size(); i += kSlice) {
     const char* end = put(buffer, text.substr(i, kSlice));
-    out.append(buffer, static_cast<std::size_t>(end - buffer));
+    out.append(buffer, WrittenWithin(buffer, end, sizeof buffer));
   }
 }
 
@@ -276,7 +277,7 @@ char* PutKilobyteNumber(char* at, double kilobytes) {
 
 void AppendKilobyteNumber(std::string& out, double kilobytes) {
   char text[kMaxKilobyteNumber];
-  out.append(text, static_cast<std::size_t>(PutKilobyteNumber(text, kilobytes) - text));
+  out.append(text, WrittenWithin(text, PutKilobyteNumber(text, kilobytes), sizeof text));
 }
 
 std::string KilobyteNumber(double kilobytes) {
@@ -304,7 +305,7 @@ char* PutIsoDate(char* at, const searchlight::FileDate& date) {
 
 void AppendIsoDate(std::string& out, const searchlight::FileDate& date) {
   char text[kMaxIsoDate];
-  out.append(text, static_cast<std::size_t>(PutIsoDate(text, date) - text));
+  out.append(text, WrittenWithin(text, PutIsoDate(text, date), sizeof text));
 }
 
 std::string IsoDate(const searchlight::FileDate& date) {
@@ -375,7 +376,7 @@ char* PutHumanSize(char* at, double bytes) {
 
 std::string HumanSize(double bytes) {
   char text[kMaxHumanSize];
-  return std::string(text, static_cast<std::size_t>(PutHumanSize(text, bytes) - text));
+  return std::string(text, WrittenWithin(text, PutHumanSize(text, bytes), sizeof text));
 }
 
 char* PutPercentEncodedPath(char* at, std::string_view path) {

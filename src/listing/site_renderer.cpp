@@ -12,6 +12,7 @@
 // one the old index linked to, which a reader may still be in. So a killed
 // build leaves the previous site as it was.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -426,6 +427,8 @@ class SiteRenderer final : public ListingRenderer {
     const std::string last = PageName(pageNumber_);
     for (std::int64_t page = 1; page <= pageNumber_; ++page) {
       std::string tail = PagerTail(page, pageNumber_, last);
+      // Written over the blanks the page kept for it: it must not reach the nav's end.
+      assert(tail.size() <= TailRoom());
       const int err = files_.PatchInFolder(folder_, PageName(page), pages_[static_cast<std::size_t>(page - 1)].tailAt, tail);
       if (err != 0 && mayStop) StopWithRuntimeError(err, "writing the site page " + folder_ + "/" + PageName(page));
     }
