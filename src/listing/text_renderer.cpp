@@ -284,22 +284,4 @@ std::unique_ptr<ListingRenderer> MakeTextRenderer(platform::ListingStream& out,
   return std::make_unique<TextRenderer>(out, options);
 }
 
-std::unique_ptr<ListingRenderer> MakeRenderer(ListingFormat format, platform::ListingStream& out,
-                                              const ListingOptions& options,
-                                              const DocumentContext& context) {
-  switch (format) {
-    case ListingFormat::Json:
-      return MakeJsonRenderer(out, options, context);
-    case ListingFormat::Html:
-      return MakeHtmlRenderer(out, options, context);
-    case ListingFormat::JsonLines:
-      return MakeJsonLinesRenderer(out, options, context);
-    case ListingFormat::Site:
-      return MakeSiteRenderer(out, options, context);
-    case ListingFormat::Text:
-      break;
-  }
-  return MakeTextRenderer(out, options);
-}
-
 }  // namespace vortel::listing
