@@ -439,6 +439,22 @@ std::string TotalSentence(std::int64_t fileCount, double totalKb) {
          HumanSize(totalKb * 1024.0) + "</span>";
 }
 
+std::string ContentsItem(std::string_view href, std::string_view name, std::string_view description,
+                         std::string_view count, std::string_view within) {
+  std::string item = "<li><a href=\"";
+  item += href;
+  item += "\">";
+  item += name;
+  item += "</a> <span class=\"toc-desc\">";
+  item += description;
+  item += "</span> <span class=\"toc-count\">(";
+  item += count;
+  item += ")</span>";
+  item += within;
+  item += "</li>\n";
+  return item;
+}
+
 std::string IncompleteNotice(const RunStop& stop) {
   return "<div class=\"incomplete\" role=\"alert\"><strong>This listing is incomplete.</strong> "
          "It stopped with error " +

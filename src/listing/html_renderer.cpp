@@ -145,9 +145,7 @@ class HtmlRenderer final : public ListingRenderer {
                "</section>\n");
     // One line an area: the contents grow with the areas, as the list of
     // areas in memory does, never with the files.
-    toc_ += "<li><a href=\"#" + areaId_ + "\">" + areaName_ + "</a> <span class=\"toc-desc\">" +
-            areaDescription_ + "</span> <span class=\"toc-count\">(" +
-            html::TotalSentence(fileCount, totalKb) + ")</span></li>\n";
+    toc_ += html::ContentsItem("#" + areaId_, areaName_, areaDescription_, html::TotalSentence(fileCount, totalKb));
     inDirectory_ = false;
   }
 

@@ -432,21 +432,19 @@ class SiteRenderer final : public ListingRenderer {
       const int err = files_.PatchInFolder(folder_, PageName(page), pages_[static_cast<std::size_t>(page - 1)].tailAt, tail);
       if (err != 0 && mayStop) StopWithRuntimeError(err, "writing the site page " + folder_ + "/" + PageName(page));
     }
-    contents_ += "<li>" + Link(build_ + "/" + PageName(1), "", areaName_) + " <span class=\"toc-desc\">" +
-                 areaDescription_ + "</span> <span class=\"toc-count\">(" +
-                 html::TotalSentence(fileCount, totalKb);
-    if (pageNumber_ > 1) contents_ += "; " + GroupedNumber(static_cast<std::int32_t>(pageNumber_)) + " pages";
-    contents_ += ")</span>";
+    std::string count = html::TotalSentence(fileCount, totalKb);
+    std::string pages;
     if (pageNumber_ > 1) {
-      contents_ += "\n<ol class=\"pages\">\n";
+      count += "; " + GroupedNumber(static_cast<std::int32_t>(pageNumber_)) + " pages";
+      pages = "\n<ol class=\"pages\">\n";
       for (std::int64_t page = 1; page <= pageNumber_; ++page) {
         const PageOfArea& of = pages_[static_cast<std::size_t>(page - 1)];
-        contents_ += "<li>" + Link(build_ + "/" + PageName(page), "", HtmlText(of.first) + " \xE2\x80\x93 " + HtmlText(of.last)) +
-                     "</li>\n";
+        pages += "<li>" + Link(build_ + "/" + PageName(page), "", HtmlText(of.first) + " \xE2\x80\x93 " + HtmlText(of.last)) +
+                 "</li>\n";
       }
-      contents_ += "</ol>\n";
+      pages += "</ol>\n";
     }
-    contents_ += "</li>\n";
+    contents_ += html::ContentsItem(build_ + "/" + PageName(1), areaName_, areaDescription_, count, pages);
     inArea_ = false;
   }
 
