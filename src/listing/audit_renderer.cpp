@@ -9,20 +9,22 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "listing/audit_parts.h"
 #include "listing/document_parts.h"
 #include "listing/document_text.h"
 #include "listing/renderer.h"
 #include "platform/folder_index.h"
-#include "platform/quiet_thread.h"
 #include "support/settings.h"
 
 namespace vortel::listing {
 namespace {
+
+using audit::AppendField;
+using audit::Field;
+using audit::ForEachPart;
 
 // In the order an area's findings are written.
 enum class Kind { Damaged, Missing, Size, Duplicate, Orphan };
@@ -43,53 +45,6 @@ struct Finding {
     return kind != other.kind ? kind < other.kind : file < other.file;
   }
 };
-
-// A name as one field of a line: UTF-8 kept, and every byte that could
-// break the line or the terminal (controls, a backslash, bytes that are no
-// UTF-8) written as \xNN, so that each finding stays one line.
-void AppendField(std::string& out, std::string_view bytes) {
-  bool plain = true;
-  for (const char c : bytes) plain = plain && c >= 0x20 && c < 0x7F && c != '\\';
-  if (plain) {
-    out.append(bytes);
-    return;
-  }
-  auto escape = [&out](unsigned char c) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    out += "\\x";
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
-  };
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool whole = length > 0 && i + length <= bytes.size();
-    for (std::size_t k = 1; whole && k < length; ++k) {
-      whole = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
-    }
-    // Overlong forms and those past U+10FFFF are no UTF-8 either.
-    if (whole && length == 2 && c < 0xC2) whole = false;
-    if (whole && length == 3 && c == 0xE0 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0) whole = false;
-    if (whole && length == 3 && c == 0xED && static_cast<unsigned char>(bytes[i + 1]) >= 0xA0) whole = false;
-    if (whole && length == 4 && (c > 0xF4 || (c == 0xF0 && static_cast<unsigned char>(bytes[i + 1]) < 0x90) ||
-                                 (c == 0xF4 && static_cast<unsigned char>(bytes[i + 1]) >= 0x90))) {
-      whole = false;
-    }
-    if (!whole || c < 0x20 || c == 0x7F || c == '\\') {
-      escape(c);
-      ++i;
-      continue;
-    }
-    out.append(bytes.substr(i, length));
-    i += length;
-  }
-}
-
-std::string Field(std::string_view bytes) {
-  std::string out;
-  AppendField(out, bytes);
-  return out;
-}
 
 std::string BoardField(std::string_view cp437) { return Field(DecodeCp437(cp437)); }
 
@@ -205,7 +160,7 @@ class AuditRenderer final : public AuditReport {
     if (folder != nullptr) {
       platform::FolderIndex& index = *folder->index;
       index.OpenForSizes();
-      ForEachPart(pending_.size(), [&](std::size_t from, std::size_t to) {
+      ForEachPart(threads_, pending_.size(), [&](std::size_t from, std::size_t to) {
         std::string joined;
         for (std::size_t i = from; i < to; ++i) {
           Listed& listed = pending_[i];
@@ -223,31 +178,6 @@ class AuditRenderer final : public AuditReport {
     }
     for (const Listed& listed : pending_) Claim(area, listed);
     pending_.clear();
-  }
-
-  // work(from, to) over parts of 0 .. count, on threads when there are
-  // enough; work only reads what the threads share.
-  template <class Work>
-  void ForEachPart(std::size_t count, Work&& work) {
-    constexpr std::size_t kPerThread = 4096;
-    const std::size_t parts = std::min<std::size_t>(threads_, count / kPerThread);
-    if (parts < 2) {
-      work(0, count);
-      return;
-    }
-    std::vector<std::thread> started;
-    std::size_t from = 0;
-    try {
-      for (std::size_t p = 1; p < parts; ++p) {
-        const std::size_t to = count * p / parts;
-        started.push_back(platform::StartQuietThread([&work, from, to] { work(from, to); }));
-        from = to;
-      }
-    } catch (const std::system_error&) {
-      // Fewer threads: this one does the rest.
-    }
-    work(from, count);
-    for (std::thread& thread : started) thread.join();
   }
 
   void Claim(Area& area, const Listed& listed) {
@@ -284,37 +214,6 @@ class AuditRenderer final : public AuditReport {
     found.diskBytes = listed.diskBytes;
     found.detail = "catalogue " + std::to_string(found.catalogueBytes) + " bytes, disk " +
                    std::to_string(listed.diskBytes) + " bytes";
-  }
-
-  // Sorted in parts on threads, then the parts merged.
-  void SortNames(std::vector<std::string_view>& names) {
-    const std::size_t parts = std::min<std::size_t>(threads_, names.size() / 4096);
-    if (parts < 2) {
-      std::sort(names.begin(), names.end());
-      return;
-    }
-    std::vector<std::size_t> bounds;
-    for (std::size_t p = 0; p <= parts; ++p) bounds.push_back(names.size() * p / parts);
-    ForEachPart(parts * 4096, [&](std::size_t from, std::size_t to) {
-      for (std::size_t p = from / 4096; p < to / 4096; ++p) {
-        std::sort(names.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
-                  names.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]));
-      }
-    });
-    // Each round merges pairs of neighbours, the pairs on threads.
-    for (std::size_t width = 1; width < parts; width *= 2) {
-      const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
-      ForEachPart(pairs * 4096, [&](std::size_t from, std::size_t to) {
-        for (std::size_t pair = from / 4096; pair < to / 4096; ++pair) {
-          const std::size_t p = pair * 2 * width;
-          if (p + width >= parts) continue;
-          const std::size_t end = std::min(p + 2 * width, parts);
-          std::inplace_merge(names.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
-                             names.begin() + static_cast<std::ptrdiff_t>(bounds[p + width]),
-                             names.begin() + static_cast<std::ptrdiff_t>(bounds[end]));
-        }
-      });
-    }
   }
 
   static std::string UpperAscii(std::string_view name) {
@@ -397,12 +296,7 @@ class AuditRenderer final : public AuditReport {
       if (area.folder == nullptr || area.folder->firstArea != a) continue;
       // The orphans in byte order of their names, whatever order the
       // folder was read in.
-      const platform::FolderIndex& index = *area.folder->index;
-      std::vector<std::string_view> orphans;
-      index.ForEachFile([&](std::uint32_t entry) {
-        if (index.MarkOf(entry) == 0) orphans.push_back(index.NameOf(entry));
-      });
-      SortNames(orphans);
+      const std::vector<std::string_view> orphans = audit::Orphans(*area.folder->index, threads_);
       totals[static_cast<std::size_t>(Kind::Orphan)] += orphans.size();
       // Written straight from the index: a board may have a million of them.
       std::string field;

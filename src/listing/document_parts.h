@@ -12,6 +12,7 @@
 #include "platform/listing_stream.h"
 #include "listing/renderer.h"
 #include "searchlight/records.h"
+#include "support/budget.h"
 #include "support/run_stop.h"
 
 namespace vortel::listing {
@@ -78,12 +79,12 @@ char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double si
 template <class Put>
 void WriteMade(platform::ListingStream& out, std::vector<char>& scratch, std::size_t room, Put put) {
   if (char* const start = out.Room(room)) {
-    out.Commit(static_cast<std::size_t>(put(start) - start));
+    out.Commit(WrittenWithin(start, put(start), room));
     return;
   }
   if (scratch.size() < room) scratch.resize(room);
   const char* const end = put(scratch.data());
-  out.Write(std::string_view(scratch.data(), static_cast<std::size_t>(end - scratch.data())));
+  out.Write(std::string_view(scratch.data(), WrittenWithin(scratch.data(), end, room)));
 }
 
 // ", "complete": true, or false when the run stopped or passed over areas,

@@ -9,268 +9,6 @@
 
 namespace vortel::listing::html {
 
-const std::string_view kStyle = R"css(
-:root{color-scheme:light dark;--bg:#f4f6f9;--fg:#1c2230;--card:#fff;--muted:#5b6474;--line:#dde1e8;--accent:#1f5fa8;--head:#edf1f7;--warn:#8f1d1d;--warnbg:#fdeaea;--term:#0c1018;--termfg:#d8dee9}
-@media (prefers-color-scheme:dark){:root{--bg:#12151b;--fg:#e3e7ee;--card:#1b1f27;--muted:#9aa4b4;--line:#303745;--accent:#86b9f2;--head:#232a36;--warn:#ffb8b8;--warnbg:#3b1d20}}
-*{box-sizing:border-box}
-body{margin:0 auto;max-width:76rem;padding:1rem 1.25rem 2rem;background:var(--bg);color:var(--fg);font:15px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,"Noto Sans","DejaVu Sans",sans-serif}
-a{color:var(--accent)}
-h1{margin:.3rem 0 .1rem;font-size:1.75rem;overflow-wrap:anywhere}
-h2{margin:0 0 .5rem;font-size:1.2rem;overflow-wrap:anywhere}
-.compiled,.narrowed{margin:0 0 .6rem;color:var(--muted)}
-.narrowed{color:var(--fg)}
-.jump{margin:0 0 1rem}
-pre.board-header{margin:0 0 1rem;padding:.9rem 1rem;max-width:100%;overflow-x:auto;background:var(--term);color:var(--termfg);border-radius:8px;font:13px/1.2 "DejaVu Sans Mono","Cascadia Mono",Menlo,Consolas,monospace;font-size:clamp(10px,calc((100vw - 4.6rem) / 48.6),13px)}
-nav.toc,section.area,.incomplete,.sheet{background:var(--card);border:1px solid var(--line);border-radius:8px;padding:.8rem 1rem;margin:0 0 1rem}
-nav.toc ol{margin:.2rem 0 .4rem;padding-left:1.6rem;columns:20rem}
-nav.toc li{break-inside:avoid;padding:.1rem 0}
-.toc-desc,.area-desc{color:var(--muted)}
-.toc-count{display:block;color:var(--muted);font-size:.9em}
-.summary{margin:.3rem 0 0;font-weight:600}
-.area-name{font-family:"DejaVu Sans Mono",Menlo,Consolas,monospace;margin-right:.5rem}
-nav.pager{display:flex;flex-wrap:wrap;gap:.4rem 1rem;margin:.4rem 0 .8rem}
-nav.pager .here{color:var(--muted)}
-.site-title{margin:0;color:var(--muted)}
-.marks{margin:0 0 .5rem;color:var(--muted);font-size:.92em}
-form.picker{display:inline-flex;gap:.3rem;align-items:center;margin:0}
-form.picker input{width:5.5rem}
-ol.pages{margin:.2rem 0 .3rem;padding-left:1.2rem;columns:16rem;font-size:.9em}
-.feed{margin:0 0 1rem}
-form.search{display:flex;flex-wrap:wrap;gap:.4rem;align-items:center;margin:.3rem 0 .8rem}
-form.search input{flex:1 1 12rem;max-width:28rem;font:inherit;padding:.25rem .4rem}
-.search-results{background:var(--card);border:1px solid var(--line);border-radius:8px;padding:.6rem 1rem;margin:0 0 1rem}
-.search-results ol{margin:.3rem 0;padding-left:1.4rem}
-.search-results li{padding:.2rem 0}
-.search-results .r-meta{color:var(--muted);font-size:.9em}
-.search-results .r-name{font-family:"DejaVu Sans Mono",Menlo,Consolas,monospace}
-table.files th button{font:inherit;color:inherit;background:none;border:0;padding:0;margin:0;text-align:inherit;cursor:pointer}
-table.files th button:focus-visible{outline:2px solid var(--accent);outline-offset:2px}
-.table-wrap{overflow-x:auto}
-table.files{width:100%;border-collapse:collapse;table-layout:fixed}
-th.c-name{width:9.5rem}th.c-mark{width:3.2rem}th.c-size{width:6.8rem}th.c-date{width:7.2rem}th.c-disk{width:5.8rem}
-.c-desc{overflow-wrap:anywhere}
-table.files th,table.files td{padding:.3rem .5rem;text-align:left;vertical-align:top;border-bottom:1px solid var(--line)}
-table.files thead th{background:var(--head);white-space:nowrap;font-weight:600}
-.c-name,.c-size,.c-date,.c-mark{white-space:nowrap;font-family:"DejaVu Sans Mono",Menlo,Consolas,monospace;font-size:.93em}
-.c-name{overflow:hidden;text-overflow:ellipsis}
-table.files .c-size{text-align:right}
-table.files .c-mark{text-align:center}
-.ext{margin-top:.15rem;color:var(--muted);font-size:.92em}
-.c-disk{white-space:nowrap}
-tr.missing .c-disk{color:var(--warn);font-weight:600}
-table.files tfoot td{border-bottom:0;font-weight:600;padding-top:.5rem}
-.incomplete{border:2px solid var(--warn);background:var(--warnbg);color:var(--warn)}
-.grand-total{font-weight:600;font-size:1.05rem}
-footer{margin-top:1.5rem;text-align:center;color:var(--muted);font-size:.9em}
-footer p{margin:.15rem 0}
-.sortable table.files th[data-sort]{user-select:none}
-.sortable table.files th[data-sort] button::after{content:" \2195";color:var(--muted);font-size:.85em}
-.sortable table.files th[aria-sort=ascending] button::after{content:" \25B2";color:var(--fg)}
-.sortable table.files th[aria-sort=descending] button::after{content:" \25BC";color:var(--fg)}
-@media (max-width:40rem){
-body{padding:.6rem .6rem 1.5rem;font-size:14px}
-h1{font-size:1.35rem}
-pre.board-header{padding:.5rem .45rem;font-size:clamp(10px,calc((100vw - 2.3rem) / 48.6),13px)}
-nav.toc,section.area,.sheet{padding:.6rem .7rem}
-table.files,table.files tbody,table.files tfoot,table.files tr,table.files td{display:block}
-table.files thead tr{display:flex;flex-wrap:wrap;gap:.25rem;margin-bottom:.3rem}
-table.files thead th{border:0;border-radius:4px;padding:.15rem .45rem;width:auto}
-table.files tbody tr{display:grid;grid-template-columns:minmax(0,1fr) auto auto auto;column-gap:.6rem;padding:.4rem 0;border-bottom:1px solid var(--line)}
-table.files tbody td{border:0;padding:0}
-.c-name{grid-column:1;grid-row:1;font-weight:600}
-.c-mark{grid-column:2;grid-row:1}
-.c-size{grid-column:3;grid-row:1}
-.c-date{grid-column:4;grid-row:1}
-.c-desc{grid-column:1/-1;grid-row:2}
-td.c-disk{grid-column:1/-1;grid-row:3;font-size:.85em;color:var(--muted)}
-td.c-disk::before{content:"On disk: "}
-}
-@media print{
-:root{--bg:#fff;--fg:#000;--card:#fff;--muted:#333;--line:#aaa;--head:#eee;--accent:#000;--term:#fff;--termfg:#000;--warn:#000;--warnbg:#fff}
-body{max-width:none;padding:0;font-size:10pt}
-nav.toc,section.area,.sheet{border:0;padding:0;margin:0 0 .8rem}
-pre.board-header{border:1px solid #999;white-space:pre-wrap}
-nav.pager,.jump{display:none}
-h2{break-after:avoid}
-tr{break-inside:avoid}
-thead{display:table-header-group}
-a{text-decoration:none}
-.sortable table.files th[data-sort] button::after{content:none}
-}
-)css";
-
-const std::string_view kScript = R"js(
-(function () {
-  document.documentElement.className += ' sortable';
-  // The page picker: page N of an area is its first page's name with -pN.
-  Array.prototype.forEach.call(document.querySelectorAll('form.picker'), function (form) {
-    form.addEventListener('submit', function (e) {
-      e.preventDefault();
-      var n = parseInt(form.elements.page.value, 10), last = parseInt(form.getAttribute('data-pages'), 10);
-      if (!(n >= 1)) n = 1;
-      if (n > last) n = last;
-      var stem = form.getAttribute('data-stem');
-      location.href = stem + (n > 1 ? '-p' + n : '') + '.html';
-    });
-  });
-  // The site's search: its index files are scripts, loaded when a query
-  // needs them, so that it works from file:// as over HTTP.
-  var form = document.querySelector('form.search');
-  if (form) {
-    form.hidden = false;
-    var base = form.getAttribute('data-base'), out = document.getElementById('search-results');
-    var loaded = {}, waiting = {};
-    window.vortelSearch = function (kind, n, data) {
-      var k = kind + n;
-      loaded[k] = data;
-      (waiting[k] || []).forEach(function (w) { w[0](data); });
-      delete waiting[k];
-    };
-    var load = function (kind, n) {
-      var k = kind + n;
-      if (loaded[k]) return Promise.resolve(loaded[k]);
-      return new Promise(function (resolve, reject) {
-        if (waiting[k]) { waiting[k].push([resolve, reject]); return; }
-        waiting[k] = [[resolve, reject]];
-        var s = document.createElement('script');
-        s.src = base + (kind === 'm' ? 'search.js' : 'search-' + kind + n + '.js');
-        s.onerror = function () {
-          (waiting[k] || []).forEach(function (w) { w[1](new Error('The search index cannot be read.')); });
-          delete waiting[k];
-        };
-        document.head.appendChild(s);
-      });
-    };
-    var words = function (text) { return text.toLowerCase().split(/[^0-9a-z]+/).filter(Boolean); };
-    var starts = function (word, prefix) { return word.lastIndexOf(prefix, 0) === 0; };
-    // The files that hold a word beginning with prefix: from the shards
-    // whose words may begin so, four at most.
-    var lookup = function (m, prefix) {
-      var s = m.shards, lo = 0, hi = s.length - 1, at = 0;
-      if (!s.length) return Promise.resolve({ ids: [], count: 0, some: false });
-      while (lo <= hi) { var mid = (lo + hi) >> 1; if (s[mid] <= prefix) { at = mid; lo = mid + 1; } else { hi = mid - 1; } }
-      var list = [at];
-      for (var i = at + 1; i < s.length && starts(s[i], prefix); i++) list.push(i);
-      return Promise.all(list.slice(0, 4).map(function (n) { return load('w', n); })).then(function (shards) {
-        var ids = {}, count = 0, some = list.length > 4;
-        shards.forEach(function (shard) {
-          shard.forEach(function (w) {
-            if (!starts(w[0], prefix)) return;
-            count += w[1];
-            if (w[1] > w[2].length) some = true;
-            w[2].forEach(function (id) { ids[id] = true; });
-          });
-        });
-        return { ids: Object.keys(ids).map(Number).sort(function (a, b) { return a - b; }), count: count, some: some };
-      });
-    };
-    var record = function (m, id) {
-      return load('r', Math.floor(id / m.chunk)).then(function (chunk) { return chunk[id % m.chunk]; });
-    };
-    var holdsAll = function (r, query) {
-      var own = words(r[2] + ' ' + r[6] + ' ' + r[7]);
-      return query.every(function (q) { return own.some(function (w) { return starts(w, q); }); });
-    };
-    var show = function (m, r) {
-      var area = m.areas[r[0]], li = document.createElement('li'), a = document.createElement('a');
-      a.className = 'r-name';
-      a.href = base + area[2] + (r[1] > 1 ? '-p' + r[1] : '') + '.html#' + encodeURIComponent(r[2]);
-      a.textContent = r[2];
-      var meta = document.createElement('span');
-      meta.className = 'r-meta';
-      meta.textContent = ' ' + area[0] + ' \u00b7 ' + r[4] + ' \u00b7 ' + r[5];
-      meta.title = r[3].toLocaleString('en-US') + ' bytes';
-      var desc = document.createElement('div');
-      desc.textContent = r[6] + (r[7] ? ' ' + r[7] : '');
-      li.appendChild(a); li.appendChild(meta); li.appendChild(desc);
-      return li;
-    };
-    var run = function (text) {
-      var query = words(text);
-      out.hidden = false;
-      out.textContent = query.length ? 'Searching\u2026' : 'Type a word of a file\'s name or description.';
-      if (!query.length) return;
-      load('m', 0).then(function (m) {
-        return Promise.all(query.map(function (q) { return lookup(m, q); })).then(function (found) {
-          // The word held by the fewest files leads; each of its files is
-          // checked for the others.
-          var lead = found.reduce(function (a, b) { return b.count < a.count ? b : a; });
-          var list = document.createElement('ol'), shown = 0, next = 0;
-          var head = document.createElement('p'), more = document.createElement('button');
-          more.type = 'button';
-          more.textContent = 'More results';
-          out.textContent = '';
-          out.appendChild(head); out.appendChild(list);
-          var tell = function () {
-            var done = next >= lead.ids.length, n = function (x) { return x.toLocaleString('en-US'); };
-            var files = function (x) { return n(x) + (x === 1 ? ' file' : ' files'); };
-            if (done && shown === 0) head.textContent = 'No file matches "' + text + '".';
-            else if (done && !lead.some) head.textContent = files(shown) + (shown === 1 ? ' matches "' : ' match "') + text + '".';
-            else if (query.length === 1) head.textContent = files(lead.count) + ' match "' + text + '"; the first ' + n(shown) + ' are shown.';
-            else head.textContent = 'The first ' + files(shown) + ' that match "' + text + '" are shown.';
-          };
-          var page = function () {
-            var want = shown + 20;
-            var step = function () {
-              if (shown >= want || next >= lead.ids.length) {
-                tell();
-                if (next < lead.ids.length) out.appendChild(more); else if (more.parentNode) out.removeChild(more);
-                return;
-              }
-              return record(m, lead.ids[next++]).then(function (r) {
-                if (r && holdsAll(r, query)) { list.appendChild(show(m, r)); shown++; }
-                return step();
-              });
-            };
-            return step();
-          };
-          more.addEventListener('click', page);
-          return page();
-        });
-      }).catch(function (e) { out.textContent = e.message; });
-    };
-    form.addEventListener('submit', function (e) {
-      e.preventDefault();
-      run(form.elements.q.value);
-    });
-    var asked = /[?&]q=([^&#]*)/.exec(location.search);
-    if (asked) {
-      form.elements.q.value = decodeURIComponent(asked[1].replace(/\+/g, ' '));
-      run(form.elements.q.value);
-    }
-  }
-  function key(row, i, numeric) {
-    var cell = row.cells[i], k = cell.getAttribute('data-key');
-    if (k === null) k = cell.textContent;
-    return numeric ? parseFloat(k) : k;
-  }
-  Array.prototype.forEach.call(document.querySelectorAll('table.files th[data-sort]'), function (th) {
-    // A button in the header cell, which keyboards and readers know.
-    var button = document.createElement('button');
-    button.type = 'button';
-    while (th.firstChild) button.appendChild(th.firstChild);
-    th.appendChild(button);
-    function sort() {
-      var table = th.closest('table'), body = table.tBodies[0], i = th.cellIndex;
-      var numeric = th.getAttribute('data-sort') === 'number';
-      var up = th.getAttribute('aria-sort') !== 'ascending';
-      Array.prototype.forEach.call(table.querySelectorAll('th[aria-sort]'), function (o) { o.removeAttribute('aria-sort'); });
-      th.setAttribute('aria-sort', up ? 'ascending' : 'descending');
-      var rows = Array.prototype.slice.call(body.rows);
-      rows.sort(function (a, b) {
-        var x = key(a, i, numeric), y = key(b, i, numeric);
-        var c = numeric ? x - y : x.localeCompare(y);
-        return up ? c : -c;
-      });
-      var sorted = document.createDocumentFragment();
-      rows.forEach(function (r) { sorted.appendChild(r); });
-      body.appendChild(sorted);
-    }
-    button.addEventListener('click', sort);
-  });
-})();
-)js";
-
 std::string PageStart(std::string_view title, std::string_view stylesheet) {
   std::string page =
       "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -437,6 +175,22 @@ std::string TotalSentence(std::int64_t fileCount, double totalKb) {
   return GroupedNumber(static_cast<std::int32_t>(fileCount)) + (fileCount == 1 ? " file, " : " files, ") +
          "<span class=\"bytes\" data-bytes=\"" + bytes + "\" title=\"" + GroupedDigits(bytes) + " bytes\">" +
          HumanSize(totalKb * 1024.0) + "</span>";
+}
+
+std::string ContentsItem(std::string_view href, std::string_view name, std::string_view description,
+                         std::string_view count, std::string_view within) {
+  std::string item = "<li><a href=\"";
+  item += href;
+  item += "\">";
+  item += name;
+  item += "</a> <span class=\"toc-desc\">";
+  item += description;
+  item += "</span> <span class=\"toc-count\">(";
+  item += count;
+  item += ")</span>";
+  item += within;
+  item += "</li>\n";
+  return item;
 }
 
 std::string IncompleteNotice(const RunStop& stop) {

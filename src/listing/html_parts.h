@@ -64,6 +64,11 @@ std::string TableEnd(std::string_view footLine, bool checkDisk);
 
 // "3 files, 1.1 MB", the exact bytes in a title and a data- attribute.
 std::string TotalSentence(std::int64_t fileCount, double totalKb);
+// An area's line in the table of contents: a link to it by its name, its
+// description, its count in brackets, and after them what the line holds
+// (a site's list of pages); name and description are HTML already.
+std::string ContentsItem(std::string_view href, std::string_view name, std::string_view description,
+                         std::string_view count, std::string_view within = {});
 // Above this many files one page grows slow in a browser.
 inline constexpr std::int64_t kFilesOnOnePage = 20000;
 // The notice of a stopped run.

@@ -10,6 +10,7 @@
 #include "listing/document_text.h"
 #include "listing/html_parts.h"
 #include "listing/renderer.h"
+#include "support/budget.h"
 #include "support/text.h"
 
 namespace vortel::listing {
@@ -26,8 +27,9 @@ class HtmlEntryMaker final : public EntryMaker {
     const DiskFile* disk = nullptr;
     if (!disk_.Look(file.fileName(), disk)) return false;
     const html::RowLinks links{linkBase_, areaPath_, areaHasPath_};
-    char* const start = out.Room(html::FileRowRoom(disk, links));
-    out.Commit(static_cast<std::size_t>(html::PutFileRow(start, file, sizeKb, disk, links) - start));
+    const std::size_t room = html::FileRowRoom(disk, links);
+    char* const start = out.Room(room);
+    out.Commit(WrittenWithin(start, html::PutFileRow(start, file, sizeKb, disk, links), room));
     return true;
   }
 
@@ -143,9 +145,7 @@ class HtmlRenderer final : public ListingRenderer {
                "</section>\n");
     // One line an area: the contents grow with the areas, as the list of
     // areas in memory does, never with the files.
-    toc_ += "<li><a href=\"#" + areaId_ + "\">" + areaName_ + "</a> <span class=\"toc-desc\">" +
-            areaDescription_ + "</span> <span class=\"toc-count\">(" +
-            html::TotalSentence(fileCount, totalKb) + ")</span></li>\n";
+    toc_ += html::ContentsItem("#" + areaId_, areaName_, areaDescription_, html::TotalSentence(fileCount, totalKb));
     inDirectory_ = false;
   }
 

@@ -10,6 +10,7 @@
 #include "listing/document_parts.h"
 #include "listing/document_text.h"
 #include "listing/renderer.h"
+#include "support/budget.h"
 #include "support/settings.h"
 #include "support/text.h"
 
@@ -36,8 +37,9 @@ class JsonEntryMaker final : public EntryMaker {
   bool Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) override {
     const DiskFile* disk = nullptr;
     if (!disk_.Look(file.fileName(), disk)) return false;
-    char* const start = out.Room(JsonFileRoom(disk));
-    out.Commit(static_cast<std::size_t>(PutJsonFile(start, file, sizeKb, false, disk) - start));
+    const std::size_t room = JsonFileRoom(disk);
+    char* const start = out.Room(room);
+    out.Commit(WrittenWithin(start, PutJsonFile(start, file, sizeKb, false, disk), room));
     return true;
   }
  private:

@@ -12,6 +12,7 @@
 // one the old index linked to, which a reader may still be in. So a killed
 // build leaves the previous site as it was.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "listing/document_text.h"
 #include "listing/html_parts.h"
 #include "listing/renderer.h"
+#include "listing/site_parts.h"
 #include "listing/site_search.h"
 #include "searchlight/file_catalogue.h"
 #include "support/text.h"
@@ -29,103 +31,7 @@
 namespace vortel::listing {
 namespace {
 
-// The first bytes of every file the site writes: a file that starts
-// otherwise is not the site's and is never replaced.
-constexpr std::string_view kPageMark =
-    "<!DOCTYPE html>\n<!-- Made by vortel --site, which replaces it when it makes the site again. -->\n";
-constexpr std::string_view kStyleMark =
-    "/* Made by vortel --site, which replaces it when it makes the site again. */\n";
-constexpr std::string_view kScriptMark =
-    "// Made by vortel --site, which replaces it when it makes the site again.\n";
-constexpr std::string_view kStyleFile = "vortel.css";
-constexpr std::string_view kScriptFile = "vortel.js";
-constexpr std::string_view kIndexFile = "index.html";
-constexpr std::string_view kFeedFile = "new.xml";
-// XML allows no "--" inside a comment.
-constexpr std::string_view kFeedMark =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<!-- Made by vortel with its site option, which replaces it when it makes the site again. -->\n";
-constexpr std::string_view kBuildPrefix = "build-";
-constexpr std::size_t kFeedEntries = 100;
-// How long a build stays after the next one was made, and how many such
-// builds stay besides the one the old index named.
-constexpr std::int64_t kKeptSeconds = std::int64_t{15} * 60;
-constexpr std::size_t kKeptBuilds = 2;
-
-// The number of a build's folder, "build-N"; 0 for any other name.
-std::uint64_t BuildNumber(std::string_view name) {
-  if (name.substr(0, kBuildPrefix.size()) != kBuildPrefix || name.size() == kBuildPrefix.size() ||
-      name.size() > kBuildPrefix.size() + 18) {
-    return 0;
-  }
-  std::uint64_t n = 0;
-  for (const char c : name.substr(kBuildPrefix.size())) {
-    if (c < '0' || c > '9') return 0;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return n;
-}
-
-// A name safe on any file system, whatever the area is called: the area's
-// place in the listing makes it unique, and its name in plain letters and
-// digits only makes it readable.
-std::string AreaSlug(std::string_view name) {
-  std::string slug;
-  for (const char ch : name) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) {
-      slug += ch;
-    } else if (c >= 'A' && c <= 'Z') {
-      slug += static_cast<char>(c - 'A' + 'a');
-    } else if (!slug.empty() && slug.back() != '-') {
-      slug += '-';
-    }
-    if (slug.size() >= 40) break;
-  }
-  while (!slug.empty() && slug.back() == '-') slug.pop_back();
-  return slug;
-}
-
-std::string PageFileName(std::int64_t area, const std::string& slug, std::int64_t page) {
-  std::string name = "area-" + std::to_string(area);
-  if (!slug.empty()) name += "-" + slug;
-  if (page > 1) name += "-p" + std::to_string(page);
-  return name + ".html";
-}
-
-std::string Link(std::string_view href, std::string_view rel, std::string_view text) {
-  std::string link = "<a href=\"";
-  link += href;
-  link += "\"";
-  if (!rel.empty()) {
-    link += " rel=\"";
-    link += rel;
-    link += "\"";
-  }
-  link += ">";
-  link += text;
-  link += "</a>";
-  return link;
-}
-
-// One of the newest files, for the feed: its record as it was read, and
-// where it is listed. Its entry is made at the end, for the files that
-// stay among the newest only.
-struct NewFile {
-  std::int32_t day = 0;     // YYYYMMDD with the full year, for the order
-  std::uint64_t order = 0;  // its place in the listing: earlier wins a tie
-  searchlight::FileRecord record;
-  std::size_t area = 0;     // its place in areas_
-  std::int64_t page = 0;
-};
-
-// An area of the listing as the feed names it.
-struct FeedArea {
-  std::int64_t number;
-  std::string slug;
-  std::string name;         // HTML
-  std::string description;  // HTML
-};
+using namespace site;
 
 class SiteRenderer final : public ListingRenderer {
  public:
@@ -177,7 +83,7 @@ class SiteRenderer final : public ListingRenderer {
     pageNumber_ = 0;
     pages_.clear();
     inArea_ = true;
-    areas_.push_back({areaNumber_, slug_, areaName_, areaDescription_});
+    feed_.EnterArea({areaNumber_, slug_, areaName_, areaDescription_});
     std::string stem = PageName(1);
     search_->EnterArea(directory.name, directory.description, stem.substr(0, stem.size() - 5));
     OpenPage();
@@ -200,7 +106,7 @@ class SiteRenderer final : public ListingRenderer {
     if (rowsOnPage_ == 0) pages_.back().first.assign(file.fileName());
     pages_.back().last.assign(file.fileName());
     ++rowsOnPage_;
-    TakeForFeed(file);
+    feed_.Take(file, pageNumber_);
     if (int err = search_->Add(file, pageNumber_); err != 0) {
       StopWithRuntimeError(err, "writing the site's search index " + search_->failedFile());
     }
@@ -248,34 +154,8 @@ class SiteRenderer final : public ListingRenderer {
                 false);
   }
 
-  // The new index is in place: the builds no reader can reach any more
-  // go. A build stays while the old index links to it, and for a while
-  // after the build that took its place was made, for a reader who took
-  // an index before and is still reading: so rebuilds one after another
-  // never pull a page from under a reader. At most kKeptBuilds of those
-  // stay besides, so that rebuilds in a tight loop do not fill the disk.
-  void Closed() override {
-    std::vector<platform::FileSystem::Folder> builds;
-    std::int64_t now = 0;
-    for (platform::FileSystem::Folder& folder : files_.FoldersIn(web_.siteFolder)) {
-      if (BuildNumber(folder.name) == 0) continue;
-      if (folder.name == build_) now = folder.modified;
-      builds.push_back(std::move(folder));
-    }
-    std::sort(builds.begin(), builds.end(), [](const auto& a, const auto& b) {
-      return BuildNumber(a.name) > BuildNumber(b.name);
-    });
-    std::size_t kept = 0;
-    for (std::size_t i = 1; i < builds.size(); ++i) {
-      const std::string& name = builds[i].name;
-      if (name == build_ || name == liveBuild_) continue;
-      if (now - builds[i - 1].modified < kKeptSeconds && kept < kKeptBuilds) {
-        ++kept;
-        continue;
-      }
-      files_.RemoveMarkedFolder(web_.siteFolder + "/" + name, {kPageMark, kStyleMark, kScriptMark});
-    }
-  }
+  // The new index is in place: the builds no reader can reach any more go.
+  void Closed() override { ClearOldBuilds(files_, web_.siteFolder, build_, liveBuild_); }
 
  private:
   struct PageOfArea {
@@ -286,28 +166,11 @@ class SiteRenderer final : public ListingRenderer {
 
   // The build the old index links to, and a new folder for this one.
   void StartBuild() {
-    const std::string head = files_.ReadHeadInFolder(web_.siteFolder, std::string(kIndexFile), 4096);
-    const std::string link = "<link rel=\"stylesheet\" href=\"";
-    if (const std::size_t at = head.find(link); at != std::string::npos) {
-      const std::size_t from = at + link.size();
-      const std::size_t slash = head.find('/', from);
-      if (slash != std::string::npos && BuildNumber(std::string_view(head).substr(from, slash - from)) != 0) {
-        liveBuild_ = head.substr(from, slash - from);
-      }
-    }
-    std::uint64_t newest = 0;
-    for (const auto& folder : files_.FoldersIn(web_.siteFolder)) newest = std::max(newest, BuildNumber(folder.name));
-    int err = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      build_ = std::string(kBuildPrefix) + std::to_string(newest + 1 + static_cast<std::uint64_t>(attempt));
-      folder_ = web_.siteFolder + "/" + build_;
-      err = files_.MakeFreshFolder(folder_);
-      if (err == 0) {
-        search_.emplace(files_, folder_, kScriptMark);
-        return;
-      }
-    }
-    StopWithRuntimeError(err, "creating the site folder " + folder_);
+    liveBuild_ = LiveBuild(files_, web_.siteFolder);
+    const int err = MakeBuildFolder(files_, web_.siteFolder, build_);
+    folder_ = web_.siteFolder + "/" + build_;
+    if (err != 0) StopWithRuntimeError(err, "creating the site folder " + folder_);
+    search_.emplace(files_, folder_, kScriptMark);
   }
 
   void CloseHeader() {
@@ -426,84 +289,31 @@ class SiteRenderer final : public ListingRenderer {
     const std::string last = PageName(pageNumber_);
     for (std::int64_t page = 1; page <= pageNumber_; ++page) {
       std::string tail = PagerTail(page, pageNumber_, last);
+      // Written over the blanks the page kept for it: it must not reach the nav's end.
+      assert(tail.size() <= TailRoom());
       const int err = files_.PatchInFolder(folder_, PageName(page), pages_[static_cast<std::size_t>(page - 1)].tailAt, tail);
       if (err != 0 && mayStop) StopWithRuntimeError(err, "writing the site page " + folder_ + "/" + PageName(page));
     }
-    contents_ += "<li>" + Link(build_ + "/" + PageName(1), "", areaName_) + " <span class=\"toc-desc\">" +
-                 areaDescription_ + "</span> <span class=\"toc-count\">(" +
-                 html::TotalSentence(fileCount, totalKb);
-    if (pageNumber_ > 1) contents_ += "; " + GroupedNumber(static_cast<std::int32_t>(pageNumber_)) + " pages";
-    contents_ += ")</span>";
+    std::string count = html::TotalSentence(fileCount, totalKb);
+    std::string pages;
     if (pageNumber_ > 1) {
-      contents_ += "\n<ol class=\"pages\">\n";
+      count += "; " + GroupedNumber(static_cast<std::int32_t>(pageNumber_)) + " pages";
+      pages = "\n<ol class=\"pages\">\n";
       for (std::int64_t page = 1; page <= pageNumber_; ++page) {
         const PageOfArea& of = pages_[static_cast<std::size_t>(page - 1)];
-        contents_ += "<li>" + Link(build_ + "/" + PageName(page), "", HtmlText(of.first) + " \xE2\x80\x93 " + HtmlText(of.last)) +
-                     "</li>\n";
+        pages += "<li>" + Link(build_ + "/" + PageName(page), "", HtmlText(of.first) + " \xE2\x80\x93 " + HtmlText(of.last)) +
+                 "</li>\n";
       }
-      contents_ += "</ol>\n";
+      pages += "</ol>\n";
     }
-    contents_ += "</li>\n";
+    contents_ += html::ContentsItem(build_ + "/" + PageName(1), areaName_, areaDescription_, count, pages);
     inArea_ = false;
-  }
-
-  // The newest files so far, at most kFeedEntries, the oldest on top of
-  // the heap; an entry is made only for a file that is taken.
-  void TakeForFeed(const searchlight::FileRecord& file) {
-    const searchlight::FileDate date = file.fileDate();
-    const std::int32_t day = searchlight::FullYear(date.year) * 10000 + date.month * 100 + date.day;
-    const std::uint64_t order = ++listed_;
-    auto older = [](const NewFile& a, const NewFile& b) {
-      return a.day != b.day ? a.day > b.day : a.order < b.order;
-    };
-    if (newest_.size() == kFeedEntries) {
-      if (!older(NewFile{day, order, {}, 0, 0}, newest_.front())) return;
-      std::pop_heap(newest_.begin(), newest_.end(), older);
-      newest_.pop_back();
-    }
-    NewFile taken{day, order, {}, areas_.size() - 1, pageNumber_};
-    std::memcpy(taken.record.raw.data(), file.data(), taken.record.raw.size());
-    newest_.push_back(taken);
-    std::push_heap(newest_.begin(), newest_.end(), older);
-  }
-
-  std::string FeedEntry(const NewFile& taken) const {
-    const searchlight::FileRecord& file = taken.record;
-    const FeedArea& area = areas_[taken.area];
-    const std::string name = HtmlText(file.fileName());
-    const std::string date = IsoDate(file.fileDate());
-    const std::string bytes = std::to_string(static_cast<std::int64_t>(file.fileSize()) * 128);
-    std::string description = HtmlText(file.description());
-    for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
-      const std::string_view line = TrimView(stored);
-      if (!line.empty()) description += " " + HtmlText(line);
-    }
-    const std::string link = build_ + "/" + PageFileName(area.number, area.slug, taken.page) + "#" +
-                             PercentEncodedPath(DecodeCp437(file.fileName()));
-    std::string entry = "<entry>\n<title>" + name + "</title>\n<id>urn:vortel:file:" +
-                        std::to_string(area.number) + ":" + PercentEncodedPath(DecodeCp437(file.fileName())) + ":" +
-                        date + "</id>\n";
-    entry += "<updated>" + date + "T00:00:00Z</updated>\n<link href=\"" + link + "\"/>\n";
-    entry += "<category term=\"" + area.name + "\"/>\n";
-    entry += "<summary type=\"text\">" + name + " in " + area.name + " (" + area.description + "), " +
-             HumanSize(static_cast<double>(file.fileSize()) * 128) + " (" + GroupedDigits(bytes) +
-             " bytes), " + date + ": " + description + "</summary>\n</entry>\n";
-    return entry;
   }
 
   // The feed beside the index, put in place before it.
   void WriteFeed(bool mayStop) {
-    std::sort(newest_.begin(), newest_.end(), [](const NewFile& a, const NewFile& b) {
-      return a.day != b.day ? a.day > b.day : a.order < b.order;
-    });
-    std::string feed(kFeedMark);
-    feed += "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n<title>" + title_ + ": new files</title>\n";
-    feed += "<id>urn:vortel:new-files:" + PercentEncodedPath(web_.title.empty() ? std::string(html::kDefaultTitle) : web_.title) +
-            "</id>\n<updated>" + updated_ + "</updated>\n";
-    feed += "<link rel=\"alternate\" href=\"" + std::string(kIndexFile) + "\"/>\n";
-    feed += "<author><name>" + title_ + "</name></author>\n";
-    for (const NewFile& file : newest_) feed += FeedEntry(file);
-    feed += "</feed>\n";
+    const std::string feed =
+        feed_.Document(build_, title_, web_.title.empty() ? html::kDefaultTitle : std::string_view(web_.title), updated_);
     platform::ListingStream out(files_);
     out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
     int err = out.OpenInFolder(web_.siteFolder, std::string(kFeedFile), kFeedMark, true);
@@ -561,9 +371,7 @@ class SiteRenderer final : public ListingRenderer {
   std::string contents_;
   std::string text_;
   std::vector<char> scratch_;
-  std::uint64_t listed_ = 0;
-  std::vector<NewFile> newest_;
-  std::vector<FeedArea> areas_;
+  Feed feed_;
   std::optional<SiteSearch> search_;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "listing/renderer.h"
+#include "support/budget.h"
 #include "support/settings.h"
 #include "support/text.h"
 
@@ -59,9 +60,9 @@ class TextEntries {
     if (room != nullptr) {
       *at++ = '\r';
       *at++ = '\n';
-      out.Commit(static_cast<std::size_t>(at - room));
+      out.Commit(WrittenWithin(room, at, sizeof line_ + 2));
     } else {
-      out.WriteLine(std::string_view(line_, static_cast<std::size_t>(at - line_)));
+      out.WriteLine(std::string_view(line_, WrittenWithin(line_, at, sizeof line_)));
     }
     if (showExtended_) WriteExtended(out, file);
   }
@@ -137,7 +138,8 @@ class TextEntries {
   // indent and text as one line, made in the stream's buffer when it fits.
   template <class Out>
   static void WriteIndented(Out& out, std::string_view indent, std::string_view text) {
-    char* const room = out.Room(indent.size() + text.size() + 2);
+    const std::size_t budget = indent.size() + text.size() + 2;
+    char* const room = out.Room(budget);
     if (room == nullptr) {
       out.Write(indent);
       out.WriteLine(text);
@@ -146,7 +148,7 @@ class TextEntries {
     char* at = PutText(PutText(room, indent), text);
     *at++ = '\r';
     *at++ = '\n';
-    out.Commit(static_cast<std::size_t>(at - room));
+    out.Commit(WrittenWithin(room, at, budget));
   }
 
   const bool showExtended_;
@@ -280,24 +282,6 @@ std::string CompiledOnLine(const ClockReading& clock) {
 std::unique_ptr<ListingRenderer> MakeTextRenderer(platform::ListingStream& out,
                                                   const ListingOptions& options) {
   return std::make_unique<TextRenderer>(out, options);
-}
-
-std::unique_ptr<ListingRenderer> MakeRenderer(ListingFormat format, platform::ListingStream& out,
-                                              const ListingOptions& options,
-                                              const DocumentContext& context) {
-  switch (format) {
-    case ListingFormat::Json:
-      return MakeJsonRenderer(out, options, context);
-    case ListingFormat::Html:
-      return MakeHtmlRenderer(out, options, context);
-    case ListingFormat::JsonLines:
-      return MakeJsonLinesRenderer(out, options, context);
-    case ListingFormat::Site:
-      return MakeSiteRenderer(out, options, context);
-    case ListingFormat::Text:
-      break;
-  }
-  return MakeTextRenderer(out, options);
 }
 
 }  // namespace vortel::listing

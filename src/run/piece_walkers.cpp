@@ -1,5 +1,6 @@
 #include "run/piece_walkers.h"
 
+#include <cassert>
 #include <system_error>
 #include <utility>
 
@@ -67,6 +68,9 @@ bool PieceWalkers::Begin(platform::FileSystem& files, const searchlight::Directo
 }
 
 PieceWalkers::Slot& PieceWalkers::Prepare() {
+  // A slot still out holds a piece not yet written: reusing it would lose
+  // that piece and put the next one out of order.
+  assert(!Full());
   Slot& slot = *slots_[given_ % slots_.size()];
   Piece& piece = slot.piece;
   piece.bytes.Clear();
@@ -106,6 +110,8 @@ void PieceWalkers::GiveRun(std::vector<std::int32_t>& run, RunOrder order, std::
 }
 
 PieceWalkers::Piece& PieceWalkers::Next() {
+  // A piece never given would be waited for for ever.
+  assert(Out());
   Slot& slot = *slots_[next_ % slots_.size()];
   while (slot.made.load(std::memory_order_acquire) == 0) slot.made.wait(0, std::memory_order_acquire);
   if (slot.failure != nullptr) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -85,7 +86,10 @@ class PieceWalkers {
   // (memory exhausted) is thrown here.
   Piece& Next();
   // Done with the piece Next gave.
-  void Release() { ++next_; }
+  void Release() {
+    assert(Out());
+    ++next_;
+  }
   // Stops the walks still out and waits for them: the area is listed
   // otherwise from here, or it has ended.
   void End();

@@ -93,6 +93,9 @@ void CheckListing(RunContext& ctx);
 // run whatever is asked (a write error, memory exhausted).
 bool PassOverArea(RunContext& ctx, const searchlight::DirectoryEntry& entry, const RunStop& stop);
 
+// Whether a line that ends the listing would go unseen there: the listing
+// is no terminal, and is not the console itself.
+bool ListingUnseen(RunContext& ctx);
 // One console line that tells the operator what was asked for and not
 // found; the run goes on.
 void Warn(RunContext& ctx, const std::string& text);

@@ -6,6 +6,7 @@
 #include "platform/host.h"
 #include "support/calendar.h"
 #include "searchlight/directory_entry.h"
+#include "support/run_stop.h"
 
 namespace vortel {
 struct RunContext;
@@ -31,5 +32,11 @@ void WriteGrandTotal(RunContext& ctx);
 platform::FileSystem::PossibleInputs PossibleInputs(RunContext& ctx);
 // The catalogue of every area FILEDIR.SL2 names, selected or not.
 platform::FileSystem::PossibleInputs CatalogueInputs(const RunContext& ctx);
+// --areas: one line per area, its name, access level and description
+// tab-separated, on standard output.
+void ListAreas(RunContext& ctx);
+// Ends a stopped run: tells the stop where it belongs and closes or drops
+// the listing; returns the exit code.
+int FinishStoppedRun(RunContext& ctx, const RunStop& stop);
 
 }  // namespace vortel

@@ -1,6 +1,7 @@
 #include "searchlight/data_file.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "platform/dos_error.h"
@@ -91,6 +92,8 @@ bool DataFile::WindowedCopy(std::uint64_t position, std::uint8_t* buffer, std::s
       into->capacity = into == &run_ ? kRunSize : kJumpSize;
       into->bytes = std::make_unique<std::uint8_t[]>(into->capacity);
     }
+    // The pages a record lies on always fit the window it is read into.
+    assert(size <= into->capacity);
     into->start = start;
     into->length = 0;
     std::size_t got = 0;
@@ -100,6 +103,7 @@ bool DataFile::WindowedCopy(std::uint64_t position, std::uint8_t* buffer, std::s
     // A block may fail where the record alone would not: then the record is
     // read by itself, as it always was, and fails only if that fails.
     if (err != 0) return false;
+    assert(got <= size);
     into->length = got;
     // Short only at the end of the file: the record does not lie within it.
     if (!into->Holds(p, needed)) Fail(platform::kDiskReadError, "reading " + place());

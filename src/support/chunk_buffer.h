@@ -4,6 +4,7 @@
 // room, as the buffer grows.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -18,7 +19,11 @@ class ChunkBuffer {
     if (count > capacity_ - used_) Grow(count);
     return bytes_.get() + used_;
   }
-  void Commit(std::size_t count) { used_ += count; }
+  void Commit(std::size_t count) {
+    // More than Room gave would count bytes past the storage.
+    assert(count <= capacity_ - used_);
+    used_ += count;
+  }
   void Write(std::string_view text) {
     if (text.empty()) return;
     std::memcpy(Room(text.size()), text.data(), text.size());
