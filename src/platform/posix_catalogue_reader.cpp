@@ -15,6 +15,7 @@ namespace vortel::platform::posix {
 
 // Names reach us in the board's code page. On a UTF-8 host a name with
 // letters from its high half is tried in UTF-8 first and then as the raw
+// bytes, since boards copied to Linux carry both spellings.
 template <class Open>
 int PosixFileSystem::ForEachSpelling(const std::string& name, FileHandle& handle, Open&& open) {
   if (utf8Locale_) {
@@ -29,6 +30,7 @@ int PosixFileSystem::ForEachSpelling(const std::string& name, FileHandle& handle
 }
 
 // The board's files name each other as DOS does; FILEDIR.SL2 is found the
+// same way in the current folder.
 int PosixFileSystem::OpenData(const std::string& name, FileHandle& handle) {
   handle = kNoFile;
   if (HoldsNul(name)) return kFileNotFound;
@@ -39,6 +41,7 @@ int PosixFileSystem::OpenData(const std::string& name, FileHandle& handle) {
 }
 
 // Names the operator typed: the host's own spelling first, then as a DOS
+// name (the command line reaches us upper-cased).
 int PosixFileSystem::OpenText(const std::string& name, FileHandle& handle) {
   handle = kNoFile;
   if (HoldsNul(name)) return kFileNotFound;
@@ -120,6 +123,7 @@ int PosixFileSystem::OpenDosName(const std::string& name, const std::string& run
 }
 
 // Opens path, the input the run calls name, and keeps its identity; an
+// input that is the listing's target is not opened.
 int PosixFileSystem::OpenInput(const std::string& path, const std::string& name, FileHandle& handle) {
   Identity identity;
   if (int err = OpenRegularForReading(path, handle, identity); err != 0) return err;

@@ -17,6 +17,7 @@
 namespace vortel::platform::posix {
 
 // Makes identity the listing's target: a clash when an input read
+// already, or one the run may still read, is that file.
 int PosixFileSystem::TakeTarget(const Identity& identity) {
   targets_.push_back(identity);
   for (const auto& [input, name] : inputs_) {
@@ -31,6 +32,7 @@ int PosixFileSystem::TakeTarget(const Identity& identity) {
 // The identities of the files the run may still read, as far as they
 // exist, each by every spelling an open would try, and standard input
 // when a header or a list is read from it; found once, before the first
+// output is made. Reading a list file that is the target stops the run.
 int PosixFileSystem::LoadPossibleInputs() {
   if (!possibleInputs_) return kNoError;
   const PossibleInputs names = std::exchange(possibleInputs_, nullptr)();
@@ -67,6 +69,7 @@ int PosixFileSystem::LoadPossibleInputs() {
 }
 
 // A file's place, to compare names by: its folder made canonical, and
+// its own name; "" when the folder is not there.
 std::string PosixFileSystem::Where(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   const std::string folder =
@@ -79,6 +82,7 @@ std::string PosixFileSystem::Where(const std::string& path) {
 }
 
 // A clash when path, a file to be made, would take the place of a
+// missing catalogue, which a lookup finds in any letter case.
 int PosixFileSystem::TakeAbsentPlace(const std::string& path) {
   const std::string where = Where(path);
   if (where.empty()) return kNoError;

@@ -29,6 +29,7 @@ PosixFileSystem::PosixFileSystem(const Environment& environment)
 // its target and renamed over it at the close; devices and FIFOs, and a
 // file whose folder takes no new file, are written in place. Either way
 // the target is first known to be none of the files the run reads or
+// may read: nothing is made or emptied before.
 int PosixFileSystem::CreateListing(const std::string& name, FileHandle& handle) {
   handle = kNoFile;
   if (name.empty()) return CreateStandardOutputListing(handle);
@@ -131,6 +132,7 @@ int PosixFileSystem::CreateStandardOutputListing(FileHandle& handle) {
 // The host file a listing's name means, looked up as the board's own
 // names are: the name as typed when it exists; else its folders as DOS
 // folders, and there a file that differs from it only in letter case, or
+// a new file of the name as typed.
 int PosixFileSystem::ListingPath(const std::string& name, std::string& path) {
   const std::string typed = utf8Locale_ ? Cp437NameToUtf8(name) : name;
   struct stat st;
