@@ -33,6 +33,7 @@ OnDisk PosixFileSystem::IndexedFolder::Look(std::string_view fileName, std::stri
 }
 
 // Each folder asked about is read once, into an index that every later
+// question about it is answered from.
 bool PosixFileSystem::FileExists(const std::string& name) {
   std::size_t fileAt = 0;
   const IndexedFolder* folder = FolderOf(name, fileAt);
@@ -43,8 +44,8 @@ bool PosixFileSystem::FindFile(const std::string& name, std::string& boardPath) 
   return Look(name, boardPath) == OnDisk::Yes;
 }
 
-// A name in the folder asked about last is looked up where it lies: the
-// joined name made per file cost more than the lookup, its bytes read
+// A name in the folder asked about last is looked up where it lies, with
+// no joined name made per file (bench/README.md, "Kept out of the code").
 OnDisk PosixFileSystem::FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
                                    std::string& boardPath) {
   if (lastFolder_ != nullptr && lastFolder_->index != nullptr && !folder.empty() &&
@@ -106,6 +107,7 @@ OnDisk PosixFileSystem::Look(const std::string& name, std::string& boardPath) {
 // The folder that a DOS file name names (null for a drive without a
 // folder, or a name that names no file), and where the file's own name
 // starts in it. The folder asked about last is kept at hand: a listing
+// asks about the files of one area after another.
 const PosixFileSystem::IndexedFolder* PosixFileSystem::FolderOf(const std::string& name, std::size_t& fileAt) {
   // One pass for the last separator and for a NUL, which names nothing.
   fileAt = 0;
@@ -123,8 +125,8 @@ const PosixFileSystem::IndexedFolder* PosixFileSystem::FolderOf(const std::strin
 }
 
 // Whether name's folder, its first fileAt bytes, is the one asked about
-// last. A loop of its own: the name was made just before, and a library
-// compare of a few bytes was a quarter of a document's walk, its wide
+// last. A loop of its own, byte by byte: the name was made just before
+// (bench/README.md, "Kept out of the code").
 bool PosixFileSystem::SameFolder(const std::string& name, std::size_t fileAt) const {
   if (fileAt != lastDosFolder_.size()) return false;
   for (std::size_t i = 0; i < fileAt; ++i) {
@@ -134,6 +136,7 @@ bool PosixFileSystem::SameFolder(const std::string& name, std::size_t fileAt) co
 }
 
 // The host folder that a DOS folder name (ending in a separator or a
+// drive's colon, or "" for the current folder) means.
 const PosixFileSystem::IndexedFolder& PosixFileSystem::FolderFor(const std::string& dosFolder) {
   auto it = folders_.find(dosFolder);
   if (it != folders_.end()) return it->second;
