@@ -53,7 +53,8 @@ FileSpec MakeFile(long i, long count, bool scattered) {
   if (file.year >= 100 && i % 2 == 1) file.year = static_cast<std::uint8_t>(file.year - 100);
   if (i % 100 == 37) file.recordMark = 0xFF;
   file.extendedLine1 = "An extended description that runs over most of the sixty";
-  file.extendedLine2 = "columns of its two lines, for the reformatting case " + std::to_string(i % 1000);
+  file.extendedLine2 =
+      "columns of its two lines, for the reformatting case " + std::to_string(i % 1000);
   file.plus = i % 13 == 0;
   file.star = i % 17 == 0;
   return file;
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
     std::vector<DirectorySpec> directories;
     directories.reserve(static_cast<std::size_t>(areas));
     for (long a = 1; a <= areas; ++a) {
-      directories.push_back({Numbered("A", a, 7), "AREAS/", "Benchmark area " + std::to_string(a), 0});
+      directories.push_back(
+          {Numbered("A", a, 7), "AREAS/", "Benchmark area " + std::to_string(a), 0});
     }
     vortel::fixtures::WriteBytes((folder / "FILEDIR.SL2").string(),
                                  vortel::fixtures::MakeDirectoryCatalogue(directories).Bytes());
@@ -102,8 +104,10 @@ int main(int argc, char** argv) {
       if (scattered) {
         std::vector<FileSpec> files;
         files.reserve(static_cast<std::size_t>(filesPerArea));
-        for (long i = 0; i < filesPerArea; ++i) files.push_back(MakeFile(++number, total, scattered));
-        vortel::fixtures::WriteBytes(path, vortel::fixtures::MakeFileCatalogue(files, shape).Bytes());
+        for (long i = 0; i < filesPerArea; ++i)
+          files.push_back(MakeFile(++number, total, scattered));
+        vortel::fixtures::WriteBytes(path,
+                                     vortel::fixtures::MakeFileCatalogue(files, shape).Bytes());
         continue;
       }
       // Written record by record, so that ten million files need no more
@@ -113,7 +117,8 @@ int main(int argc, char** argv) {
       std::vector<std::pair<std::int32_t, std::int32_t>> links;
       vortel::fixtures::DataFileImage image;
       image.recordLength = 256;
-      image.treeRoot = vortel::fixtures::BuildTree(static_cast<std::size_t>(filesPerArea), shape, links);
+      image.treeRoot =
+          vortel::fixtures::BuildTree(static_cast<std::size_t>(filesPerArea), shape, links);
       image.dateChainHead = static_cast<std::int32_t>(filesPerArea);
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       // Written in large pieces, as one write of the whole file would be:
@@ -123,9 +128,9 @@ int main(int argc, char** argv) {
       std::string piece = image.Bytes();
       piece.reserve(kPiece + 256);
       for (long i = 0; i < filesPerArea; ++i) {
-        const std::vector<std::uint8_t> record = vortel::fixtures::FileRecordBytes(
-            MakeFile(++number, total, false), links[i].first, links[i].second,
-            static_cast<std::int32_t>(i));
+        const std::vector<std::uint8_t> record =
+            vortel::fixtures::FileRecordBytes(MakeFile(++number, total, false), links[i].first,
+                                              links[i].second, static_cast<std::int32_t>(i));
         piece.append(record.begin(), record.end());
         if (piece.size() >= kPiece || i + 1 == filesPerArea) {
           out.write(piece.data(), static_cast<std::streamsize>(piece.size()));

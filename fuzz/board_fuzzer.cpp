@@ -28,7 +28,8 @@ void CheckDocument(const fixtures::MemoryFileSystem& board, const std::string& t
     exitCode = RunProgram(ctx);
     output = ctx.options.outputFileName;
   }
-  if (files.OpenHandles() != 0) fuzz::Broken("a document's files are closed", std::to_string(files.OpenHandles()));
+  if (files.OpenHandles() != 0)
+    fuzz::Broken("a document's files are closed", std::to_string(files.OpenHandles()));
   // A site refuses a "*" file beside it, and says so.
   if (format == ListingFormat::Site && !output.empty()) {
     if (exitCode != 1) fuzz::Broken("a site with a * file is refused", std::to_string(exitCode));
@@ -39,9 +40,10 @@ void CheckDocument(const fixtures::MemoryFileSystem& board, const std::string& t
                  std::to_string(exitCode) + " against " + std::to_string(text.exitCode));
   }
   const std::string index = "site/index.html";
-  const std::string doc = format == ListingFormat::Site ? (files.Has(index) ? files.Contents(index) : "")
-                          : output.empty()              ? files.standardOutput
-                                                        : (files.Has(output) ? files.Contents(output) : "");
+  const std::string doc = format == ListingFormat::Site
+                              ? (files.Has(index) ? files.Contents(index) : "")
+                          : output.empty() ? files.standardOutput
+                                           : (files.Has(output) ? files.Contents(output) : "");
   if (doc.empty()) return;  // the run stopped before the listing was opened
   auto endsWith = [&doc](std::string_view end) {
     return doc.size() >= end.size() && doc.compare(doc.size() - end.size(), end.size(), end) == 0;
@@ -55,7 +57,8 @@ void CheckDocument(const fixtures::MemoryFileSystem& board, const std::string& t
       break;
     case ListingFormat::JsonLines: {
       const std::size_t last = doc.rfind('\n', doc.size() - 2);
-      const std::string_view line = std::string_view(doc).substr(last == std::string::npos ? 0 : last + 1);
+      const std::string_view line =
+          std::string_view(doc).substr(last == std::string::npos ? 0 : last + 1);
       ended = line.rfind("{\"type\": \"end\", ", 0) == 0 && endsWith("}\n");
       complete = endsWith("\"complete\": true}\n");
       break;
@@ -68,8 +71,10 @@ void CheckDocument(const fixtures::MemoryFileSystem& board, const std::string& t
     default:
       return;
   }
-  if (!ended) fuzz::Broken("a document begun is ended", doc.substr(doc.size() > 400 ? doc.size() - 400 : 0));
-  if (complete != (text.exitCode == 0)) fuzz::Broken("a document is complete when the listing is", doc.substr(0, 400));
+  if (!ended)
+    fuzz::Broken("a document begun is ended", doc.substr(doc.size() > 400 ? doc.size() - 400 : 0));
+  if (complete != (text.exitCode == 0))
+    fuzz::Broken("a document is complete when the listing is", doc.substr(0, 400));
 }
 
 // The document on standard output of a run over the mapped board, the
@@ -87,7 +92,8 @@ std::string Document(const fixtures::MemoryFileSystem& board, const std::string&
     ctx.format = format;
     exitCode = RunProgram(ctx);
   }
-  return files.standardOutput + "\n--- " + console.console + console.report + std::to_string(exitCode);
+  return files.standardOutput + "\n--- " + console.console + console.report +
+         std::to_string(exitCode);
 }
 
 }  // namespace
@@ -123,8 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (viaMapping.exitCode != inPieces.exitCode || viaMapping.listing != inPieces.listing ||
       viaMapping.console != inPieces.console || viaMapping.report != inPieces.report) {
     fuzz::Broken("a board listed in pieces lists as in one walk",
-                 viaMapping.report + " / " + inPieces.report + "\n" + viaMapping.listing.substr(0, 1000) +
-                     "\n---\n" + inPieces.listing.substr(0, 1000));
+                 viaMapping.report + " / " + inPieces.report + "\n" +
+                     viaMapping.listing.substr(0, 1000) + "\n---\n" +
+                     inPieces.listing.substr(0, 1000));
   }
   // --keep-going lists the same areas in the same order up to the first
   // stop, and ends with that stop's code; a run without a stop is the same.
@@ -141,17 +148,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (keptGoing.console.find("could not be read and w") != std::string::npos &&
       keptGoing.listing.find("\xCD\xCD\x10 Listing contains ") == std::string::npos) {
-    fuzz::Broken("--keep-going that passed over areas still ends the listing", keptGoing.listing.substr(0, 1000));
+    fuzz::Broken("--keep-going that passed over areas still ends the listing",
+                 keptGoing.listing.substr(0, 1000));
   }
   for (const ListingFormat format : {ListingFormat::Json, ListingFormat::Html}) {
     const std::string one = Document(board, tail, format, {});
     const std::string pieces = Document(board, tail, format, kInPieces);
     if (one != pieces) {
-      fuzz::Broken("a document listed in pieces is the one walk's", one.substr(0, 1000) + "\n---\n" + pieces.substr(0, 1000));
+      fuzz::Broken("a document listed in pieces is the one walk's",
+                   one.substr(0, 1000) + "\n---\n" + pieces.substr(0, 1000));
     }
   }
-  for (const ListingFormat format : {ListingFormat::Json, ListingFormat::JsonLines, ListingFormat::Html,
-                                    ListingFormat::Site}) {
+  for (const ListingFormat format :
+       {ListingFormat::Json, ListingFormat::JsonLines, ListingFormat::Html, ListingFormat::Site}) {
     CheckDocument(board, tail, format, read);
   }
   return 0;

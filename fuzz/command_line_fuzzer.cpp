@@ -14,16 +14,17 @@ using namespace vortel;
 
 fixtures::MemoryFileSystem MakeBoard() {
   fixtures::MemoryFileSystem files;
-  files.AddFile("FILEDIR.SL2",
-                fixtures::MakeDirectoryCatalogue({{"A", "", "Area A", 0},
-                                                  {"B", "", "Area B", 10},
-                                                  {"LONGNAME", "SUB/", "Nested", 300}})
-                    .Bytes());
-  files.AddFile("A.SL2", fixtures::MakeFileCatalogue({{"ONE.ZIP", "First file", 1600, 92, 6, 5,
-                                                       "extended one", "and two"},
-                                                      {"TWO.ARJ", "Second", 8, 26, 12, 20}})
+  files.AddFile(
+      "FILEDIR.SL2",
+      fixtures::MakeDirectoryCatalogue(
+          {{"A", "", "Area A", 0}, {"B", "", "Area B", 10}, {"LONGNAME", "SUB/", "Nested", 300}})
+          .Bytes());
+  files.AddFile("A.SL2", fixtures::MakeFileCatalogue(
+                             {{"ONE.ZIP", "First file", 1600, 92, 6, 5, "extended one", "and two"},
+                              {"TWO.ARJ", "Second", 8, 26, 12, 20}})
                              .Bytes());
-  files.AddFile("B.SL2", fixtures::MakeFileCatalogue({{"THREE.TXT", "Third", 1, 99, 1, 1}}).Bytes());
+  files.AddFile("B.SL2",
+                fixtures::MakeFileCatalogue({{"THREE.TXT", "Third", 1, 99, 1, 1}}).Bytes());
   files.AddFile("SUB/LONGNAME.SL2", fixtures::MakeFileCatalogue({}).Bytes());
   files.AddFile("VORTEL.HDR", "Welcome\r\nto the board\r\n");
   files.AddFile("L.TXT", "B\r\nA\r\n");
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (longOptions.error.empty() && platform::BuildCommandTail(dosArguments, tail)) {
     CheckParameters(tail);
     if (tail.find('?') != std::string::npos && r.exitCode == 0 &&
-        r.console.find("VORTEL - Searchlight File Directory Listing Utility.") == std::string::npos &&
+        r.console.find("VORTEL - Searchlight File Directory Listing Utility.") ==
+            std::string::npos &&
         r.report.empty()) {
       fuzz::Broken("a \"?\" shows the help screen", tail);
     }

@@ -87,9 +87,9 @@ inline void CheckOutcome(const RunOutcome& r, bool noListing) {
 
 // One run of the program over the board in files: through vortel::Main with
 // the arguments given, or through RunProgram with a raw command tail.
-inline RunOutcome RunBoard(fixtures::MemoryFileSystem& files, const std::vector<std::string>* arguments,
-                           std::string tail, const platform::WalkThreads& walk = {},
-                           bool keepGoing = false) {
+inline RunOutcome RunBoard(fixtures::MemoryFileSystem& files,
+                           const std::vector<std::string>* arguments, std::string tail,
+                           const platform::WalkThreads& walk = {}, bool keepGoing = false) {
   fixtures::FaultFileSystem counted(files);
   platform::FixedClock clock(fixtures::FixedTestMoment());
   fixtures::CaptureConsole console;
@@ -102,8 +102,8 @@ inline RunOutcome RunBoard(fixtures::MemoryFileSystem& files, const std::vector<
     std::vector<std::string> dosArguments;
     const LongOptions longOptions = TakeLongOptions(*arguments, dosArguments);
     textListing = longOptions.format == ListingFormat::Text && !longOptions.audit;
-    noListing = longOptions.help || longOptions.version || longOptions.areas || !longOptions.error.empty() ||
-                !platform::BuildCommandTail(dosArguments, tail);
+    noListing = longOptions.help || longOptions.version || longOptions.areas ||
+                !longOptions.error.empty() || !platform::BuildCommandTail(dosArguments, tail);
   } else {
     RunContext ctx(host);
     ctx.commandTail = tail;
@@ -114,7 +114,8 @@ inline RunOutcome RunBoard(fixtures::MemoryFileSystem& files, const std::vector<
   ListingOptions options;
   ParseCommandLine(platform::SplitParameters(tail), options);
   const std::string& outputName = options.outputFileName;
-  if (files.OpenHandles() != 0) Broken("every file opened is closed", std::to_string(files.OpenHandles()));
+  if (files.OpenHandles() != 0)
+    Broken("every file opened is closed", std::to_string(files.OpenHandles()));
   r.listing = outputName.empty() ? files.standardOutput
                                  : (files.Has(outputName) ? files.Contents(outputName) : "");
   r.console = console.console;

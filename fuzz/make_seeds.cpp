@@ -61,7 +61,8 @@ DataFileImage SteppingBack(DataFileImage image) {
 DataFileImage SteppingForward(DataFileImage image) {
   image.dateChainHead = 1;
   for (std::size_t n = 1; n <= image.records.size(); ++n) {
-    SetNextByDate(image.records[n - 1], n < image.records.size() ? static_cast<std::int32_t>(n) + 1 : 0);
+    SetNextByDate(image.records[n - 1],
+                  n < image.records.size() ? static_cast<std::int32_t>(n) + 1 : 0);
   }
   return image;
 }
@@ -88,7 +89,8 @@ void WalkOrderSeeds(const std::filesystem::path& folder, const DataFileImage& tw
 }
 
 void BoardSeeds(const std::filesystem::path& folder) {
-  const DataFileImage two = MakeDirectoryCatalogue({{"A", "", "Area A", 0}, {"B", "", "Area B", 20}});
+  const DataFileImage two =
+      MakeDirectoryCatalogue({{"A", "", "Area A", 0}, {"B", "", "Area B", 20}});
   const DataFileImage filesA = MakeFileCatalogue(
       {{"ONE.ZIP", "First file", 1600, 92, 6, 5, "extended line one", "and line two"},
        {"TWO.ARJ", "Second file", 8, 26, 12, 20, "", "", true},
@@ -166,7 +168,8 @@ void TextSeeds(const std::filesystem::path& folder) {
   auto seed = [&](const std::string& name, std::string bytes) { Put(folder, name, bytes); };
   seed("pad", std::string("\x00\x0c ", 3) + "abc");
   seed("trim", std::string("\x01", 1) + " \t x \x1f");
-  seed("wrap", std::string("\x02\x28", 2) + "The quick brown fox jumps over the lazy dog again and again");
+  seed("wrap",
+       std::string("\x02\x28", 2) + "The quick brown fox jumps over the lazy dog again and again");
   seed("upcase", std::string("\x03", 1) + "abc\x81\x84\x87\xa4\xa7z{");
   seed("int", std::string("\x04", 1) + " -$1F ");
   seed("int-overflow", std::string("\x04", 1) + "2147483648");

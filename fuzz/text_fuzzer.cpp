@@ -13,8 +13,8 @@
 namespace {
 
 using namespace vortel;
-using vortel::test::WrapText;
 using fuzz::Broken;
+using vortel::test::WrapText;
 
 struct Input {
   const std::uint8_t* data;
@@ -45,8 +45,8 @@ bool Blank(char c) { return static_cast<unsigned char>(c) <= 32; }
 void CheckPadding(const std::string& text, std::uint8_t width, char fill) {
   const std::string cut = CutText(text);
   const std::size_t expected = std::max<std::size_t>(cut.size(), width);
-  for (const std::string& r : {PadRight(text, fill, width), PadLeft(text, width, fill),
-                               CenterText(text, width, fill)}) {
+  for (const std::string& r :
+       {PadRight(text, fill, width), PadLeft(text, width, fill), CenterText(text, width, fill)}) {
     Fits(r, "padding");
     if (r.size() != expected || r.find(cut) == std::string::npos) {
       Broken("padding keeps the text and reaches the width", r);
@@ -54,7 +54,8 @@ void CheckPadding(const std::string& text, std::uint8_t width, char fill) {
   }
   const std::string centred = CenterText(text, width, fill);
   const std::size_t left = cut.size() < width ? (width - cut.size()) / 2 : 0;
-  if (centred.compare(left, cut.size(), cut) != 0) Broken("centring puts the odd fill right", centred);
+  if (centred.compare(left, cut.size(), cut) != 0)
+    Broken("centring puts the odd fill right", centred);
   const std::string chars = CharString(fill, width);
   if (chars.size() != width || chars.find_first_not_of(fill) != std::string::npos) {
     Broken("CharString repeats its character", chars);
@@ -79,8 +80,7 @@ void CheckWrap(const std::string& text, std::uint8_t width) {
   Fits(rest, "WrapText rest");
   const std::string cut = CutText(text);
   // The line, blanks, then the rest: nothing is lost or made up.
-  if (cut.compare(0, line.size(), line) != 0 ||
-      cut.size() < line.size() + rest.size() ||
+  if (cut.compare(0, line.size(), line) != 0 || cut.size() < line.size() + rest.size() ||
       cut.compare(cut.size() - rest.size(), rest.size(), rest) != 0) {
     Broken("WrapText splits its text into line, blanks and rest", cut);
   }
@@ -160,7 +160,8 @@ void CheckFixed(Input& in) {
     Fits(t, "FixedToText");
     // A value too large for a counted text is cut at 255; its layout is lost.
     if (t.size() == kMaxTextLength) return;
-    std::string body = t.substr(t.find_first_not_of(' ') == std::string::npos ? 0 : t.find_first_not_of(' '));
+    std::string body =
+        t.substr(t.find_first_not_of(' ') == std::string::npos ? 0 : t.find_first_not_of(' '));
     if (t.size() < width) Broken("FixedToText fills to the width", t);
     if (t.size() > width && t[0] == ' ') Broken("FixedToText pads only up to the width", t);
     std::size_t i = body[0] == '-' ? 1 : 0;

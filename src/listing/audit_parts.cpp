@@ -17,17 +17,24 @@ void AppendField(std::string& out, std::string_view bytes) {
   };
   for (std::size_t i = 0; i < bytes.size();) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    std::size_t length = c < 0x80         ? 1
+                         : (c >> 5) == 6  ? 2
+                         : (c >> 4) == 14 ? 3
+                         : (c >> 3) == 30 ? 4
+                                          : 0;
     bool whole = length > 0 && i + length <= bytes.size();
     for (std::size_t k = 1; whole && k < length; ++k) {
       whole = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
     }
     // Overlong forms and those past U+10FFFF are no UTF-8 either.
     if (whole && length == 2 && c < 0xC2) whole = false;
-    if (whole && length == 3 && c == 0xE0 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0) whole = false;
-    if (whole && length == 3 && c == 0xED && static_cast<unsigned char>(bytes[i + 1]) >= 0xA0) whole = false;
-    if (whole && length == 4 && (c > 0xF4 || (c == 0xF0 && static_cast<unsigned char>(bytes[i + 1]) < 0x90) ||
-                                 (c == 0xF4 && static_cast<unsigned char>(bytes[i + 1]) >= 0x90))) {
+    if (whole && length == 3 && c == 0xE0 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0)
+      whole = false;
+    if (whole && length == 3 && c == 0xED && static_cast<unsigned char>(bytes[i + 1]) >= 0xA0)
+      whole = false;
+    if (whole && length == 4 &&
+        (c > 0xF4 || (c == 0xF0 && static_cast<unsigned char>(bytes[i + 1]) < 0x90) ||
+         (c == 0xF4 && static_cast<unsigned char>(bytes[i + 1]) >= 0x90))) {
       whole = false;
     }
     if (!whole || c < 0x20 || c == 0x7F || c == '\\') {

@@ -34,10 +34,11 @@ constexpr std::size_t kKinds = 5;
 std::string_view KindName(Kind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
 
 struct Finding {
-  Finding(Kind k, std::string f, std::string d) : kind(k), file(std::move(f)), detail(std::move(d)) {}
+  Finding(Kind k, std::string f, std::string d)
+      : kind(k), file(std::move(f)), detail(std::move(d)) {}
   Kind kind;
-  std::string file;     // as written: UTF-8, escaped
-  std::string detail;   // the text form's last column
+  std::string file;                                 // as written: UTF-8, escaped
+  std::string detail;                               // the text form's last column
   std::uint64_t catalogueBytes = 0, diskBytes = 0;  // a size finding's
   std::string firstArea;                            // a duplicate's, as written
   int number = 0;                                   // a damaged catalogue's stop
@@ -51,9 +52,9 @@ std::string BoardField(std::string_view cp437) { return Field(DecodeCp437(cp437)
 // One host folder and the areas that keep their files in it.
 struct Folder {
   platform::FolderIndex* index = nullptr;
-  std::size_t firstArea = 0;         // the orphans are told with it
-  std::vector<std::size_t> areas;    // by mark - 1, as far as marks go
-  std::set<std::string> missing;     // upper-case names listed and not found
+  std::size_t firstArea = 0;       // the orphans are told with it
+  std::vector<std::size_t> areas;  // by mark - 1, as far as marks go
+  std::set<std::string> missing;   // upper-case names listed and not found
 };
 
 struct Area {
@@ -69,8 +70,12 @@ constexpr std::uint8_t kCatalogueMark = platform::FolderIndex::kLastMark;
 
 class AuditRenderer final : public AuditReport {
  public:
-  AuditRenderer(platform::ListingStream& out, bool json, const DocumentContext& context, unsigned threads)
-      : out_(out), json_(json), threads_(std::max(1u, threads)), files_(context.files),
+  AuditRenderer(platform::ListingStream& out, bool json, const DocumentContext& context,
+                unsigned threads)
+      : out_(out),
+        json_(json),
+        threads_(std::max(1u, threads)),
+        files_(context.files),
         commandTail_(context.commandTail) {
     out_.MarkTextAsUtf8(json ? platform::DocumentSyntax::Json : platform::DocumentSyntax::Text);
   }
@@ -81,7 +86,8 @@ class AuditRenderer final : public AuditReport {
   }
   void HeaderLine(std::string_view /*line*/) override {}
 
-  void AreaBegun(const searchlight::DirectoryEntry& directory, std::string_view catalogueFileName) override {
+  void AreaBegun(const searchlight::DirectoryEntry& directory,
+                 std::string_view catalogueFileName) override {
     TakePending();
     MarkCatalogue(catalogueFileName);
     Area area;
@@ -89,7 +95,8 @@ class AuditRenderer final : public AuditReport {
     const std::string& path = directory.path;
     std::size_t cut = path.find_last_of("\\/");
     if (cut == std::string::npos && path.size() >= 2 && path[1] == ':') cut = 1;
-    const std::string dosFolder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    const std::string dosFolder =
+        cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
     area.prefix = path.substr(dosFolder.size());
     platform::FolderIndex* index = files_.IndexFor(dosFolder);
     if (index != nullptr) {
@@ -100,7 +107,8 @@ class AuditRenderer final : public AuditReport {
       }
       folder.areas.push_back(areas_.size());
       area.folder = &folder;
-      area.mark = static_cast<std::uint8_t>(std::min<std::size_t>(folder.areas.size(), kCatalogueMark - 1));
+      area.mark =
+          static_cast<std::uint8_t>(std::min<std::size_t>(folder.areas.size(), kCatalogueMark - 1));
     }
     areas_.push_back(std::move(area));
   }
@@ -226,7 +234,8 @@ class AuditRenderer final : public AuditReport {
 
   void MarkCatalogue(std::string_view name) {
     const std::size_t cut = name.find_last_of("\\/");
-    const std::string_view dosFolder = cut == std::string_view::npos ? std::string_view() : name.substr(0, cut + 1);
+    const std::string_view dosFolder =
+        cut == std::string_view::npos ? std::string_view() : name.substr(0, cut + 1);
     platform::FolderIndex* index = files_.IndexFor(dosFolder);
     if (index == nullptr) return;
     const std::uint32_t entry = index->EntryFor(name.substr(dosFolder.size()));
@@ -302,7 +311,8 @@ class AuditRenderer final : public AuditReport {
       std::string field;
       for (const std::string_view name : orphans) {
         if (json_) {
-          text += first ? "\n    {\"finding\": \"orphan\", \"area\": " : ",\n    {\"finding\": \"orphan\", \"area\": ";
+          text += first ? "\n    {\"finding\": \"orphan\", \"area\": "
+                        : ",\n    {\"finding\": \"orphan\", \"area\": ";
           AppendJsonString(text, area.name);
           text += ", \"file\": ";
           field.clear();

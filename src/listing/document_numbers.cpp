@@ -57,15 +57,21 @@ char* PutIsoDate(char* at, const searchlight::FileDate& date) {
   if (year >= 1000 && year <= 9999 && date.month < 100 && date.day < 100) {
     // Written digit by digit: once per file, where a formatted print costs
     // as much as the rest of the file's fields.
-    const char text[10] = {static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
-                           static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10),
-                           '-', static_cast<char>('0' + date.month / 10), static_cast<char>('0' + date.month % 10),
-                           '-', static_cast<char>('0' + date.day / 10), static_cast<char>('0' + date.day % 10)};
+    const char text[10] = {static_cast<char>('0' + year / 1000),
+                           static_cast<char>('0' + year / 100 % 10),
+                           static_cast<char>('0' + year / 10 % 10),
+                           static_cast<char>('0' + year % 10),
+                           '-',
+                           static_cast<char>('0' + date.month / 10),
+                           static_cast<char>('0' + date.month % 10),
+                           '-',
+                           static_cast<char>('0' + date.day / 10),
+                           static_cast<char>('0' + date.day % 10)};
     std::memcpy(at, text, sizeof text);
     return at + sizeof text;
   }
-  const int n = std::snprintf(at, kMaxIsoDate, "%04d-%02u-%02u", year, static_cast<unsigned>(date.month),
-                              static_cast<unsigned>(date.day));
+  const int n = std::snprintf(at, kMaxIsoDate, "%04d-%02u-%02u", year,
+                              static_cast<unsigned>(date.month), static_cast<unsigned>(date.day));
   return at + std::clamp(n, 0, static_cast<int>(kMaxIsoDate) - 1);
 }
 

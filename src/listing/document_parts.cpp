@@ -53,14 +53,15 @@ bool DiskFinder::Look(std::string_view fileName, const DiskFile*& disk) {
 
 std::size_t JsonFileFieldsRoom(const DiskFile* disk) {
   namespace field = searchlight::file_field;
-  constexpr std::size_t kTexts =
-      field::kNameCapacity + field::kDescriptionCapacity + field::kExtended1Capacity + field::kExtended2Capacity;
+  constexpr std::size_t kTexts = field::kNameCapacity + field::kDescriptionCapacity +
+                                 field::kExtended1Capacity + field::kExtended2Capacity;
   // The keys, quotes and numbers are well under 256 bytes; a host path is
   // escaped as JSON, at most 6 bytes a byte.
   return 256 + kTexts * kMaxEscapedByte + (disk != nullptr ? 6 * disk->boardPath.size() : 0);
 }
 
-char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double sizeKb, const DiskFile* disk) {
+char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double sizeKb,
+                        const DiskFile* disk) {
   at = PutText(at, "\"name\": ");
   at = PutJsonCp437(at, file.fileName());
   at = PutText(at, ", \"mark\": \"");

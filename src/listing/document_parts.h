@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "listing/listing_options.h"
+#include "listing/renderer.h"
 #include "platform/host.h"
 #include "platform/listing_stream.h"
-#include "listing/renderer.h"
 #include "searchlight/records.h"
 #include "support/budget.h"
 #include "support/run_stop.h"
@@ -24,7 +24,7 @@ inline constexpr int kListingSchemaVersion = 1;
 // A listed file as found on this host's disk.
 struct DiskFile {
   bool found = false;
-  bool unknown = false;  // the host could not look: found is false, but the file may be there
+  bool unknown = false;   // the host could not look: found is false, but the file may be there
   std::string boardPath;  // the host's spelling, relative to the board's folder; may be ""
 };
 
@@ -71,13 +71,15 @@ class DiskFinder {
 // separated, without braces, written at `at`, which has room for
 // JsonFileFieldsRoom(disk) bytes; returns the end.
 std::size_t JsonFileFieldsRoom(const DiskFile* disk);
-char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double sizeKb, const DiskFile* disk);
+char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double sizeKb,
+                        const DiskFile* disk);
 
 // A piece of a document made by put, which returns the end of what it made
 // at the place it is given, room bytes at most: in the stream's buffer when
 // they fit there, else in scratch, and then written.
 template <class Put>
-void WriteMade(platform::ListingStream& out, std::vector<char>& scratch, std::size_t room, Put put) {
+void WriteMade(platform::ListingStream& out, std::vector<char>& scratch, std::size_t room,
+               Put put) {
   if (char* const start = out.Room(room)) {
     out.Commit(WrittenWithin(start, put(start), room));
     return;

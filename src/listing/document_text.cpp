@@ -79,11 +79,14 @@ constexpr std::uint64_t Unprintable(std::uint64_t word) {
 // 0 when the eight bytes all stand for themselves: printable ASCII but the
 // few that each escaping changes.
 struct JsonWord {
-  std::uint64_t operator()(std::uint64_t w) const { return Unprintable(w) | Equal(w, '"') | Equal(w, '\\'); }
+  std::uint64_t operator()(std::uint64_t w) const {
+    return Unprintable(w) | Equal(w, '"') | Equal(w, '\\');
+  }
 };
 struct HtmlWord {
   std::uint64_t operator()(std::uint64_t w) const {
-    return Unprintable(w) | Equal(w, '&') | Equal(w, '<') | Equal(w, '>') | Equal(w, '"') | Equal(w, '\'');
+    return Unprintable(w) | Equal(w, '&') | Equal(w, '<') | Equal(w, '>') | Equal(w, '"') |
+           Equal(w, '\'');
   }
 };
 
@@ -91,7 +94,8 @@ struct HtmlWord {
 // are mostly such runs, so they are stepped over eight or sixteen bytes at a
 // time.
 template <class Escapes>
-char* PutEscaped(char* at, std::string_view text, const Piece* pieces, const bool* plain, Escapes escapes) {
+char* PutEscaped(char* at, std::string_view text, const Piece* pieces, const bool* plain,
+                 Escapes escapes) {
   const char* from = text.data();
   const char* const end = from + text.size();
   // Since the last byte that was escaped, each byte made one byte of its own.
@@ -178,7 +182,8 @@ void AppendJsonCp437(std::string& out, std::string_view cp437) {
 }
 
 void AppendHtmlCp437(std::string& out, std::string_view cp437) {
-  AppendInSlices(out, cp437, [](char* at, std::string_view slice) { return PutHtmlCp437(at, slice); });
+  AppendInSlices(out, cp437,
+                 [](char* at, std::string_view slice) { return PutHtmlCp437(at, slice); });
 }
 
 namespace {
@@ -205,13 +210,27 @@ char* PutJsonString(char* at, std::string_view utf8) {
     }
     *at++ = '\\';
     switch (c) {
-      case '"': *at++ = '"'; break;
-      case '\\': *at++ = '\\'; break;
-      case '\b': *at++ = 'b'; break;
-      case '\f': *at++ = 'f'; break;
-      case '\n': *at++ = 'n'; break;
-      case '\r': *at++ = 'r'; break;
-      case '\t': *at++ = 't'; break;
+      case '"':
+        *at++ = '"';
+        break;
+      case '\\':
+        *at++ = '\\';
+        break;
+      case '\b':
+        *at++ = 'b';
+        break;
+      case '\f':
+        *at++ = 'f';
+        break;
+      case '\n':
+        *at++ = 'n';
+        break;
+      case '\r':
+        *at++ = 'r';
+        break;
+      case '\t':
+        *at++ = 't';
+        break;
       default: {
         static constexpr char kHex[] = "0123456789abcdef";
         const char escape[5] = {'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
@@ -232,14 +251,28 @@ char* PutHtmlText(char* at, std::string_view utf8) {
   for (const char ch : utf8) {
     std::string_view escape;
     switch (ch) {
-      case '&': escape = "&amp;"; break;
-      case '<': escape = "&lt;"; break;
-      case '>': escape = "&gt;"; break;
-      case '"': escape = "&quot;"; break;
-      case '\'': escape = "&#39;"; break;
+      case '&':
+        escape = "&amp;";
+        break;
+      case '<':
+        escape = "&lt;";
+        break;
+      case '>':
+        escape = "&gt;";
+        break;
+      case '"':
+        escape = "&quot;";
+        break;
+      case '\'':
+        escape = "&#39;";
+        break;
       // HTML has no NUL character; browsers show the replacement character.
-      case '\0': escape = "&#xFFFD;"; break;
-      default: *at++ = ch; continue;
+      case '\0':
+        escape = "&#xFFFD;";
+        break;
+      default:
+        *at++ = ch;
+        continue;
     }
     std::memcpy(at, escape.data(), escape.size());
     at += escape.size();
@@ -256,8 +289,7 @@ char* PutPercentEncodedPath(char* at, std::string_view path) {
   for (const char ch : path) {
     const auto c = static_cast<unsigned char>(ch);
     const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                            c == '~';
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
     if (unreserved || c == '/') {
       *at++ = ch;
     } else {
@@ -271,7 +303,8 @@ char* PutPercentEncodedPath(char* at, std::string_view path) {
 
 std::string PercentEncodedPath(std::string_view path) {
   std::string out;
-  AppendMade(out, path, 3, [](char* at, std::string_view text) { return PutPercentEncodedPath(at, text); });
+  AppendMade(out, path, 3,
+             [](char* at, std::string_view text) { return PutPercentEncodedPath(at, text); });
   return out;
 }
 

@@ -68,9 +68,11 @@ std::string SearchBox(std::string_view base) {
   std::string box = "<form class=\"search\" role=\"search\" hidden data-base=\"";
   box += base;
   box +=
-      "\"><label for=\"search-words\">Search the files</label> <input id=\"search-words\" type=\"search\" "
+      "\"><label for=\"search-words\">Search the files</label> <input id=\"search-words\" "
+      "type=\"search\" "
       "name=\"q\" autocomplete=\"off\"> <button type=\"submit\">Search</button></form>\n"
-      "<section id=\"search-results\" class=\"search-results\" aria-live=\"polite\" aria-label=\"Search results\" "
+      "<section id=\"search-results\" class=\"search-results\" aria-live=\"polite\" "
+      "aria-label=\"Search results\" "
       "hidden></section>\n";
   return box;
 }
@@ -89,20 +91,22 @@ bool AreaUrlPath(std::string_view dosFolder, std::string& path) {
 
 std::size_t FileRowRoom(const DiskFile* disk, const RowLinks& links) {
   namespace field = searchlight::file_field;
-  constexpr std::size_t kTexts =
-      field::kNameCapacity + field::kDescriptionCapacity + field::kExtended1Capacity + field::kExtended2Capacity;
+  constexpr std::size_t kTexts = field::kNameCapacity + field::kDescriptionCapacity +
+                                 field::kExtended1Capacity + field::kExtended2Capacity;
   // The tags and numbers are well under 512 bytes, the size column 255 at
   // most; the name may be written three times (id, link and text).
-  std::size_t room = 512 + 255 + kTexts * kMaxEscapedByte + 2 * field::kNameCapacity * kMaxEscapedByte;
+  std::size_t room =
+      512 + 255 + kTexts * kMaxEscapedByte + 2 * field::kNameCapacity * kMaxEscapedByte;
   room += 8 * links.linkBase.size() + 3 * links.areaPath.size();
   if (disk != nullptr) room += 3 * disk->boardPath.size();
   return room;
 }
 
-char* PutFileRow(char* at, const searchlight::FileRecord& file, double /*sizeKb*/, const DiskFile* disk,
-                 const RowLinks& links) {
+char* PutFileRow(char* at, const searchlight::FileRecord& file, double /*sizeKb*/,
+                 const DiskFile* disk, const RowLinks& links) {
   // A file the host could not look for is not marked missing: it may be there.
-  at = PutText(at, disk != nullptr && !disk->found && !disk->unknown ? "<tr class=\"missing\"" : "<tr");
+  at = PutText(at,
+               disk != nullptr && !disk->found && !disk->unknown ? "<tr class=\"missing\"" : "<tr");
   if (links.rowIds) {
     at = PutText(at, " id=\"");
     at = PutHtmlCp437(at, file.fileName());
@@ -130,7 +134,9 @@ char* PutFileRow(char* at, const searchlight::FileRecord& file, double /*sizeKb*
   // The exact bytes for sorting and in the title, the size for people.
   const std::int64_t bytes = static_cast<std::int64_t>(file.fileSize()) * 128;
   char digits[24];
-  const std::string_view exact(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, bytes).ptr - digits));
+  const std::string_view exact(
+      digits,
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, bytes).ptr - digits));
   at = PutText(at, "</td><td class=\"c-size\" data-key=\"");
   at = PutText(at, exact);
   at = PutText(at, "\" title=\"");
@@ -172,9 +178,10 @@ std::string TableEnd(std::string_view footLine, bool checkDisk) {
 
 std::string TotalSentence(std::int64_t fileCount, double totalKb) {
   const std::string bytes = ByteNumber(totalKb);
-  return GroupedNumber(static_cast<std::int32_t>(fileCount)) + (fileCount == 1 ? " file, " : " files, ") +
-         "<span class=\"bytes\" data-bytes=\"" + bytes + "\" title=\"" + GroupedDigits(bytes) + " bytes\">" +
-         HumanSize(totalKb * 1024.0) + "</span>";
+  return GroupedNumber(static_cast<std::int32_t>(fileCount)) +
+         (fileCount == 1 ? " file, " : " files, ") + "<span class=\"bytes\" data-bytes=\"" + bytes +
+         "\" title=\"" + GroupedDigits(bytes) + " bytes\">" + HumanSize(totalKb * 1024.0) +
+         "</span>";
 }
 
 std::string ContentsItem(std::string_view href, std::string_view name, std::string_view description,
@@ -201,9 +208,10 @@ std::string IncompleteNotice(const RunStop& stop) {
 
 std::string PassedOverNotice(const std::vector<PassedOverArea>& passedOver) {
   if (passedOver.empty()) return {};
-  std::string notice = "<div class=\"incomplete\" role=\"alert\"><strong>This listing is incomplete: " +
-                       std::to_string(passedOver.size()) +
-                       (passedOver.size() == 1 ? " area" : " areas") + " could not be read.</strong>\n<ul>\n";
+  std::string notice =
+      "<div class=\"incomplete\" role=\"alert\"><strong>This listing is incomplete: " +
+      std::to_string(passedOver.size()) + (passedOver.size() == 1 ? " area" : " areas") +
+      " could not be read.</strong>\n<ul>\n";
   for (const PassedOverArea& area : passedOver) {
     notice += "<li>" + HtmlText(area.name) + ": " + HtmlText(area.message) + "</li>\n";
   }

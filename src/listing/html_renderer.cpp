@@ -18,8 +18,10 @@ namespace {
 
 class HtmlEntryMaker final : public EntryMaker {
  public:
-  HtmlEntryMaker(bool checkDisk, std::string linkBase) : disk_(checkDisk), linkBase_(std::move(linkBase)) {}
-  bool EnterArea(platform::FileSystem& files, const searchlight::DirectoryEntry& directory) override {
+  HtmlEntryMaker(bool checkDisk, std::string linkBase)
+      : disk_(checkDisk), linkBase_(std::move(linkBase)) {}
+  bool EnterArea(platform::FileSystem& files,
+                 const searchlight::DirectoryEntry& directory) override {
     areaHasPath_ = html::AreaUrlPath(directory.path, areaPath_);
     return disk_.EnterArea(files, directory.path);
   }
@@ -49,7 +51,8 @@ class HtmlRenderer final : public ListingRenderer {
 
   void Preamble(const ClockReading& clock) override {
     std::string heading;
-    AppendHtmlText(heading, web_.title.empty() ? html::kDefaultTitle : std::string_view(web_.title));
+    AppendHtmlText(heading,
+                   web_.title.empty() ? html::kDefaultTitle : std::string_view(web_.title));
     std::string page = "<!DOCTYPE html>\n";
     page += html::PageStart(heading + ", " + CompiledDate(clock), "");
     page += "<header>\n<h1>" + heading + "</h1>\n";
@@ -79,8 +82,8 @@ class HtmlRenderer final : public ListingRenderer {
     areaHasPath_ = html::AreaUrlPath(directory.path, areaPath_);
     inDirectory_ = true;
     text_ = "<section class=\"area\" id=\"" + areaId_ + "\">\n<h2 id=\"" + areaId_ +
-            "-name\"><span class=\"area-name\">" + areaName_ + "</span> <span class=\"area-desc\">" +
-            areaDescription_ + "</span></h2>\n";
+            "-name\"><span class=\"area-name\">" + areaName_ +
+            "</span> <span class=\"area-desc\">" + areaDescription_ + "</span></h2>\n";
     text_ += html::TableStart(areaId_ + "-name", disk_.Checks());
     out_.Write(text_);
   }
@@ -111,13 +114,15 @@ class HtmlRenderer final : public ListingRenderer {
   void MessageLine(std::string_view /*line*/) override {}
 
   void AreaPassedOver(const PassedOverArea& area, const ListingTotals& totals) override {
-    if (inDirectory_) CloseArea(totals.area.files, totals.area.kilobytes, " before the area could not be read");
+    if (inDirectory_)
+      CloseArea(totals.area.files, totals.area.kilobytes, " before the area could not be read");
     ListingRenderer::AreaPassedOver(area, totals);
   }
 
   void Incomplete(const RunStop& stop, const ListingTotals& totals) override {
     if (done_) return;
-    if (inDirectory_) CloseArea(totals.area.files, totals.area.kilobytes, " before the listing stopped");
+    if (inDirectory_)
+      CloseArea(totals.area.files, totals.area.kilobytes, " before the listing stopped");
     Finish(html::IncompleteNotice(stop) + html::PassedOverNotice(PassedOver()),
            "Listed before the stop: " +
                html::TotalSentence(totals.listing.files, totals.listing.kilobytes) + ".");
@@ -145,7 +150,8 @@ class HtmlRenderer final : public ListingRenderer {
                "</section>\n");
     // One line an area: the contents grow with the areas, as the list of
     // areas in memory does, never with the files.
-    toc_ += html::ContentsItem("#" + areaId_, areaName_, areaDescription_, html::TotalSentence(fileCount, totalKb));
+    toc_ += html::ContentsItem("#" + areaId_, areaName_, areaDescription_,
+                               html::TotalSentence(fileCount, totalKb));
     inDirectory_ = false;
   }
 

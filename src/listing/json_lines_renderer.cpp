@@ -57,18 +57,19 @@ class JsonLinesRenderer final : public ListingRenderer {
   void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
     const DiskFile* disk = disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr;
     static constexpr std::string_view kOpen = "{\"type\": \"file\", \"area\": ";
-    WriteMade(out_, scratch_, kOpen.size() + area_.size() + 2 + JsonFileFieldsRoom(disk) + 2, [&](char* at) {
-      std::memcpy(at, kOpen.data(), kOpen.size());
-      at += kOpen.size();
-      std::memcpy(at, area_.data(), area_.size());
-      at += area_.size();
-      *at++ = ',';
-      *at++ = ' ';
-      at = PutJsonFileFields(at, file, sizeKb, disk);
-      *at++ = '}';
-      *at++ = '\n';
-      return at;
-    });
+    WriteMade(out_, scratch_, kOpen.size() + area_.size() + 2 + JsonFileFieldsRoom(disk) + 2,
+              [&](char* at) {
+                std::memcpy(at, kOpen.data(), kOpen.size());
+                at += kOpen.size();
+                std::memcpy(at, area_.data(), area_.size());
+                at += area_.size();
+                *at++ = ',';
+                *at++ = ' ';
+                at = PutJsonFileFields(at, file, sizeKb, disk);
+                *at++ = '}';
+                *at++ = '\n';
+                return at;
+              });
   }
 
   void DirectoryTotals(std::int32_t fileCount, double totalKb) override {
@@ -108,7 +109,8 @@ class JsonLinesRenderer final : public ListingRenderer {
 
  private:
   void WriteAreaTotal(std::int64_t count, double totalKb) {
-    text_ = "{\"type\": \"areaTotal\", \"area\": " + area_ + ", \"count\": " + std::to_string(count);
+    text_ =
+        "{\"type\": \"areaTotal\", \"area\": " + area_ + ", \"count\": " + std::to_string(count);
     text_ += ", \"totalKb\": " + KilobyteNumber(totalKb);
     text_ += ", \"totalBytes\": " + ByteNumber(totalKb) + "}\n";
     out_.Write(text_);

@@ -31,7 +31,8 @@ char* PutJsonFile(char* at, const searchlight::FileRecord& file, double sizeKb, 
 class JsonEntryMaker final : public EntryMaker {
  public:
   explicit JsonEntryMaker(bool checkDisk) : disk_(checkDisk) {}
-  bool EnterArea(platform::FileSystem& files, const searchlight::DirectoryEntry& directory) override {
+  bool EnterArea(platform::FileSystem& files,
+                 const searchlight::DirectoryEntry& directory) override {
     return disk_.EnterArea(files, directory.path);
   }
   bool Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) override {
@@ -42,6 +43,7 @@ class JsonEntryMaker final : public EntryMaker {
     out.Commit(WrittenWithin(start, PutJsonFile(start, file, sizeKb, false, disk), room));
     return true;
   }
+
  private:
   DiskFinder disk_;
 };

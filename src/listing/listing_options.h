@@ -14,8 +14,8 @@ struct ListingOptions {
   std::string maxAccessText = "255";  // as typed; read by MaxAccess
   std::string searchText;             // upper case; empty lists every file
   std::string headerFileName = "VORTEL.HDR";
-  bool headerFileNamed = false;       // "!" given: a header that cannot be opened is told
-  std::string outputFileName;         // empty: standard output
+  bool headerFileNamed = false;  // "!" given: a header that cannot be opened is told
+  std::string outputFileName;    // empty: standard output
   bool showExtended = false;
   bool reformatExtended = false;
   bool byDate = false;

@@ -78,20 +78,24 @@ std::string LiveBuild(platform::FileSystem& files, const std::string& siteFolder
   if (const std::size_t at = head.find(link); at != std::string::npos) {
     const std::size_t from = at + link.size();
     const std::size_t slash = head.find('/', from);
-    if (slash != std::string::npos && BuildNumber(std::string_view(head).substr(from, slash - from)) != 0) {
+    if (slash != std::string::npos &&
+        BuildNumber(std::string_view(head).substr(from, slash - from)) != 0) {
       return head.substr(from, slash - from);
     }
   }
   return {};
 }
 
-int MakeBuildFolder(platform::FileSystem& files, const std::string& siteFolder, std::string& build) {
+int MakeBuildFolder(platform::FileSystem& files, const std::string& siteFolder,
+                    std::string& build) {
   std::uint64_t newest = 0;
-  for (const auto& folder : files.FoldersIn(siteFolder)) newest = std::max(newest, BuildNumber(folder.name));
+  for (const auto& folder : files.FoldersIn(siteFolder))
+    newest = std::max(newest, BuildNumber(folder.name));
   int err = 0;
   std::string folder;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    build = std::string(kBuildPrefix) + std::to_string(newest + 1 + static_cast<std::uint64_t>(attempt));
+    build = std::string(kBuildPrefix) +
+            std::to_string(newest + 1 + static_cast<std::uint64_t>(attempt));
     folder.assign(siteFolder).append("/").append(build);
     err = files.MakeFreshFolder(folder);
     if (err == 0) return 0;
@@ -104,8 +108,8 @@ int MakeBuildFolder(platform::FileSystem& files, const std::string& siteFolder, 
 // before and is still reading: so rebuilds one after another never pull a
 // page from under a reader. At most kKeptBuilds of those stay besides, so
 // that rebuilds in a tight loop do not fill the disk.
-void ClearOldBuilds(platform::FileSystem& files, const std::string& siteFolder, const std::string& build,
-                    const std::string& live) {
+void ClearOldBuilds(platform::FileSystem& files, const std::string& siteFolder,
+                    const std::string& build, const std::string& live) {
   std::vector<platform::FileSystem::Folder> builds;
   std::int64_t now = 0;
   for (platform::FileSystem::Folder& folder : files.FoldersIn(siteFolder)) {
@@ -113,9 +117,8 @@ void ClearOldBuilds(platform::FileSystem& files, const std::string& siteFolder, 
     if (folder.name == build) now = folder.modified;
     builds.push_back(std::move(folder));
   }
-  std::sort(builds.begin(), builds.end(), [](const auto& a, const auto& b) {
-    return BuildNumber(a.name) > BuildNumber(b.name);
-  });
+  std::sort(builds.begin(), builds.end(),
+            [](const auto& a, const auto& b) { return BuildNumber(a.name) > BuildNumber(b.name); });
   std::size_t kept = 0;
   std::string folder;
   for (std::size_t i = 1; i < builds.size(); ++i) {

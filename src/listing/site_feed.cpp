@@ -42,11 +42,12 @@ std::string Feed::Entry(std::string_view build, const NewFile& taken) const {
     const std::string_view line = TrimView(stored);
     if (!line.empty()) description += " " + HtmlText(line);
   }
-  const std::string link = std::string(build) + "/" + PageFileName(area.number, area.slug, taken.page) + "#" +
+  const std::string link = std::string(build) + "/" +
+                           PageFileName(area.number, area.slug, taken.page) + "#" +
                            PercentEncodedPath(DecodeCp437(file.fileName()));
-  std::string entry = "<entry>\n<title>" + name + "</title>\n<id>urn:vortel:file:" +
-                      std::to_string(area.number) + ":" + PercentEncodedPath(DecodeCp437(file.fileName())) + ":" +
-                      date + "</id>\n";
+  std::string entry = "<entry>\n<title>" + name +
+                      "</title>\n<id>urn:vortel:file:" + std::to_string(area.number) + ":" +
+                      PercentEncodedPath(DecodeCp437(file.fileName())) + ":" + date + "</id>\n";
   entry += "<updated>" + date + "T00:00:00Z</updated>\n<link href=\"" + link + "\"/>\n";
   entry += "<category term=\"" + area.name + "\"/>\n";
   entry += "<summary type=\"text\">" + name + " in " + area.name + " (" + area.description + "), " +
@@ -55,16 +56,16 @@ std::string Feed::Entry(std::string_view build, const NewFile& taken) const {
   return entry;
 }
 
-std::string Feed::Document(std::string_view build, std::string_view titleHtml, std::string_view idText,
-                           std::string_view updated) {
+std::string Feed::Document(std::string_view build, std::string_view titleHtml,
+                           std::string_view idText, std::string_view updated) {
   std::sort(newest_.begin(), newest_.end(), [](const NewFile& a, const NewFile& b) {
     return a.day != b.day ? a.day > b.day : a.order < b.order;
   });
   const std::string title(titleHtml);
   std::string feed(kFeedMark);
   feed += "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n<title>" + title + ": new files</title>\n";
-  feed += "<id>urn:vortel:new-files:" + PercentEncodedPath(idText) + "</id>\n<updated>" + std::string(updated) +
-          "</updated>\n";
+  feed += "<id>urn:vortel:new-files:" + PercentEncodedPath(idText) + "</id>\n<updated>" +
+          std::string(updated) + "</updated>\n";
   feed += "<link rel=\"alternate\" href=\"" + std::string(kIndexFile) + "\"/>\n";
   feed += "<author><name>" + title + "</name></author>\n";
   for (const NewFile& file : newest_) feed += Entry(build, file);

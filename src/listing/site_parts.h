@@ -19,7 +19,8 @@ namespace vortel::listing::site {
 // The first bytes of every file the site writes: a file that starts
 // otherwise is not the site's and is never replaced.
 inline constexpr std::string_view kPageMark =
-    "<!DOCTYPE html>\n<!-- Made by vortel --site, which replaces it when it makes the site again. -->\n";
+    "<!DOCTYPE html>\n<!-- Made by vortel --site, which replaces it when it makes the site again. "
+    "-->\n";
 inline constexpr std::string_view kStyleMark =
     "/* Made by vortel --site, which replaces it when it makes the site again. */\n";
 inline constexpr std::string_view kScriptMark =
@@ -31,7 +32,8 @@ inline constexpr std::string_view kFeedFile = "new.xml";
 // XML allows no "--" inside a comment.
 inline constexpr std::string_view kFeedMark =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<!-- Made by vortel with its site option, which replaces it when it makes the site again. -->\n";
+    "<!-- Made by vortel with its site option, which replaces it when it makes the site again. "
+    "-->\n";
 
 // A name safe on any file system, whatever the area is called: the area's
 // place in the listing makes it unique, and its name in plain letters and
@@ -48,8 +50,8 @@ std::string LiveBuild(platform::FileSystem& files, const std::string& siteFolder
 int MakeBuildFolder(platform::FileSystem& files, const std::string& siteFolder, std::string& build);
 // Once the new index is in place: the builds no reader can reach any more
 // go, all but build and live.
-void ClearOldBuilds(platform::FileSystem& files, const std::string& siteFolder, const std::string& build,
-                    const std::string& live);
+void ClearOldBuilds(platform::FileSystem& files, const std::string& siteFolder,
+                    const std::string& build, const std::string& live);
 
 // An area of the listing as the feed names it.
 struct FeedArea {
@@ -80,7 +82,7 @@ class Feed {
     std::int32_t day = 0;     // YYYYMMDD with the full year, for the order
     std::uint64_t order = 0;  // its place in the listing: earlier wins a tie
     searchlight::FileRecord record;
-    std::size_t area = 0;     // its place in areas_
+    std::size_t area = 0;  // its place in areas_
     std::int64_t page = 0;
   };
   std::string Entry(std::string_view build, const NewFile& taken) const;

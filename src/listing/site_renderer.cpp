@@ -55,7 +55,8 @@ class SiteRenderer final : public ListingRenderer {
     compiled_ = CompiledOnLine(clock);
     updated_ = IsoDateTime(clock);
     std::string page(kPageMark);
-    page += html::PageStart(title_ + ", " + CompiledDate(clock), build_ + "/" + std::string(kStyleFile));
+    page += html::PageStart(title_ + ", " + CompiledDate(clock),
+                            build_ + "/" + std::string(kStyleFile));
     page += "<header>\n<h1>" + title_ + "</h1>\n";
     page += html::HeadingNotes(compiled_, narrowing_);
     page += "<p class=\"feed\"><a href=\"" + std::string(kFeedFile) +
@@ -224,12 +225,13 @@ class SiteRenderer final : public ListingRenderer {
       tail += " " + Link(PageName(page + 1), "next", "Next page");
       tail += " " + Link(last, "last", "Last page");
     }
-    tail += " <span class=\"here\">Page " + GroupedNumber(static_cast<std::int32_t>(page)) + " of " +
-            GroupedNumber(static_cast<std::int32_t>(pages)) + "</span>";
+    tail += " <span class=\"here\">Page " + GroupedNumber(static_cast<std::int32_t>(page)) +
+            " of " + GroupedNumber(static_cast<std::int32_t>(pages)) + "</span>";
     if (pages > 1) {
       std::string stem = PageName(1);
       stem.resize(stem.size() - 5);  // ".html"
-      tail += " <form class=\"picker\" data-stem=\"" + stem + "\" data-pages=\"" + std::to_string(pages) +
+      tail += " <form class=\"picker\" data-stem=\"" + stem + "\" data-pages=\"" +
+              std::to_string(pages) +
               "\"><label>Go to page <input type=\"number\" name=\"page\" min=\"1\" max=\"" +
               std::to_string(pages) + "\" value=\"" + std::to_string(page) +
               "\"></label> <button type=\"submit\">Go</button></form>";
@@ -291,8 +293,10 @@ class SiteRenderer final : public ListingRenderer {
       std::string tail = PagerTail(page, pageNumber_, last);
       // Written over the blanks the page kept for it: it must not reach the nav's end.
       assert(tail.size() <= TailRoom());
-      const int err = files_.PatchInFolder(folder_, PageName(page), pages_[static_cast<std::size_t>(page - 1)].tailAt, tail);
-      if (err != 0 && mayStop) StopWithRuntimeError(err, "writing the site page " + folder_ + "/" + PageName(page));
+      const int err = files_.PatchInFolder(folder_, PageName(page),
+                                           pages_[static_cast<std::size_t>(page - 1)].tailAt, tail);
+      if (err != 0 && mayStop)
+        StopWithRuntimeError(err, "writing the site page " + folder_ + "/" + PageName(page));
     }
     std::string count = html::TotalSentence(fileCount, totalKb);
     std::string pages;
@@ -301,19 +305,23 @@ class SiteRenderer final : public ListingRenderer {
       pages = "\n<ol class=\"pages\">\n";
       for (std::int64_t page = 1; page <= pageNumber_; ++page) {
         const PageOfArea& of = pages_[static_cast<std::size_t>(page - 1)];
-        pages += "<li>" + Link(build_ + "/" + PageName(page), "", HtmlText(of.first) + " \xE2\x80\x93 " + HtmlText(of.last)) +
+        pages += "<li>" +
+                 Link(build_ + "/" + PageName(page), "",
+                      HtmlText(of.first) + " \xE2\x80\x93 " + HtmlText(of.last)) +
                  "</li>\n";
       }
       pages += "</ol>\n";
     }
-    contents_ += html::ContentsItem(build_ + "/" + PageName(1), areaName_, areaDescription_, count, pages);
+    contents_ +=
+        html::ContentsItem(build_ + "/" + PageName(1), areaName_, areaDescription_, count, pages);
     inArea_ = false;
   }
 
   // The feed beside the index, put in place before it.
   void WriteFeed(bool mayStop) {
-    const std::string feed =
-        feed_.Document(build_, title_, web_.title.empty() ? html::kDefaultTitle : std::string_view(web_.title), updated_);
+    const std::string feed = feed_.Document(
+        build_, title_, web_.title.empty() ? html::kDefaultTitle : std::string_view(web_.title),
+        updated_);
     platform::ListingStream out(files_);
     out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
     int err = out.OpenInFolder(web_.siteFolder, std::string(kFeedFile), kFeedMark, true);
@@ -321,7 +329,10 @@ class SiteRenderer final : public ListingRenderer {
       out.Write(feed);
       err = out.Close();
     }
-    if (err != 0 && mayStop) StopWithRuntimeError(err, "writing the site feed " + web_.siteFolder + "/" + std::string(kFeedFile));
+    if (err != 0 && mayStop) {
+      StopWithRuntimeError(
+          err, "writing the site feed " + web_.siteFolder + "/" + std::string(kFeedFile));
+    }
   }
 
   void FinishIndex(const std::string& notice, const std::string& summary, bool mayStop) {

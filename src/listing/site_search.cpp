@@ -18,7 +18,8 @@ std::uint64_t HashOf(std::string_view word) {
 
 void AppendNumber(std::string& out, std::uint64_t n) {
   char digits[24];
-  out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
+  out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr -
+                                              digits));
 }
 
 // A code page 437 text as a JSON string, decoded and escaped in one pass.
@@ -29,7 +30,8 @@ void AppendText(std::string& out, std::string_view cp437) { AppendJsonCp437(out,
 SiteSearch::SiteSearch(platform::FileSystem& files, std::string folder, std::string_view mark)
     : files_(files), folder_(std::move(folder)), mark_(mark), slots_(1024, 0) {}
 
-void SiteSearch::EnterArea(std::string_view name, std::string_view description, std::string_view pageStem) {
+void SiteSearch::EnterArea(std::string_view name, std::string_view description,
+                           std::string_view pageStem) {
   ++area_;
   areas_ += areas_.empty() ? "[" : ",[";
   AppendText(areas_, name);
@@ -53,8 +55,11 @@ std::uint32_t SiteSearch::Intern(std::string_view word) {
     const auto n = static_cast<std::uint32_t>((slots_[slot] & 0xFFFFFFFFu) - 1);
     if (Text(table_[n]) == word) return n;
   }
-  if (table_.size() >= kMostWords || word.size() > UINT8_MAX || words_.size() + word.size() >= UINT32_MAX) return kNone;
-  table_.push_back({static_cast<std::uint32_t>(words_.size()), static_cast<std::uint8_t>(word.size()), 0});
+  if (table_.size() >= kMostWords || word.size() > UINT8_MAX ||
+      words_.size() + word.size() >= UINT32_MAX)
+    return kNone;
+  table_.push_back(
+      {static_cast<std::uint32_t>(words_.size()), static_cast<std::uint8_t>(word.size()), 0});
   seen_.push_back(0);
   words_.append(word);
   slots_[slot] = tag | table_.size();
@@ -89,7 +94,8 @@ int SiteSearch::Add(const searchlight::FileRecord& file, std::int64_t page) {
   chunk_ += ",\"";
   // The size for people is the pages' own rule, made here once.
   char human[kMaxHumanSize];
-  chunk_.append(human, static_cast<std::size_t>(PutHumanSize(human, static_cast<double>(bytes)) - human));
+  chunk_.append(human,
+                static_cast<std::size_t>(PutHumanSize(human, static_cast<double>(bytes)) - human));
   chunk_ += "\",\"";
   AppendIsoDate(chunk_, file.fileDate());
   chunk_ += "\",";
@@ -109,7 +115,8 @@ int SiteSearch::Add(const searchlight::FileRecord& file, std::int64_t page) {
     const std::uint32_t n = Intern(word);
     if (n == UINT32_MAX || seen_[n] == record + 1) return;
     seen_[n] = record + 1;
-    if (table_[n].count++ < kPostingsPerWord) postings_.push_back(static_cast<std::uint64_t>(n) << 32 | record);
+    if (table_[n].count++ < kPostingsPerWord)
+      postings_.push_back(static_cast<std::uint64_t>(n) << 32 | record);
   };
   ForEachWord(file.fileName(), take);
   ForEachWord(file.description(), take);
@@ -182,10 +189,11 @@ int SiteSearch::Finish() {
     }
   }
   if (int err = flush(); err != 0) return err;
-  std::string manifest = "vortelSearch(\"m\",0,{\"version\":1,\"records\":" + std::to_string(next_) +
-                         ",\"chunk\":" + std::to_string(kRecordsPerChunk) +
-                         ",\"postings\":" + std::to_string(kPostingsPerWord) + ",\"areas\":[" + areas_ +
-                         "],\"shards\":[" + starts + "]});\n";
+  std::string manifest =
+      "vortelSearch(\"m\",0,{\"version\":1,\"records\":" + std::to_string(next_) +
+      ",\"chunk\":" + std::to_string(kRecordsPerChunk) +
+      ",\"postings\":" + std::to_string(kPostingsPerWord) + ",\"areas\":[" + areas_ +
+      "],\"shards\":[" + starts + "]});\n";
   return WriteFile("search.js", manifest);
 }
 

@@ -65,7 +65,7 @@ class SiteSearch {
 
  private:
   struct Word {
-    std::uint32_t at;     // its bytes in words_
+    std::uint32_t at;  // its bytes in words_
     std::uint8_t length;
     std::uint32_t count;  // files that hold it
   };
@@ -84,11 +84,11 @@ class SiteSearch {
   std::string chunk_;       // the records of the chunk being made
   std::string extended_;    // a record's extended lines, joined
   std::size_t inChunk_ = 0;
-  std::string words_;                  // every word's bytes
-  std::vector<Word> table_;            // the words
-  std::vector<std::uint64_t> slots_;   // open addressing: hash's high half | word number + 1
+  std::string words_;                    // every word's bytes
+  std::vector<Word> table_;              // the words
+  std::vector<std::uint64_t> slots_;     // open addressing: hash's high half | word number + 1
   std::vector<std::uint64_t> postings_;  // word number << 32 | record number
-  std::vector<std::uint32_t> seen_;    // per word, the last record that counted it + 1
+  std::vector<std::uint32_t> seen_;      // per word, the last record that counted it + 1
 };
 
 }  // namespace vortel::listing

@@ -124,7 +124,8 @@ class TextEntries {
     char* joined = PutText(joined_, first);
     *joined++ = ' ';
     joined = PutText(joined, second);
-    std::string_view working(joined_, std::min(static_cast<std::size_t>(joined - joined_), kMaxTextLength));
+    std::string_view working(joined_,
+                             std::min(static_cast<std::size_t>(joined - joined_), kMaxTextLength));
     if (working == " ") return;
     static constexpr std::string_view kIndent = "                                      ";
     static_assert(kIndent.size() == 38);
@@ -192,8 +193,8 @@ class TextRenderer final : public ListingRenderer {
 
   void SectionHeader(const searchlight::DirectoryEntry& directory) override {
     out_.WriteLine(CenterText(directory.name, kWidth));
-    std::string banner = {kDarkShade, kDarkShade, kMediumShade, kMediumShade, kLightShade,
-                          kLightShade, ' '};
+    std::string banner = {kDarkShade,  kDarkShade,  kMediumShade, kMediumShade,
+                          kLightShade, kLightShade, ' '};
     banner += directory.description;
     banner += {' ', kLightShade, kLightShade, kMediumShade, kMediumShade, kDarkShade, kDarkShade};
     out_.WriteLine(CenterText(banner, kWidth));
@@ -214,7 +215,8 @@ class TextRenderer final : public ListingRenderer {
   }
 
   void GrandTotal(std::int32_t fileCount, double totalKb) override {
-    out_.WriteLine(TotalsLine({kDoubleRule, kDoubleRule, kTriangle, ' '}, "Listing", fileCount, totalKb));
+    out_.WriteLine(
+        TotalsLine({kDoubleRule, kDoubleRule, kTriangle, ' '}, "Listing", fileCount, totalKb));
     out_.WriteLine("");
     out_.WriteLine("");
     const std::string maker = {'>', kDarkShade, kDarkShade, '>'};

@@ -10,7 +10,6 @@
 namespace vortel::platform {
 namespace {
 
-
 // The jump buffer of the guarded copy this thread runs now, or null. Read
 // and cleared in the signal handler, so it must be lock-free; one a thread,
 // as a fault is taken by the thread that made it, and threads that make
@@ -72,7 +71,8 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
       const std::uintptr_t unit = PageSize();
       // NOLINTNEXTLINE(performance-no-int-to-ptr): the page of a faulting address, as mmap wants it
       void* at = reinterpret_cast<void*>(address / unit * unit);
-      if (::mmap(at, unit, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+      if (::mmap(at, unit, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+          MAP_FAILED) {
         gMappingCuts.fetch_add(1);
         return;
       }
@@ -114,7 +114,9 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
   gCopyGuard.store(&guard);
   const auto first = reinterpret_cast<std::uintptr_t>(from);
   for (std::uintptr_t at = first; at < first + count; at = (at / unit + 1) * unit) {
-    (void)*reinterpret_cast<const volatile unsigned char*>(at);  // NOLINT(performance-no-int-to-ptr): one byte of each page
+    // One byte of each page, read through the guard.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    (void)*reinterpret_cast<const volatile unsigned char*>(at);
   }
   gCopyGuard.store(nullptr);
   return true;
@@ -183,6 +185,5 @@ void UnregisterMapping(const void* base) {
     if (gMappedStart[i].compare_exchange_strong(expected, 0)) gMappedEnd[i].store(0);
   }
 }
-
 
 }  // namespace vortel::platform

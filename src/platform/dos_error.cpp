@@ -12,7 +12,7 @@ struct ErrnoRow {
   int create;  // creating the listing
   int seek;
   int read;
-  int write;   // also a close, which may flush
+  int write;  // also a close, which may flush
 };
 
 // Every errno the host calls are known to give, mapped on purpose. Opens
@@ -47,17 +47,22 @@ constexpr ErrnoRow kErrnoTable[] = {
 };
 
 // Anything else: the general failure of each operation.
-constexpr ErrnoRow kOtherErrno = {0, kAccessDenied, kAccessDenied, kSeekError, kDiskReadError,
-                                  kDiskWriteError};
+constexpr ErrnoRow kOtherErrno = {0,          kAccessDenied,  kAccessDenied,
+                                  kSeekError, kDiskReadError, kDiskWriteError};
 
 int Pick(const ErrnoRow& row, FileOp op) {
   switch (op) {
-    case FileOp::Open: return row.open;
-    case FileOp::Create: return row.create;
-    case FileOp::Seek: return row.seek;
-    case FileOp::Read: return row.read;
+    case FileOp::Open:
+      return row.open;
+    case FileOp::Create:
+      return row.create;
+    case FileOp::Seek:
+      return row.seek;
+    case FileOp::Read:
+      return row.read;
     case FileOp::Write:
-    case FileOp::Close: return row.write;
+    case FileOp::Close:
+      return row.write;
   }
   return kGeneralFailure;
 }

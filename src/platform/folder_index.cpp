@@ -85,7 +85,8 @@ std::uint64_t FolderIndex::FoldedHash(std::string_view name) {
       std::memcpy(&word, data + size - 8, sizeof word);
     } else {
       word = 0;
-      for (std::size_t k = 0; k < size; ++k) word = (word << 8) | static_cast<unsigned char>(data[k]);
+      for (std::size_t k = 0; k < size; ++k)
+        word = (word << 8) | static_cast<unsigned char>(data[k]);
     }
     hash = Mix(hash, UpperWord(word));
   }
@@ -117,7 +118,8 @@ FolderIndex::FolderIndex(const std::string& folder) : folder_(folder) {
     }
     const std::string_view name(entry->d_name);
     // A host's names are at most 255 bytes; the places must fit a slot.
-    if (name.size() > UINT8_MAX || names_.size() + kEntryHead + name.size() >= UINT32_MAX - 1) continue;
+    if (name.size() > UINT8_MAX || names_.size() + kEntryHead + name.size() >= UINT32_MAX - 1)
+      continue;
     char kind = entry->d_type == DT_REG ? 1 : 0;
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       // What a link leads to, as opening the name would find it; a link
@@ -184,7 +186,8 @@ std::uint32_t FolderIndex::EntryFor(std::string_view name) const {
 }
 
 bool FolderIndex::OpenForSizes() {
-  if (folderFd_ < 0) folderFd_ = ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd_ < 0)
+    folderFd_ = ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   return folderFd_ >= 0;
 }
 

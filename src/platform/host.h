@@ -58,7 +58,8 @@ class CatalogueReader {
   [[nodiscard]] virtual int OpenText(const std::string& name, FileHandle& handle) = 0;
   [[nodiscard]] virtual int Seek(FileHandle handle, std::uint64_t position) = 0;
   // Reads up to count bytes; got says how many came (fewer only at the end).
-  [[nodiscard]] virtual int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) = 0;
+  [[nodiscard]] virtual int Read(FileHandle handle, void* buffer, std::size_t count,
+                                 std::size_t& got) = 0;
   // For a file read forward with Read: when the next byte lies in a hole
   // (a sparse file's unwritten run, which reads as NUL bytes), moves on to
   // the next byte written, or to the end, and says true; false, having
@@ -78,8 +79,8 @@ class CatalogueViews {
   // where it has not (the default says kNoPositionalRead), record by record,
   // one seek and one read each, as a host that counts or fails calls expects.
   static constexpr int kNoPositionalRead = -1;
-  [[nodiscard]] virtual int ReadAt(FileHandle /*handle*/, std::uint64_t /*position*/, void* /*buffer*/,
-                                   std::size_t /*count*/, std::size_t& got) {
+  [[nodiscard]] virtual int ReadAt(FileHandle /*handle*/, std::uint64_t /*position*/,
+                                   void* /*buffer*/, std::size_t /*count*/, std::size_t& got) {
     got = 0;
     return kNoPositionalRead;
   }
@@ -92,7 +93,8 @@ class CatalogueViews {
   static constexpr int kNoGather = -2;
   [[nodiscard]] virtual int GatherAt(FileHandle /*handle*/, std::uint64_t /*position*/,
                                      std::size_t /*recordLength*/, std::size_t /*count*/,
-                                     std::size_t /*fieldOffset*/, std::size_t /*fieldSize*/, void* /*out*/) {
+                                     std::size_t /*fieldOffset*/, std::size_t /*fieldSize*/,
+                                     void* /*out*/) {
     return kNoGather;
   }
   // All of an open data file's bytes, read-only, as long as the handle is
@@ -142,7 +144,8 @@ class ListingTarget {
   };
   using PossibleInputs = std::vector<PossibleInput>;
   // By value, so that a host that keeps it can move it in.
-  virtual void ExpectInputs(std::function<PossibleInputs()> /*names*/) {}  // NOLINT(performance-unnecessary-value-param)
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
+  virtual void ExpectInputs(std::function<PossibleInputs()> /*names*/) {}
 
   // Whether a listing handle writes beside its target and puts it in
   // place only at Close; Abandon closes it without doing so, and the
@@ -193,8 +196,9 @@ class SiteFolder {
   virtual std::vector<Folder> FoldersIn(const std::string& /*path*/) { return {}; }
   // A host without it leaves the pages as first written: whole, without
   // what only their end could tell.
-  [[nodiscard]] virtual int PatchInFolder(const std::string& /*folder*/, const std::string& /*name*/,
-                                          std::uint64_t /*offset*/, std::string_view /*bytes*/) {
+  [[nodiscard]] virtual int PatchInFolder(const std::string& /*folder*/,
+                                          const std::string& /*name*/, std::uint64_t /*offset*/,
+                                          std::string_view /*bytes*/) {
     return 0;
   }
   virtual void RemoveMarkedFolder(const std::string& /*path*/,
@@ -217,8 +221,8 @@ class NameFinder {
   // FindFile of folder and fileName joined, for a listing's files: scratch
   // holds the joined name where it is made. Unknown when the host could not
   // look; TakeLookupFailures then says why.
-  virtual OnDisk FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
-                            std::string& boardPath) {
+  virtual OnDisk FindFileIn(std::string_view folder, std::string_view fileName,
+                            std::string& scratch, std::string& boardPath) {
     scratch.assign(folder);
     scratch.append(fileName);
     return FindFile(scratch, boardPath) ? OnDisk::Yes : OnDisk::No;
@@ -283,19 +287,20 @@ class FileSystem : public CatalogueReader,
 
 // The host's own answers stand in place of a DOS error, which is positive:
 // each is a negative number of its own, so that one is never read as another.
-static_assert(FileSystem::kNoPositionalRead < 0 && FileSystem::kNoGather < 0 && FileSystem::kNoMapping < 0 &&
-              FileSystem::kOverwritesInput < 0);
+static_assert(FileSystem::kNoPositionalRead < 0 && FileSystem::kNoGather < 0 &&
+              FileSystem::kNoMapping < 0 && FileSystem::kOverwritesInput < 0);
 static_assert(FileSystem::kNoPositionalRead != FileSystem::kNoGather &&
               FileSystem::kNoPositionalRead != FileSystem::kNoMapping &&
               FileSystem::kNoPositionalRead != FileSystem::kOverwritesInput &&
-              FileSystem::kNoGather != FileSystem::kNoMapping && FileSystem::kNoGather != FileSystem::kOverwritesInput &&
+              FileSystem::kNoGather != FileSystem::kNoMapping &&
+              FileSystem::kNoGather != FileSystem::kOverwritesInput &&
               FileSystem::kNoMapping != FileSystem::kOverwritesInput);
 
 // Stops the run when an open answered kOverwritesInput.
 inline void StopOnListingClash(ListingTarget& files, int err) {
   if (err == ListingTarget::kOverwritesInput) {
-    StopWithConsoleMessage(std::string(settings::kHostPrefix) + "the listing would overwrite " + files.ClashingInput() +
-                           ", which this run reads");
+    StopWithConsoleMessage(std::string(settings::kHostPrefix) + "the listing would overwrite " +
+                           files.ClashingInput() + ", which this run reads");
   }
 }
 
@@ -359,7 +364,8 @@ bool StandardStreamWasClosed(int descriptor);
 std::unique_ptr<FileSystem> MakePosixFileSystem();
 // The same with the environment given (VORTEL_DRIVE_<letter>, LC_ALL,
 // LC_CTYPE, LANG) instead of read from the process.
-std::unique_ptr<FileSystem> MakePosixFileSystem(const std::map<std::string, std::string>& environment);
+std::unique_ptr<FileSystem> MakePosixFileSystem(
+    const std::map<std::string, std::string>& environment);
 std::unique_ptr<Clock> MakeSystemClock();
 std::unique_ptr<Console> MakePosixConsole();
 // Whether the heap has room for a run to start: false when memory was

@@ -66,8 +66,7 @@ int MappedGather::Gather(int fd, std::uint64_t position, std::size_t recordLengt
     start_ = start;
     length_ = static_cast<std::size_t>(stop - start);
   }
-  if (!GatherFromMapping(base_ + (first - start_), recordLength, count, fieldSize,
-                         out)) {
+  if (!GatherFromMapping(base_ + (first - start_), recordLength, count, fieldSize, out)) {
     // The file changed under the mapping: map afresh next time.
     Unmap();
     return kDiskReadError;

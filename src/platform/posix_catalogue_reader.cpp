@@ -113,7 +113,8 @@ int PosixFileSystem::Close(FileHandle handle) {
   return kNoError;
 }
 
-int PosixFileSystem::OpenDosName(const std::string& name, const std::string& runName, FileHandle& handle) {
+int PosixFileSystem::OpenDosName(const std::string& name, const std::string& runName,
+                                 FileHandle& handle) {
   HostName host = Resolve(name);
   if (host.unmappedDrive != 0) {
     handle = kNoFile;
@@ -124,7 +125,8 @@ int PosixFileSystem::OpenDosName(const std::string& name, const std::string& run
 
 // Opens path, the input the run calls name, and keeps its identity; an
 // input that is the listing's target is not opened.
-int PosixFileSystem::OpenInput(const std::string& path, const std::string& name, FileHandle& handle) {
+int PosixFileSystem::OpenInput(const std::string& path, const std::string& name,
+                               FileHandle& handle) {
   Identity identity;
   if (int err = OpenRegularForReading(path, handle, identity); err != 0) return err;
   if (IsTarget(identity)) {

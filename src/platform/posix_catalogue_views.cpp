@@ -24,8 +24,8 @@ PosixFileSystem::~PosixFileSystem() {
   for (auto& [fd, mapping] : mappings_) Unmap(mapping);
 }
 
-int PosixFileSystem::ReadAt(FileHandle handle, std::uint64_t position, void* buffer, std::size_t count,
-                            std::size_t& got) {
+int PosixFileSystem::ReadAt(FileHandle handle, std::uint64_t position, void* buffer,
+                            std::size_t count, std::size_t& got) {
   return ReadFully(buffer, count, got,
                    [handle, position](unsigned char* to, std::size_t want, std::size_t done) {
                      return ::pread(handle, to, want,
@@ -68,9 +68,9 @@ void PosixFileSystem::AdviseData(FileHandle handle, Access access) {
   // sparse or huge file whose tree reaches few of them are far apart, and
   // reading ahead of each would fill memory with pages no walk reads.
   struct stat st;
-  const bool dense = ::fstat(handle, &st) == 0 &&
-                     static_cast<std::uint64_t>(st.st_blocks) * 512 + PageSize() >=
-                         static_cast<std::uint64_t>(it->second.length);
+  const bool dense =
+      ::fstat(handle, &st) == 0 && static_cast<std::uint64_t>(st.st_blocks) * 512 + PageSize() >=
+                                       static_cast<std::uint64_t>(it->second.length);
   const int advice = access == Access::Forward && dense ? MADV_SEQUENTIAL
                      : access == Access::Whole          ? MADV_WILLNEED
                                                         : MADV_RANDOM;
@@ -80,7 +80,8 @@ void PosixFileSystem::AdviseData(FileHandle handle, Access access) {
   // once rather than fault by fault (where the kernel can; else faults),
   // and not without bound.
   if ((access == Access::Forward || access == Access::Backward) && dense) {
-    StartFilling(it->second, std::min(it->second.length, kMostPopulated), access == Access::Backward);
+    StartFilling(it->second, std::min(it->second.length, kMostPopulated),
+                 access == Access::Backward);
   }
 #endif
 }
@@ -101,15 +102,16 @@ void PosixFileSystem::StartFilling(Mapping& mapping, std::size_t length, bool ba
     filler->thread = std::thread([base, length, whole, backwards, stop] {
       constexpr std::size_t kBlock = std::size_t{8} << 20;  // a multiple of any page size
       if (!backwards) {
-        for (std::size_t at = 0; at < length && !stop->load(std::memory_order_relaxed); at += kBlock) {
+        for (std::size_t at = 0; at < length && !stop->load(std::memory_order_relaxed);
+             at += kBlock) {
           if (::madvise(base + at, std::min(kBlock, length - at), MADV_POPULATE_READ) != 0) return;
         }
         return;
       }
       // Blocks on the same boundaries, from the one that holds the end.
       const std::size_t first = (whole - length) / kBlock * kBlock;
-      for (std::size_t at = (whole - 1) / kBlock * kBlock;
-           !stop->load(std::memory_order_relaxed); at -= kBlock) {
+      for (std::size_t at = (whole - 1) / kBlock * kBlock; !stop->load(std::memory_order_relaxed);
+           at -= kBlock) {
         if (::madvise(base + at, std::min(kBlock, whole - at), MADV_POPULATE_READ) != 0) return;
         if (at <= first) return;
       }
@@ -117,7 +119,8 @@ void PosixFileSystem::StartFilling(Mapping& mapping, std::size_t length, bool ba
   } catch (const std::system_error&) {
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     // No thread: the tables are filled before the walk.
-    ::madvise(static_cast<char*>(mapping.base) + (backwards ? (mapping.length - length) / PageSize() * PageSize() : 0),
+    ::madvise(static_cast<char*>(mapping.base) +
+                  (backwards ? (mapping.length - length) / PageSize() * PageSize() : 0),
               length, MADV_POPULATE_READ);
     return;
   }

@@ -73,7 +73,9 @@ class PosixFileSystem final : public FileSystem {
   // may read: nothing is made or emptied before.
   int CreateListing(const std::string& name, FileHandle& handle) override;
   std::string ClashingInput() override { return clash_; }
-  void ExpectInputs(std::function<PossibleInputs()> names) override { possibleInputs_ = std::move(names); }
+  void ExpectInputs(std::function<PossibleInputs()> names) override {
+    possibleInputs_ = std::move(names);
+  }
   bool ReplacesAtClose(FileHandle handle) override { return replacements_.count(handle) != 0; }
   void Abandon(FileHandle handle) override;
   int Write(FileHandle handle, const void* data, std::size_t count) override;
@@ -91,7 +93,8 @@ class PosixFileSystem final : public FileSystem {
   std::vector<Folder> FoldersIn(const std::string& path) override;
   int PatchInFolder(const std::string& folder, const std::string& name, std::uint64_t offset,
                     std::string_view bytes) override;
-  void RemoveMarkedFolder(const std::string& path, const std::vector<std::string_view>& marks) override;
+  void RemoveMarkedFolder(const std::string& path,
+                          const std::vector<std::string_view>& marks) override;
 
   // NameFinder (posix_name_finder.cpp).
   // Each folder asked about is read once, into an index that every later
@@ -103,7 +106,9 @@ class PosixFileSystem final : public FileSystem {
   // back just after they were stored.
   OnDisk FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
                     std::string& boardPath) override;
-  std::vector<std::string> TakeLookupFailures() override { return std::exchange(lookupFailures_, {}); }
+  std::vector<std::string> TakeLookupFailures() override {
+    return std::exchange(lookupFailures_, {});
+  }
   const FolderFinder* FinderFor(std::string_view folder) override;
   FolderIndex* IndexFor(std::string_view folder) override;
   bool NamesAreUtf8() override { return utf8Locale_; }
@@ -141,8 +146,8 @@ class PosixFileSystem final : public FileSystem {
     std::thread thread;             // the thread filling the tables
   };
   struct Mapping {
-    void* base = nullptr;             // where the file is mapped
-    std::size_t length = 0;           // how many bytes are mapped
+    void* base = nullptr;            // where the file is mapped
+    std::size_t length = 0;          // how many bytes are mapped
     std::unique_ptr<Filler> filler;  // the thread filling it, if any
   };
 
@@ -229,12 +234,12 @@ class PosixFileSystem final : public FileSystem {
   MappedGather gather_;                           // the mappings GatherAt reads links through
   std::map<FileHandle, Mapping> mappings_;        // each mapped data file's mapping
   std::map<std::string, IndexedFolder> folders_;  // every folder asked about, by DOS folder
-  std::vector<std::string> lookupFailures_;       // folders not read since the last TakeLookupFailures
-  std::string lastDosFolder_;                     // the DOS folder asked about last
-  const IndexedFolder* lastFolder_ = nullptr;     // and its index
-  bool utf8Locale_;                               // names and terminals are UTF-8
-  char unmappedDrive_ = 0;  // the first drive a name needed and had no folder
-  bool noteTaken_ = false;  // whether the note of that drive was given
+  std::vector<std::string> lookupFailures_;    // folders not read since the last TakeLookupFailures
+  std::string lastDosFolder_;                  // the DOS folder asked about last
+  const IndexedFolder* lastFolder_ = nullptr;  // and its index
+  bool utf8Locale_;                            // names and terminals are UTF-8
+  char unmappedDrive_ = 0;                     // the first drive a name needed and had no folder
+  bool noteTaken_ = false;                     // whether the note of that drive was given
 
   // Every input opened, with the name the run gave it, and the file the
   // listing goes to once it is known: the listing never overwrites an input.
@@ -243,10 +248,11 @@ class PosixFileSystem final : public FileSystem {
   std::function<PossibleInputs()> possibleInputs_;        // the run's inputs to come, until loaded
   std::vector<std::pair<Identity, std::string>> possible_;   // those inputs that exist
   std::vector<std::pair<std::string, std::string>> absent_;  // where, and the name
-  std::string clash_;     // the input the last clash named
-  bool clashed_ = false;  // after a clash nothing more reaches a listing
+  std::string clash_;                                        // the input the last clash named
+  bool clashed_ = false;           // after a clash nothing more reaches a listing
   std::set<FileHandle> listings_;  // handles open on a listing or a replaced page
-  std::map<FileHandle, std::unique_ptr<ReplacedFile>> replacements_;  // those written beside their target
+  std::map<FileHandle, std::unique_ptr<ReplacedFile>>
+      replacements_;  // those written beside their target
   // The host path each listing or page is written to, for the words of a
   // failed write.
   std::map<FileHandle, std::string> listingPaths_;

@@ -107,7 +107,8 @@ class PosixConsole final : public Console {
   // Whether all of it was written.
   bool Show(int fd, std::string_view text) {
     if (::isatty(fd) != 1) return WriteAll(fd, text);
-    TerminalText shown(TerminalForm{.utf8 = utf8Locale_, .utf8Terminal = utf8Locale_, .lineFeedAlone = true});
+    TerminalText shown(
+        TerminalForm{.utf8 = utf8Locale_, .utf8Terminal = utf8Locale_, .lineFeedAlone = true});
     bool written = true;
     auto sink = [fd, &written](const char* bytes, std::size_t count) {
       if (!WriteAll(fd, std::string_view(bytes, count))) written = false;

@@ -86,7 +86,9 @@ std::string PosixFileSystem::Where(const std::string& path) {
 int PosixFileSystem::TakeAbsentPlace(const std::string& path) {
   const std::string where = Where(path);
   if (where.empty()) return kNoError;
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
   const std::size_t fileAt = where.find_last_of('/') + 1;
   for (const auto& [place, name] : absent_) {
     if (place.size() == where.size() && place.compare(0, fileAt, where, 0, fileAt) == 0 &&

@@ -15,14 +15,15 @@
 namespace vortel::platform::posix {
 
 PosixFileSystem::PosixFileSystem(const Environment& environment)
-                                 : names_(environment, CurrentFolder()),
-                                 utf8Locale_(LocaleUsesUtf8(Value(environment, "LC_ALL"), Value(environment, "LC_CTYPE"),
+    : names_(environment, CurrentFolder()),
+      utf8Locale_(LocaleUsesUtf8(Value(environment, "LC_ALL"), Value(environment, "LC_CTYPE"),
                                  Value(environment, "LANG"))) {
   InstallBusGuard();
   // A run-time error report goes to standard output wherever the listing
   // goes: a file there is written by the run whatever is asked for.
   struct stat out;
-  if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode)) targets_.push_back(IdentityOf(out));
+  if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode))
+    targets_.push_back(IdentityOf(out));
 }
 
 // A named listing that is or will be a regular file is written beside
@@ -106,7 +107,8 @@ int PosixFileSystem::Write(FileHandle handle, const void* data, std::size_t coun
     ssize_t n = ::write(handle, in + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Failed(DosErrorFromErrno(errno, FileOp::Write), CreateFailureWords(PathOf(handle), errno));
+      return Failed(DosErrorFromErrno(errno, FileOp::Write),
+                    CreateFailureWords(PathOf(handle), errno));
     }
     if (n == 0) return kDiskWriteError;
     done += static_cast<std::size_t>(n);

@@ -17,14 +17,18 @@ FolderFinder::Answer PosixFileSystem::IndexedFolder::Find(std::string_view fileN
     return Answer::AskTheHost;
   }
   switch (Look(fileName, boardPath)) {
-    case OnDisk::Yes: return Answer::Found;
-    case OnDisk::No: return Answer::NotFound;
-    case OnDisk::Unknown: return Answer::Unknown;
+    case OnDisk::Yes:
+      return Answer::Found;
+    case OnDisk::No:
+      return Answer::NotFound;
+    case OnDisk::Unknown:
+      return Answer::Unknown;
   }
   return Answer::Unknown;
 }
 
-OnDisk PosixFileSystem::IndexedFolder::Look(std::string_view fileName, std::string& boardPath) const {
+OnDisk PosixFileSystem::IndexedFolder::Look(std::string_view fileName,
+                                            std::string& boardPath) const {
   boardPath.clear();
   std::string_view hostName;
   const OnDisk answer = index->Look(fileName, hostName);
@@ -46,8 +50,8 @@ bool PosixFileSystem::FindFile(const std::string& name, std::string& boardPath) 
 
 // A name in the folder asked about last is looked up where it lies, with
 // no joined name made per file (bench/README.md, "Kept out of the code").
-OnDisk PosixFileSystem::FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
-                                   std::string& boardPath) {
+OnDisk PosixFileSystem::FindFileIn(std::string_view folder, std::string_view fileName,
+                                   std::string& scratch, std::string& boardPath) {
   if (lastFolder_ != nullptr && lastFolder_->index != nullptr && !folder.empty() &&
       (folder.back() == '\\' || folder.back() == '/') && folder == lastDosFolder_ &&
       PlainName(fileName)) {
@@ -108,7 +112,8 @@ OnDisk PosixFileSystem::Look(const std::string& name, std::string& boardPath) {
 // folder, or a name that names no file), and where the file's own name
 // starts in it. The folder asked about last is kept at hand: a listing
 // asks about the files of one area after another.
-const PosixFileSystem::IndexedFolder* PosixFileSystem::FolderOf(const std::string& name, std::size_t& fileAt) {
+const PosixFileSystem::IndexedFolder* PosixFileSystem::FolderOf(const std::string& name,
+                                                                std::size_t& fileAt) {
   // One pass for the last separator and for a NUL, which names nothing.
   fileAt = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -156,7 +161,8 @@ const PosixFileSystem::IndexedFolder& PosixFileSystem::FolderFor(const std::stri
     folder.isBelow = !probe.empty();
     if (folder.isBelow) folder.below = probe.substr(0, probe.size() - 1);
     if (const int err = folder.index->error(); err != 0) {
-      lookupFailures_.push_back("cannot read the folder " + (path.empty() ? std::string(".") : path) + " (" +
+      lookupFailures_.push_back("cannot read the folder " +
+                                (path.empty() ? std::string(".") : path) + " (" +
                                 std::strerror(err) + "): whether its files are on disk is unknown");
     }
   }

@@ -16,8 +16,8 @@
 
 namespace vortel::platform::posix {
 
-int PosixFileSystem::CreateInFolder(const std::string& folder, const std::string& name, std::string_view mark,
-                                    FileHandle& handle) {
+int PosixFileSystem::CreateInFolder(const std::string& folder, const std::string& name,
+                                    std::string_view mark, FileHandle& handle) {
   handle = kNoFile;
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') {
     return kAccessDenied;
@@ -63,8 +63,8 @@ int PosixFileSystem::CreateInFolder(const std::string& folder, const std::string
   return kNoError;
 }
 
-int PosixFileSystem::ReplaceInFolder(const std::string& folder, const std::string& name, std::string_view mark,
-                                     FileHandle& handle) {
+int PosixFileSystem::ReplaceInFolder(const std::string& folder, const std::string& name,
+                                     std::string_view mark, FileHandle& handle) {
   handle = kNoFile;
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return kAccessDenied;
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -120,7 +120,8 @@ std::vector<PosixFileSystem::Folder> PosixFileSystem::FoldersIn(const std::strin
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
     struct stat st;
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode)) {
       names.push_back({std::string(name), static_cast<std::int64_t>(st.st_mtime)});
     }
   }
@@ -128,8 +129,8 @@ std::vector<PosixFileSystem::Folder> PosixFileSystem::FoldersIn(const std::strin
   return names;
 }
 
-int PosixFileSystem::PatchInFolder(const std::string& folder, const std::string& name, std::uint64_t offset,
-                                   std::string_view bytes) {
+int PosixFileSystem::PatchInFolder(const std::string& folder, const std::string& name,
+                                   std::uint64_t offset, std::string_view bytes) {
   int fd;
   do {
     fd = ::open(InFolder(folder, name).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
@@ -138,8 +139,8 @@ int PosixFileSystem::PatchInFolder(const std::string& folder, const std::string&
   std::size_t done = 0;
   int err = kNoError;
   while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                               static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       err = DosErrorFromErrno(n < 0 ? errno : ENOSPC, FileOp::Write);
@@ -147,11 +148,13 @@ int PosixFileSystem::PatchInFolder(const std::string& folder, const std::string&
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0 && errno != EINTR && err == kNoError) err = DosErrorFromErrno(errno, FileOp::Close);
+  if (::close(fd) != 0 && errno != EINTR && err == kNoError)
+    err = DosErrorFromErrno(errno, FileOp::Close);
   return err;
 }
 
-void PosixFileSystem::RemoveMarkedFolder(const std::string& path, const std::vector<std::string_view>& marks) {
+void PosixFileSystem::RemoveMarkedFolder(const std::string& path,
+                                         const std::vector<std::string_view>& marks) {
   int dirFd;
   do {
     dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -185,9 +188,10 @@ void PosixFileSystem::RemoveMarkedFolder(const std::string& path, const std::vec
 std::string PosixFileSystem::HeadOf(int fd, std::size_t max) {
   std::string head(max, '\0');
   std::size_t got = 0;
-  if (ReadFully(head.data(), head.size(), got, [fd](unsigned char* to, std::size_t want, std::size_t done) {
-        return ::pread(fd, to, want, static_cast<off_t>(done));
-      }) != kNoError) {
+  if (ReadFully(head.data(), head.size(), got,
+                [fd](unsigned char* to, std::size_t want, std::size_t done) {
+                  return ::pread(fd, to, want, static_cast<off_t>(done));
+                }) != kNoError) {
     got = 0;
   }
   head.resize(got);

@@ -26,16 +26,22 @@ std::string AsTyped(const std::string& path) {
 std::string CreateFailureWords(const std::string& fullPath, int err) {
   const std::string path = AsTyped(fullPath);
   switch (err) {
-    case ENOENT: return FolderOf(path) + ": no such folder";
-    case ENOTDIR: return FolderOf(path) + ": a part of it is not a folder";
-    case EISDIR: return path + ": a folder, not a file; name a file";
+    case ENOENT:
+      return FolderOf(path) + ": no such folder";
+    case ENOTDIR:
+      return FolderOf(path) + ": a part of it is not a folder";
+    case EISDIR:
+      return path + ": a folder, not a file; name a file";
     case EACCES:
     case EPERM:
-      return path + ": " + std::strerror(err) + "; check who may write to it and to " + FolderOf(path);
+      return path + ": " + std::strerror(err) + "; check who may write to it and to " +
+             FolderOf(path);
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return path + ": " + std::strerror(err) + "; make room and run again";
-    default: return path + ": " + std::strerror(err);
+    case EFBIG:
+      return path + ": " + std::strerror(err) + "; make room and run again";
+    default:
+      return path + ": " + std::strerror(err);
   }
 }
 

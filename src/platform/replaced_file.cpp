@@ -88,9 +88,9 @@ std::string Suffix() {
   static std::uint64_t counter = 0;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^
-                    (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-                    (static_cast<std::uint64_t>(::getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15u);
+  std::uint64_t x =
+      static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+      (static_cast<std::uint64_t>(::getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15u);
   x ^= x >> 30;
   x *= 0xBF58476D1CE4E5B9u;
   x ^= x >> 27;
@@ -185,7 +185,8 @@ int ReplacedFile::Begin(const std::string& target, bool keepMode, mode_t mode) {
     for (int i = 0; i < kSlots; ++i) {
       if (gSlots[i].live) continue;
       std::memcpy(gSlots[i].name, temporary.c_str(), temporary.size() + 1);
-      std::atomic_signal_fence(std::memory_order_release);  // the name before the handler may see it live
+      std::atomic_signal_fence(
+          std::memory_order_release);  // the name before the handler may see it live
       gSlots[i].live = 1;
       slot_ = i;
       break;

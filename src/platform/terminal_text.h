@@ -25,10 +25,12 @@ namespace vortel::platform {
 enum class DocumentSyntax : unsigned char { Text, Json, Html };
 
 struct TerminalForm {
-  bool utf8 = false;           // the text goes out in UTF-8 (glyphs too)
-  bool utf8Terminal = false;   // the terminal decodes UTF-8: bytes 0x80 to 0x9F are no commands to it
-  bool cp437Letters = false;   // bytes from 0x80 up are shown as their code page 437 letters in UTF-8
-  bool utf8Text = false;       // the bytes are UTF-8 already: its characters pass, but the C1 controls
+  bool utf8 = false;  // the text goes out in UTF-8 (glyphs too)
+  bool utf8Terminal =
+      false;  // the terminal decodes UTF-8: bytes 0x80 to 0x9F are no commands to it
+  bool cp437Letters =
+      false;              // bytes from 0x80 up are shown as their code page 437 letters in UTF-8
+  bool utf8Text = false;  // the bytes are UTF-8 already: its characters pass, but the C1 controls
   bool lineFeedAlone = false;  // a line feed by itself ends a line as well as CR LF does
   bool asciiOnly = false;      // nothing from 0x80 up is sent: "?" stands for it
   DocumentSyntax syntax = DocumentSyntax::Text;  // how utf8Text writes what may not go raw
@@ -126,7 +128,8 @@ class TerminalText {
   void PutCharacter() {
     const auto lead = static_cast<unsigned char>(held_[0]);
     std::uint32_t code = lead & (heldCount_ == 2 ? 0x1Fu : heldCount_ == 3 ? 0x0Fu : 0x07u);
-    for (std::size_t i = 1; i < heldCount_; ++i) code = (code << 6) | (static_cast<unsigned char>(held_[i]) & 0x3Fu);
+    for (std::size_t i = 1; i < heldCount_; ++i)
+      code = (code << 6) | (static_cast<unsigned char>(held_[i]) & 0x3Fu);
     const std::size_t count = heldCount_;
     heldCount_ = 0;
     if (form_.utf8Terminal && !form_.asciiOnly && (code < 0x80 || code > 0x9F)) {
@@ -143,8 +146,12 @@ class TerminalText {
           PutJsonEscape(code);
         }
         break;
-      case DocumentSyntax::Html: PutHtmlReference(code); break;
-      case DocumentSyntax::Text: Put("?"); break;
+      case DocumentSyntax::Html:
+        PutHtmlReference(code);
+        break;
+      case DocumentSyntax::Text:
+        Put("?");
+        break;
     }
   }
   // The bytes of a sequence cut short, one "?" each.
@@ -155,7 +162,11 @@ class TerminalText {
   }
   static constexpr char kHex[] = "0123456789abcdef";
   void PutJsonEscape(std::uint32_t unit) {
-    const char escape[6] = {'\\', 'u', kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15], kHex[(unit >> 4) & 15],
+    const char escape[6] = {'\\',
+                            'u',
+                            kHex[(unit >> 12) & 15],
+                            kHex[(unit >> 8) & 15],
+                            kHex[(unit >> 4) & 15],
                             kHex[unit & 15]};
     Put(std::string_view(escape, sizeof escape));
   }

@@ -64,7 +64,8 @@ bool ForEachLine(FileSystem& files, const std::string& name, const std::string& 
   std::string line;
   bool atEnd = false;
   do {
-    if (int err = text.ReadLine(line, atEnd); err != 0) StopWithRuntimeError(err, "reading " + place);
+    if (int err = text.ReadLine(line, atEnd); err != 0)
+      StopWithRuntimeError(err, "reading " + place);
     each(line);
   } while (!atEnd);
   if (int err = text.Close(); err != 0) StopWithRuntimeError(err, "closing " + place);

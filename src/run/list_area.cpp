@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "listing/html_parts.h"
-#include "run/options.h"
-#include "run/run_context.h"
 #include "platform/mapped_gather.h"
 #include "platform/quiet_thread.h"
-#include "run/run_steps.h"
+#include "run/options.h"
 #include "run/piece_walkers.h"
+#include "run/run_context.h"
+#include "run/run_steps.h"
 #include "searchlight/file_catalogue.h"
 #include "support/text.h"
 
@@ -32,7 +32,8 @@ class AreaWalk {
       : ctx_(ctx),
         entry_(entry),
         search_(ctx.options.searchText),
-        rules_{ctx.options.byDate ? searchlight::ListingOrder::ByDate : searchlight::ListingOrder::ByName,
+        rules_{ctx.options.byDate ? searchlight::ListingOrder::ByDate
+                                  : searchlight::ListingOrder::ByName,
                MakeDateCutoff(ctx), &search_} {}
 
   void List(const std::string& catalogueFileName) {
@@ -85,10 +86,13 @@ class AreaWalk {
     // much larger than asked for, after a short way, has the area walked as
     // one too.
     if (subtrees * 2 < (std::size_t{1} << depth)) {
-      if (searchlight::RunsRight(records, root_.treeRoot())) return ListRightChainInRuns(records, *walkers);
-      return searchlight::HoldsLeftChain(records, root_.treeRoot()) && ListLeftChainInRuns(records, *walkers);
+      if (searchlight::RunsRight(records, root_.treeRoot()))
+        return ListRightChainInRuns(records, *walkers);
+      return searchlight::HoldsLeftChain(records, root_.treeRoot()) &&
+             ListLeftChainInRuns(records, *walkers);
     }
-    if (!walkers->Begin(ctx_.host.files, entry_, records, rules_, 8 * want.pieceRecords)) return false;
+    if (!walkers->Begin(ctx_.host.files, entry_, records, rules_, 8 * want.pieceRecords))
+      return false;
     ListPieces(*walkers, [&](std::uint64_t& listed) {
       std::size_t given = 0;  // the pieces looked at for a subtree to give
       for (const searchlight::TreePiece& piece : pieces) {
@@ -164,10 +168,12 @@ class AreaWalk {
       bool ended = false;
       std::int64_t n = first;
       while (!ended && n <= last) {
-        while (run.size() < want.pieceRecords && n <= last) run.push_back(static_cast<std::int32_t>(n++));
+        while (run.size() < want.pieceRecords && n <= last)
+          run.push_back(static_cast<std::int32_t>(n++));
         if (walkers.Full() && !TakeOldestRun(walkers, listed, ended)) return false;
         if (ended) break;
-        walkers.GiveRun(run, PieceWalkers::RunOrder::NameRight, n <= last ? static_cast<std::int32_t>(n) : 0);
+        walkers.GiveRun(run, PieceWalkers::RunOrder::NameRight,
+                        n <= last ? static_cast<std::int32_t>(n) : 0);
       }
       while (!ended && walkers.Out()) {
         if (!TakeOldestRun(walkers, listed, ended)) return false;
@@ -188,7 +194,8 @@ class AreaWalk {
     ListPieces(walkers, [&](std::uint64_t& listed) {
       std::vector<std::int32_t> run;
       for (std::int64_t n = 1; n <= root;) {
-        while (run.size() < want.pieceRecords && n <= root) run.push_back(static_cast<std::int32_t>(n++));
+        while (run.size() < want.pieceRecords && n <= root)
+          run.push_back(static_cast<std::int32_t>(n++));
         if (walkers.Full() && !TakeOldest(walkers, listed)) return false;
         walkers.GiveRun(run, PieceWalkers::RunOrder::Name);
       }
@@ -252,7 +259,8 @@ class AreaWalk {
         if (run.empty()) break;
         if (walkers->Full() && !TakeOldestRun(*walkers, listed, ended)) return false;
         if (ended) break;
-        walkers->GiveRun(run, back ? PieceWalkers::RunOrder::DateBack : PieceWalkers::RunOrder::Date,
+        walkers->GiveRun(run,
+                         back ? PieceWalkers::RunOrder::DateBack : PieceWalkers::RunOrder::Date,
                          n > 0 ? n : 0);
       }
       while (!ended && walkers->Out()) {
@@ -307,7 +315,8 @@ class AreaWalk {
   // Files listed, added to the area's totals and the listing's.
   void Count(std::uint32_t files, double sizeKb) {
     listing::ListingTotals& totals = ctx_.totals;
-    totals.area.files = static_cast<std::int32_t>(static_cast<std::uint32_t>(totals.area.files) + files);
+    totals.area.files =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(totals.area.files) + files);
     totals.area.kilobytes += sizeKb;
     totals.listing.files =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(totals.listing.files) + files);
@@ -380,9 +389,11 @@ void WriteGrandTotal(RunContext& ctx) {
   int err = ctx.listing.Close();
   if (err != 0) StopWithRuntimeError(err, "closing the listing");
   ctx.renderer->Closed();
-  if (ctx.format == ListingFormat::Html && ctx.totals.listing.files > listing::html::kFilesOnOnePage) {
+  if (ctx.format == ListingFormat::Html &&
+      ctx.totals.listing.files > listing::html::kFilesOnOnePage) {
     Warn(ctx, "the page lists " + GroupedNumber(ctx.totals.listing.files) +
-                  " files; browsers grow slow past " + GroupedNumber(listing::html::kFilesOnOnePage) +
+                  " files; browsers grow slow past " +
+                  GroupedNumber(listing::html::kFilesOnOnePage) +
                   " files on one page, and --site=DIR splits the listing into pages");
   }
 }

@@ -11,7 +11,8 @@ namespace vortel {
 void ListAreas(RunContext& ctx) {
   // Standard output may be a board's file opened for writing too.
   ctx.host.files.ExpectInputs([&ctx] { return CatalogueInputs(ctx); });
-  if (int err = ctx.listing.Open(""); err != 0) StopWithRuntimeError(err, "opening standard output");
+  if (int err = ctx.listing.Open(""); err != 0)
+    StopWithRuntimeError(err, "opening standard output");
   for (const searchlight::DirectoryEntry* entry = ctx.directories.head; entry != nullptr;
        entry = entry->next) {
     ctx.listing.Write(entry->name);

@@ -9,11 +9,16 @@ namespace {
 
 const char* FormatOption(ListingFormat format) {
   switch (format) {
-    case ListingFormat::Json: return "--json";
-    case ListingFormat::Html: return "--html";
-    case ListingFormat::JsonLines: return "--json-lines";
-    case ListingFormat::Site: return "--site";
-    case ListingFormat::Text: break;
+    case ListingFormat::Json:
+      return "--json";
+    case ListingFormat::Html:
+      return "--html";
+    case ListingFormat::JsonLines:
+      return "--json-lines";
+    case ListingFormat::Site:
+      return "--site";
+    case ListingFormat::Text:
+      break;
   }
   return "";
 }
@@ -61,8 +66,9 @@ std::string SetSince(LongOptions& options, std::string_view value) {
       digits(5, 2, month) && digits(8, 2, day) && year >= 1600 &&
       IsValidDate(static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
                   static_cast<std::int16_t>(year))) {
-    options.sinceDay = DmyToDayNumber(static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
-                                      static_cast<std::int16_t>(year));
+    options.sinceDay =
+        DmyToDayNumber(static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
+                       static_cast<std::int16_t>(year));
     options.sinceDaysBack = -1;
     return {};
   }
@@ -83,8 +89,7 @@ constexpr LongOptionRow kTable[] = {
        o.keepGoing = true;
        return std::string();
      }},
-    {"encoding", "NAME",
-     "write the text listing in utf-8 or in cp437",
+    {"encoding", "NAME", "write the text listing in utf-8 or in cp437",
      [](LongOptions& o, std::string_view value) {
        const std::string name = UpCaseText(value);
        if (name == "UTF-8" || name == "UTF8") {
@@ -145,8 +150,7 @@ constexpr LongOptionRow kTable[] = {
        o.searchGiven = true;
        return std::string();
      }},
-    {"since", "WHEN", "by date, files since a date (2026-12-01) or N days",
-     SetSince},
+    {"since", "WHEN", "by date, files since a date (2026-12-01) or N days", SetSince},
     {"site", "DIR", "write the listing as web pages in folder DIR",
      [](LongOptions& o, std::string_view value) {
        if (value.empty()) return std::string("--site needs a folder: --site=DIR or --site DIR");
@@ -226,8 +230,8 @@ LongOptions TakeLongOptions(const std::vector<std::string>& arguments,
     // "--" alone ends the host's options: what follows is the DOS command
     // line, as it is.
     if (argument == "--") {
-      dosArguments.insert(dosArguments.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                          arguments.end());
+      dosArguments.insert(dosArguments.end(),
+                          arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
       break;
     }
     if (argument.size() < 3 || argument.compare(0, 2, "--") != 0) {
@@ -259,7 +263,8 @@ LongOptions TakeLongOptions(const std::vector<std::string>& arguments,
   }
   if (options.error.empty() && options.audit && options.format != ListingFormat::Text &&
       options.format != ListingFormat::Json) {
-    options.error = std::string("--audit writes text, or JSON with --json; not ") + FormatOption(options.format);
+    options.error = std::string("--audit writes text, or JSON with --json; not ") +
+                    FormatOption(options.format);
   }
   return options;
 }
@@ -281,31 +286,32 @@ std::vector<std::string> UnixHelpLines() {
       "Options of this host, taken out before the DOS command line is formed:",
   };
   for (const LongOptionRow& row : kTable) lines.push_back(item(OptionForm(row), row.help));
-  lines.insert(lines.end(), {
-      "A name may be cut short while it names one option (--qui is --quiet), and",
-      "--NAME VALUE is --NAME=VALUE. \"--\" ends the options: the arguments after",
-      "it are the DOS command line, as they are.",
-      "",
-      "Environment:",
-      item(std::string(platform::kDriveVariablePrefix) + "<letter>",
-           "the host folder that holds DOS drive <letter>:"),
-      item("LC_ALL, LC_CTYPE, LANG", "UTF-8: arguments and names read as UTF-8"),
-      "",
-      "Exit codes:",
-      item("0", "the listing is complete, or what was asked was shown"),
-      item("1", "FILEDIR.SL2 or a catalogue cannot be opened or is"),
-      item("", "damaged, the listing would overwrite a file the run"),
-      item("", "reads, or the command line cannot be taken"),
-      item("2, 3, 4, 5", "a file cannot be opened or created (DOS error number)"),
-      item("6", "the listing was to go to a closed standard output"),
-      item("10", "--audit: the board and its disk differ (findings)"),
-      item("100", "a read ended early (a file cut short)"),
-      item("101", "a write was not completed (disk full)"),
-      item("203", "out of memory"),
-      "With --keep-going, the code of the first area passed over; the rest is listed.",
-      "",
-      std::string("See ") + settings::kProgramName + "(1).",
-  });
+  lines.insert(lines.end(),
+               {
+                   "A name may be cut short while it names one option (--qui is --quiet), and",
+                   "--NAME VALUE is --NAME=VALUE. \"--\" ends the options: the arguments after",
+                   "it are the DOS command line, as they are.",
+                   "",
+                   "Environment:",
+                   item(std::string(platform::kDriveVariablePrefix) + "<letter>",
+                        "the host folder that holds DOS drive <letter>:"),
+                   item("LC_ALL, LC_CTYPE, LANG", "UTF-8: arguments and names read as UTF-8"),
+                   "",
+                   "Exit codes:",
+                   item("0", "the listing is complete, or what was asked was shown"),
+                   item("1", "FILEDIR.SL2 or a catalogue cannot be opened or is"),
+                   item("", "damaged, the listing would overwrite a file the run"),
+                   item("", "reads, or the command line cannot be taken"),
+                   item("2, 3, 4, 5", "a file cannot be opened or created (DOS error number)"),
+                   item("6", "the listing was to go to a closed standard output"),
+                   item("10", "--audit: the board and its disk differ (findings)"),
+                   item("100", "a read ended early (a file cut short)"),
+                   item("101", "a write was not completed (disk full)"),
+                   item("203", "out of memory"),
+                   "With --keep-going, the code of the first area passed over; the rest is listed.",
+                   "",
+                   std::string("See ") + settings::kProgramName + "(1).",
+               });
   return lines;
 }
 

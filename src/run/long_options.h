@@ -20,13 +20,13 @@ namespace vortel {
 struct LongOptions {
   bool help = false;
   bool version = false;
-  bool quiet = false;   // no progress line, no screen clearing
-  bool areas = false;   // list the board's areas instead of the listing
-  bool keepGoing = false;  // an area that cannot be read is passed over
-  bool audit = false;      // the board against its disk instead of the listing
+  bool quiet = false;               // no progress line, no screen clearing
+  bool areas = false;               // list the board's areas instead of the listing
+  bool keepGoing = false;           // an area that cannot be read is passed over
+  bool audit = false;               // the board against its disk instead of the listing
   DayNumber sinceDay = kNoDate;     // --since=DATE
   std::int32_t sinceDaysBack = -1;  // --since=DAYS
-  bool warnings = true; // a line for each parameter that does nothing
+  bool warnings = true;             // a line for each parameter that does nothing
   // --search: the search text, blanks and all, as typed.
   bool searchGiven = false;
   std::string searchText;

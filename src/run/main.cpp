@@ -17,7 +17,8 @@ int ReportHeapExhausted() {
   std::size_t used = 0;
   vortel::DescribeInPieces(vortel::StopKind::RuntimeError, vortel::platform::kHeapExhausted,
                            vortel::kHeapExhaustedPlace, [&](std::string_view piece) {
-                             const std::size_t count = std::min(piece.size(), line.size() - 2 - used);
+                             const std::size_t count =
+                                 std::min(piece.size(), line.size() - 2 - used);
                              std::memcpy(line.data() + used, piece.data(), count);
                              used += count;
                            });

@@ -88,7 +88,8 @@ std::string ParameterWarning(const std::string& parameter) {
     if (!read.empty()) return parameter + " is read as " + read;
     ListingOptions o;
     ParseCommandLine({parameter}, o);
-    if (o.reformatExtended) return parameter + " is read as the R of /ER, which does nothing without /E";
+    if (o.reformatExtended)
+      return parameter + " is read as the R of /ER, which does nothing without /E";
     return parameter + " matches no option; the flags are /E, /ER, /D, /DM and /DW";
   }
   if (std::string_view("*!=+-?").find(c1) != std::string_view::npos) return {};

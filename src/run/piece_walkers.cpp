@@ -113,7 +113,8 @@ PieceWalkers::Piece& PieceWalkers::Next() {
   // A piece never given would be waited for for ever.
   assert(Out());
   Slot& slot = *slots_[next_ % slots_.size()];
-  while (slot.made.load(std::memory_order_acquire) == 0) slot.made.wait(0, std::memory_order_acquire);
+  while (slot.made.load(std::memory_order_acquire) == 0)
+    slot.made.wait(0, std::memory_order_acquire);
   if (slot.failure != nullptr) {
     std::exception_ptr failure = slot.failure;
     End();
@@ -134,7 +135,8 @@ void PieceWalkers::End() {
   // newest, still queued, are not walked at all.
   for (std::size_t k = next_; k + dropped < given_; ++k) {
     Slot& slot = *slots_[k % slots_.size()];
-    while (slot.made.load(std::memory_order_acquire) == 0) slot.made.wait(0, std::memory_order_acquire);
+    while (slot.made.load(std::memory_order_acquire) == 0)
+      slot.made.wait(0, std::memory_order_acquire);
   }
   next_ = given_ = 0;
 }
@@ -204,9 +206,12 @@ void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
     if (stop_.load(std::memory_order_relaxed)) return false;
     file.view = at;
     switch (searchlight::Judge(rules, file)) {
-      case searchlight::RecordVerdict::EndWalk: return false;
-      case searchlight::RecordVerdict::PassOver: return true;
-      case searchlight::RecordVerdict::List: break;
+      case searchlight::RecordVerdict::EndWalk:
+        return false;
+      case searchlight::RecordVerdict::PassOver:
+        return true;
+      case searchlight::RecordVerdict::List:
+        break;
     }
     if (!maker.Make(file, searchlight::SizeInKilobytes(file), piece.bytes)) return false;
     const std::int32_t size = file.fileSize();

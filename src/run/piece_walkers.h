@@ -29,11 +29,11 @@ class PieceWalkers {
  public:
   // What one piece's walk made.
   struct Piece {
-    ChunkBuffer bytes;  // its entries
+    ChunkBuffer bytes;                    // its entries
     searchlight::VisitedRecords visited;  // a subtree's records
-    std::uint32_t listed = 0;     // files listed
-    std::int64_t eighths = 0;     // their sizes, in eighths of a kilobyte
-    std::uint64_t magnitude = 0;  // the sum of the sizes' magnitudes
+    std::uint32_t listed = 0;             // files listed
+    std::int64_t eighths = 0;             // their sizes, in eighths of a kilobyte
+    std::uint64_t magnitude = 0;          // the sum of the sizes' magnitudes
     // Walked to its end, nothing out of the plain, and no record that ends
     // the walk met.
     bool whole = false;
@@ -97,8 +97,8 @@ class PieceWalkers {
  private:
   struct Slot {
     Piece piece;
-    std::int32_t root = 0;           // a subtree's
-    std::vector<std::int32_t> run;   // or a run's records
+    std::int32_t root = 0;          // a subtree's
+    std::vector<std::int32_t> run;  // or a run's records
     RunOrder order = RunOrder::NameRight;
     std::int32_t next = 0;  // where the last record of a DateBack run leads
     std::exception_ptr failure;

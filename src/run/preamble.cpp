@@ -5,7 +5,8 @@
 namespace vortel {
 
 void WritePreamble(RunContext& ctx) {
-  if (!ctx.quiet) ctx.host.console.Write("VORTEL -  Processing directories.  Please be patient...\r\n");
+  if (!ctx.quiet)
+    ctx.host.console.Write("VORTEL -  Processing directories.  Please be patient...\r\n");
   const std::string& output = ctx.options.outputFileName;
   ctx.host.files.ExpectInputs([&ctx] { return PossibleInputs(ctx); });
   if (ctx.format == ListingFormat::Site) {
@@ -22,11 +23,13 @@ void WritePreamble(RunContext& ctx) {
   // The header file is optional: one that cannot be opened is passed over,
   // with a word when the operator named it.
   const std::string& name = ctx.options.headerFileName;
-  const std::string place = name.empty() ? std::string("standard input") : "the header file " + name;
-  const bool opened = platform::ForEachLine(ctx.host.files, name, place, [&ctx](const std::string& line) {
-    ctx.renderer->HeaderLine(line);
-    CheckListing(ctx);
-  });
+  const std::string place =
+      name.empty() ? std::string("standard input") : "the header file " + name;
+  const bool opened =
+      platform::ForEachLine(ctx.host.files, name, place, [&ctx](const std::string& line) {
+        ctx.renderer->HeaderLine(line);
+        CheckListing(ctx);
+      });
   if (!opened && ctx.options.headerFileNamed) {
     Warn(ctx, "cannot open the header file " + HostSpelling(ctx, name));
   }

@@ -12,15 +12,16 @@
 #include "run/long_options.h"
 #include "run/options.h"
 #include "run/run_context.h"
+#include "run/run_steps.h"
 #include "support/settings.h"
 #include "support/text.h"
-#include "run/run_steps.h"
 
 namespace vortel {
 
 RunContext::RunContext(const platform::Host& h)
     : host(h),
-      heapExhausted{StopKind::RuntimeError, platform::kHeapExhausted, std::string(kHeapExhaustedPlace)},
+      heapExhausted{StopKind::RuntimeError, platform::kHeapExhausted,
+                    std::string(kHeapExhaustedPlace)},
       listing(h.files),
       directoryCatalogue(h.files, nullptr, StopKind::ConsoleMessage),
       fileCatalogue(h.files, &listing, StopKind::ListingMessage) {}
@@ -74,7 +75,8 @@ void LoadDirectoryCatalogue(RunContext& ctx) {
     // was looked for.
     const std::string kind = ctx.host.files.KindOfNonFile(kDirectoryCatalogueName);
     if (!kind.empty()) {
-      message += kHostPrefix + std::string(kDirectoryCatalogueName) + " is " + kind + ", not a file";
+      message +=
+          kHostPrefix + std::string(kDirectoryCatalogueName) + " is " + kind + ", not a file";
     } else {
       const std::string folder = ctx.host.files.CurrentFolder();
       message += kHostPrefix + std::string("looked for it in ") +
@@ -96,7 +98,8 @@ void LoadDirectoryCatalogue(RunContext& ctx) {
 // too, the later start is the window's, and the operator is told.
 void ResolveDateWindow(RunContext& ctx) {
   ListingOptions& options = ctx.options;
-  if (options.sinceDaysBack >= 0) options.sinceDay = std::max(0, Today(ctx.clock) - options.sinceDaysBack);
+  if (options.sinceDaysBack >= 0)
+    options.sinceDay = std::max(0, Today(ctx.clock) - options.sinceDaysBack);
   if (options.sinceDay == kNoDate) return;
   options.byDate = true;
   if (options.lastWeek || options.lastMonth) {
@@ -127,9 +130,10 @@ void RunListing(RunContext& ctx) {
   if (ctx.audit) {
     // As many threads as the walk in pieces would take, and this one.
     const int want = ctx.host.walkThreads.workers;
-    const unsigned threads = want >= 0 ? static_cast<unsigned>(want) + 1
-                                       : std::min(platform::ProcessorsAvailable(), 8u);
-    auto audit = listing::MakeAuditRenderer(ctx.listing, ctx.format == ListingFormat::Json, context, threads);
+    const unsigned threads =
+        want >= 0 ? static_cast<unsigned>(want) + 1 : std::min(platform::ProcessorsAvailable(), 8u);
+    auto audit = listing::MakeAuditRenderer(ctx.listing, ctx.format == ListingFormat::Json, context,
+                                            threads);
     ctx.auditReport = audit.get();
     ctx.renderer = std::move(audit);
   } else {
@@ -209,7 +213,8 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
     const int err = host.console.WriteOutput(text);
     if (err != 0) {
       host.console.WriteReport(
-          Describe(RunStop{StopKind::RuntimeError, err, std::string("writing the ") + what}) + "\r\n");
+          Describe(RunStop{StopKind::RuntimeError, err, std::string("writing the ") + what}) +
+          "\r\n");
     }
     return err;
   };
@@ -236,7 +241,8 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   }
   std::string tail;
   if (!platform::BuildCommandTail(dosArguments, tail)) {
-    host.console.Write(std::string(settings::kHostPrefix) + "the command line is longer than 127 characters\r\n");
+    host.console.Write(std::string(settings::kHostPrefix) +
+                       "the command line is longer than 127 characters\r\n");
     return 1;
   }
   RunContext ctx(host);
@@ -254,7 +260,8 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   ctx.searchGiven = longOptions.searchGiven;
   ctx.searchText = std::move(searchText);
   // One thread is the walk as one; more walk pieces beside the run's own.
-  if (longOptions.threads > 0) ctx.host.walkThreads.workers = longOptions.threads == 1 ? 0 : longOptions.threads;
+  if (longOptions.threads > 0)
+    ctx.host.walkThreads.workers = longOptions.threads == 1 ? 0 : longOptions.threads;
   ctx.listing.SetEncoding(longOptions.encoding);
   return RunProgram(ctx);
 }

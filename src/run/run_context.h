@@ -11,9 +11,9 @@
 
 #include "listing/listing_options.h"
 #include "listing/renderer.h"
-#include "run/piece_walkers.h"
 #include "platform/host.h"
 #include "platform/listing_stream.h"
+#include "run/piece_walkers.h"
 #include "searchlight/data_file.h"
 #include "searchlight/directory_catalogue.h"
 #include "support/calendar.h"
@@ -49,7 +49,7 @@ struct RunContext {
   // The areas passed over so far, and the exit code of the first.
   std::int64_t areasPassedOver = 0;
   int firstPassedOverExit = 0;
-  bool warnings = true;    // Warn's lines are shown
+  bool warnings = true;  // Warn's lines are shown
   // --search's text in the board's code page, which takes the place of "=".
   bool searchGiven = false;
   std::string searchText;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/host.h"
-#include "support/calendar.h"
 #include "searchlight/directory_entry.h"
+#include "support/calendar.h"
 #include "support/run_stop.h"
 
 namespace vortel {

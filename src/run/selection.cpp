@@ -88,14 +88,16 @@ std::string UnixHabitNote(const RunContext& ctx, const std::string& name) {
   const std::vector<std::string> parameters = platform::SplitParameters(ctx.commandTail);
   if (parameters.empty() || UpCaseText(parameters.front()) != "-" + name) return {};
   for (const char* habit : kHabits) {
-    if (name == habit) return "; for the help or the version, use vortel --help or vortel --version";
+    if (name == habit)
+      return "; for the help or the version, use vortel --help or vortel --version";
   }
   return {};
 }
 
 // Returns whether an area matched.
 bool Include(RunContext& ctx, const std::string& key, const std::string& catalogueName) {
-  const searchlight::DirectoryEntry* entry = ctx.directories.FindDirectory(ctx.directories.head, key);
+  const searchlight::DirectoryEntry* entry =
+      ctx.directories.FindDirectory(ctx.directories.head, key);
   if (entry == nullptr) return false;
   ListDirectory(ctx, *entry, entry->path + catalogueName + ".SL2");
   return true;
@@ -112,9 +114,11 @@ void SelectDirectories(RunContext& ctx) {
   SelectionOption option;
   while (TakeOption(working, '-', option)) {
     if (option.listFile) {
-      ForEachListLine(ctx, option.name,
-                      [&](const std::string& line, long) { Exclude(ctx, UpCaseText(line), leftOut); });
-    } else if (!Exclude(ctx, option.name, leftOut) && option.startsParameter && !IsBlank(option.name)) {
+      ForEachListLine(ctx, option.name, [&](const std::string& line, long) {
+        Exclude(ctx, UpCaseText(line), leftOut);
+      });
+    } else if (!Exclude(ctx, option.name, leftOut) && option.startsParameter &&
+               !IsBlank(option.name)) {
       // A "-" inside a file name or a search text is a selection too, but
       // one the operator seldom means: only a parameter's own is told.
       const std::string habit = UnixHabitNote(ctx, option.name);
@@ -128,11 +132,13 @@ void SelectDirectories(RunContext& ctx) {
         const std::string key = UpCaseText(line);
         if (!Include(ctx, key, line) && !IsBlank(line)) {
           Warn(ctx, "no area named " + HostSpelling(ctx, key) + " (line " + std::to_string(number) +
-                        " of " + HostSpelling(ctx, option.name) + ")" + WhatWasMeant(ctx, key, leftOut));
+                        " of " + HostSpelling(ctx, option.name) + ")" +
+                        WhatWasMeant(ctx, key, leftOut));
         }
       });
     } else if (!Include(ctx, option.name, option.name) && !IsBlank(option.name)) {
-      Warn(ctx, "no area named " + HostSpelling(ctx, option.name) + WhatWasMeant(ctx, option.name, leftOut));
+      Warn(ctx, "no area named " + HostSpelling(ctx, option.name) +
+                    WhatWasMeant(ctx, option.name, leftOut));
     }
     inclusionProcessed = true;
   }

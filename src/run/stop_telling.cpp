@@ -32,7 +32,8 @@ std::string_view StopLine(RunContext& ctx, StopKind kind, int number, std::strin
     used += count;
   };
   DescribeInPieces(kind, number, text, put);
-  std::memcpy(out + used, "\r\n", 2);  // NOLINT(bugprone-not-null-terminated-result): a counted text
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a counted text
+  std::memcpy(out + used, "\r\n", 2);
   return std::string_view(out, used + 2);
 }
 
@@ -44,20 +45,26 @@ std::string StopInWords(int number, std::string_view where,
   if (failure.error == number && !failure.words.empty()) return failure.words;
   const std::string place(where);
   switch (number) {
-    case platform::kFileNotFound: return place + ": no such file";
-    case platform::kPathNotFound: return place + ": no such folder";
-    case platform::kTooManyOpenFiles: return place + ": too many open files; raise the limit (ulimit -n)";
-    case platform::kAccessDenied: return place + ": access denied";
+    case platform::kFileNotFound:
+      return place + ": no such file";
+    case platform::kPathNotFound:
+      return place + ": no such folder";
+    case platform::kTooManyOpenFiles:
+      return place + ": too many open files; raise the limit (ulimit -n)";
+    case platform::kAccessDenied:
+      return place + ": access denied";
     case platform::kInvalidHandle:
       return place + ": standard output is closed; name a listing file with *FILE";
-    case platform::kSeekError: return place + ": the position lies outside the file; it is damaged";
+    case platform::kSeekError:
+      return place + ": the position lies outside the file; it is damaged";
     case platform::kDiskReadError:
       return place + ": the file ends before the data it names; it is cut short or damaged";
     case platform::kDiskWriteError:
       return place + ": the write was not completed; the disk may be full";
     case platform::kHeapExhausted:
       return "memory ran out; allow the process more (ulimit -v) or list fewer areas at a time";
-    default: return place + ": DOS error " + std::to_string(number);
+    default:
+      return place + ": DOS error " + std::to_string(number);
   }
 }
 
@@ -138,7 +145,8 @@ int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
   const int code = TellStop(ctx, stop);
   if (dropped || ctx.listing.LeftTargetAsItWas()) {
     ctx.host.console.Write(kHostPrefix + std::string("the listing file ") +
-                           HostSpelling(ctx, ctx.options.outputFileName) + " was left as it was\r\n");
+                           HostSpelling(ctx, ctx.options.outputFileName) +
+                           " was left as it was\r\n");
   }
   return code;
 }

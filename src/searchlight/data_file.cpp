@@ -52,8 +52,7 @@ std::uint64_t PageUp(std::uint64_t position, std::uint64_t page) {
 // Whether count bytes at position, not all held in the window, continue a
 // walk through it: they start within it or right at its end, or end right
 // at or within its start.
-bool Continues(std::uint64_t start, std::size_t length, std::uint64_t position,
-               std::size_t count) {
+bool Continues(std::uint64_t start, std::size_t length, std::uint64_t position, std::size_t count) {
   if (length == 0) return false;
   return (position >= start && position <= start + length) ||
          (position < start && position + count >= start);
@@ -97,8 +96,8 @@ bool DataFile::WindowedCopy(std::uint64_t position, std::uint8_t* buffer, std::s
     into->start = start;
     into->length = 0;
     std::size_t got = 0;
-    const int err = files_.ReadAt(handle_, start, into->bytes.get(),
-                                  static_cast<std::size_t>(size), got);
+    const int err =
+        files_.ReadAt(handle_, start, into->bytes.get(), static_cast<std::size_t>(size), got);
     if (err == platform::FileSystem::kNoPositionalRead) positionalRead_ = false;
     // A block may fail where the record alone would not: then the record is
     // read by itself, as it always was, and fails only if that fails.
@@ -120,19 +119,20 @@ bool DataFile::GatherLinksBefore(std::int32_t n) {
   // The caller has looked in the run window already.
   if (jump_.Holds(position, length)) return false;
   const bool goesOn = links_.count > 0 && n == links_.first - 1;
-  const bool runsBack = run_.backwards && run_.length > 0 && position < run_.start &&
-                        position + length >= run_.start;
+  const bool runsBack =
+      run_.backwards && run_.length > 0 && position < run_.start && position + length >= run_.start;
   if (!goesOn && !runsBack) return false;
   const std::int32_t batch = goesOn ? std::min(2 * links_.count, kLinksBatch) : kFirstLinksBatch;
   const std::int32_t first = n > batch ? n - batch + 1 : 1;
   if (links_.bytes == nullptr) {
-    links_.bytes = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(kLinksBatch) * kLinksSize);
+    links_.bytes =
+        std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(kLinksBatch) * kLinksSize);
   }
   links_.first = links_.count = 0;
   const std::int32_t count = n - first + 1;
-  const int err = files_.GatherAt(handle_, RecordPosition(first), length,
-                                  static_cast<std::size_t>(count), kLinksOffset, kLinksSize,
-                                  links_.bytes.get());
+  const int err =
+      files_.GatherAt(handle_, RecordPosition(first), length, static_cast<std::size_t>(count),
+                      kLinksOffset, kLinksSize, links_.bytes.get());
   if (err == platform::FileSystem::kNoGather) gather_ = false;
   if (err != 0) return false;
   links_.first = first;
@@ -189,9 +189,11 @@ void DataFile::TouchAround(std::int32_t n, std::uint64_t firstPage, std::uint64_
   touchedLast_ = 0;
   const std::uint64_t start = firstPage * pageSize_;
   const std::uint64_t end = std::min((lastPage + 1) * pageSize_, view_.size);
-  if (!platform::TouchMapping(view_.bytes + start, static_cast<std::size_t>(end - start))) StopCut(n);
+  if (!platform::TouchMapping(view_.bytes + start, static_cast<std::size_t>(end - start)))
+    StopCut(n);
   const std::uint64_t after = std::min(end + pageSize_, view_.size);
-  if (after > end && !platform::TouchMapping(view_.bytes + end, static_cast<std::size_t>(after - end))) {
+  if (after > end &&
+      !platform::TouchMapping(view_.bytes + end, static_cast<std::size_t>(after - end))) {
     FindEnd();
     if (RecordPosition(n) + header_.recordLength > view_.size) StopCut(n);
   }
@@ -215,14 +217,14 @@ void DataFile::CheckStillWhole() {
   if (!MappingCut()) return;
   const std::uint64_t first = header_.firstRecordOffset;
   const std::uint64_t length = header_.recordLength;
-  if (length == 0 || view_.size < first) StopWithRuntimeError(platform::kDiskReadError, "reading " + name_);
+  if (length == 0 || view_.size < first)
+    StopWithRuntimeError(platform::kDiskReadError, "reading " + name_);
   const std::uint64_t whole = (view_.size - first) / length;
   StopCut(static_cast<std::int32_t>(std::min<std::uint64_t>(whole + 1, 0x7FFFFFFF)));
 }
 
 void DataFile::StopCut(std::int32_t n) const {
-  Fail(platform::kDiskReadError,
-                       "reading record " + std::to_string(n) + " of " + name_);
+  Fail(platform::kDiskReadError, "reading record " + std::to_string(n) + " of " + name_);
 }
 
 std::vector<std::int32_t> DataFile::DateLinks() {

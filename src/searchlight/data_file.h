@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/pending_error.h"
 #include "platform/mapped_gather.h"
+#include "platform/pending_error.h"
 #include "searchlight/records.h"
 #include "searchlight/subtree_walk.h"
 #include "support/run_stop.h"
@@ -196,7 +196,8 @@ class DataFile {
   // Reads are of whole blocks; the mapping's pages are the host's.
   static constexpr std::size_t kBlockSize = 4096;
   static constexpr std::size_t kRunSize = std::size_t{256} * 1024;
-  static constexpr std::size_t kWindowedLimit = std::size_t{16} * 1024;  // longer ones are read directly
+  static constexpr std::size_t kWindowedLimit =
+      std::size_t{16} * 1024;  // longer ones are read directly
   static constexpr std::size_t kJumpSize = kWindowedLimit + 2 * kBlockSize;
   // The most records whose date links are taken ahead: 32 MiB of them.
   static constexpr std::uint64_t kMostDateLinks = std::uint64_t{8} << 20;
@@ -278,7 +279,7 @@ class DataFile {
   std::uint64_t lastPosition_ = 0;  // of the record last pointed at in the mapping
   static constexpr std::uint64_t kPagesAhead = 16;
   static constexpr std::uint64_t kRecordsAhead = 64;  // 16 KiB, within the pages touched ahead
-  bool positionalRead_ = true;  // until the host says it has none
+  bool positionalRead_ = true;                        // until the host says it has none
   Window run_;
   Window jump_;
   // Links of the records first .. first + count - 1, kLinksSize bytes each.

@@ -9,8 +9,8 @@
 #include "searchlight/record_rules.h"
 #include "searchlight/records.h"
 #include "searchlight/tree_walk.h"
-#include "support/calendar.h"
 #include "searchlight/visited_records.h"
+#include "support/calendar.h"
 
 namespace vortel::searchlight {
 
@@ -79,9 +79,13 @@ void WalkByDate(DataFile& file, std::int32_t start, const RecordRules& rules, Fi
                        " a second time (a loop)");
     }
     switch (Judge(rules, buffer)) {
-      case RecordVerdict::EndWalk: return;
-      case RecordVerdict::PassOver: break;
-      case RecordVerdict::List: visit(); break;
+      case RecordVerdict::EndWalk:
+        return;
+      case RecordVerdict::PassOver:
+        break;
+      case RecordVerdict::List:
+        visit();
+        break;
     }
   }
 }
@@ -93,8 +97,8 @@ void WalkByDate(DataFile& file, std::int32_t start, const DateCutoff& cutoff, Fi
 
 // The walk the rules' order asks for, handing visit() each record they list.
 template <class Visit>
-void WalkListing(DataFile& file, const RootBlock& root, const RecordRules& rules, FileRecord& buffer,
-                 Visit&& visit) {
+void WalkListing(DataFile& file, const RootBlock& root, const RecordRules& rules,
+                 FileRecord& buffer, Visit&& visit) {
   switch (rules.order) {
     case ListingOrder::ByName:
       WalkByName(file, root.treeRoot(), buffer, [&] {

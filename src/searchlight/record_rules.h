@@ -33,7 +33,6 @@ inline int FullYear(std::uint8_t stored) {
 // when it is earlier.
 std::int8_t CompareDates(const DateCutoff& cutoff, const FileDate& fileDate);
 
-
 // The two orders a catalogue is listed in.
 enum class ListingOrder { ByName, ByDate };
 
@@ -65,7 +64,8 @@ inline RecordVerdict Judge(const RecordRules& rules, const FileRecord& file) {
       if (file.recordMark() == kSkippedRecordMark) return RecordVerdict::PassOver;
       break;
   }
-  if (rules.search != nullptr && !ListedBySearch(*rules.search, file)) return RecordVerdict::PassOver;
+  if (rules.search != nullptr && !ListedBySearch(*rules.search, file))
+    return RecordVerdict::PassOver;
   return RecordVerdict::List;
 }
 

@@ -97,7 +97,9 @@ struct DirectoryRecord {
     return bytes::Counted(raw.data() + directory_field::kDescription,
                           directory_field::kDescriptionCapacity);
   }
-  std::int16_t accessLevel() const { return bytes::I16(raw.data() + directory_field::kAccessLevel); }
+  std::int16_t accessLevel() const {
+    return bytes::I16(raw.data() + directory_field::kAccessLevel);
+  }
 };
 
 struct FileDate {

@@ -2,8 +2,8 @@
 
 namespace vortel::searchlight {
 
-bool SplitTree(const MappedRecords& records, std::int32_t root, int depth,
-               VisitedRecords& visited, std::vector<TreePiece>& pieces) {
+bool SplitTree(const MappedRecords& records, std::int32_t root, int depth, VisitedRecords& visited,
+               std::vector<TreePiece>& pieces) {
   pieces.clear();
   struct Pending {
     std::int32_t record;
@@ -47,7 +47,8 @@ bool RunsRight(const MappedRecords& records, std::int32_t root) {
   for (int i = 0; i < kLinksLooked && n > 0; ++i) {
     const std::uint8_t* at = records.Record(n);
     std::uint8_t links[kLinksSize];
-    if (at == nullptr || !platform::CopyFromMapping(at + kLinksOffset, sizeof links, links)) return false;
+    if (at == nullptr || !platform::CopyFromMapping(at + kLinksOffset, sizeof links, links))
+      return false;
     const std::int32_t right = bytes::I32(links + 4);
     if (bytes::I32(links) != 0) return false;
     if (right == 0) return true;  // a short chain, ended
@@ -63,9 +64,9 @@ bool HoldsLeftChain(const MappedRecords& records, std::int32_t root) {
   std::vector<std::uint8_t> links(static_cast<std::size_t>(kBatch) * kLinksSize);
   for (std::int64_t first = 1; first <= root; first += kBatch) {
     const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(kBatch, root - first + 1));
-    if (!platform::GatherFromMapping(records.Record(static_cast<std::int32_t>(first)) + kLinksOffset,
-                                     kFileRecordSize, static_cast<std::size_t>(count), kLinksSize,
-                                     links.data())) {
+    if (!platform::GatherFromMapping(
+            records.Record(static_cast<std::int32_t>(first)) + kLinksOffset, kFileRecordSize,
+            static_cast<std::size_t>(count), kLinksSize, links.data())) {
       return false;
     }
     for (std::int32_t i = 0; i < count; ++i) {

@@ -28,17 +28,14 @@ class MappedRecords {
   // Record n where the mapping holds it whole, or null.
   const std::uint8_t* Record(std::int32_t n) const {
     if (n <= 0) return nullptr;
-    const std::uint64_t position =
-        first_ + (static_cast<std::uint64_t>(n) - 1u) * kFileRecordSize;
+    const std::uint64_t position = first_ + (static_cast<std::uint64_t>(n) - 1u) * kFileRecordSize;
     if (position > size_ || kFileRecordSize > size_ - position) return nullptr;
     return bytes_ + position;
   }
   const std::uint8_t* Begin() const { return bytes_; }
   std::uint64_t Size() const { return size_; }
   // The records the mapping can hold.
-  std::uint64_t Capacity() const {
-    return size_ > first_ ? (size_ - first_) / kFileRecordSize : 0;
-  }
+  std::uint64_t Capacity() const { return size_ > first_ ? (size_ - first_) / kFileRecordSize : 0; }
 
  private:
   const std::uint8_t* bytes_ = nullptr;
@@ -77,13 +74,15 @@ class MappedPages {
       // The page after the record's too: a cut through the record's last
       // page reads as zeros there without a fault, but the page after it
       // faults.
-      const std::uint64_t to = std::min(last + (backwards_ ? 1 : std::max<std::uint64_t>(beyond, 1)), lastPage_);
+      const std::uint64_t to =
+          std::min(last + (backwards_ ? 1 : std::max<std::uint64_t>(beyond, 1)), lastPage_);
       // From the record itself on its first page: the line read is one the
       // record needs.
       if (Touch(from == first ? position : from * pageSize_, to)) {
         checkedFirst_ = from;
         checkedLast_ = to;
-      } else if (Touch(position, last) && (last >= lastPage_ || Touch((last + 1) * pageSize_, last + 1))) {
+      } else if (Touch(position, last) &&
+                 (last >= lastPage_ || Touch((last + 1) * pageSize_, last + 1))) {
         // A page beyond may be gone without this record's being so.
         checkedFirst_ = first;
         checkedLast_ = last;
@@ -91,7 +90,8 @@ class MappedPages {
         return false;
       }
     }
-    const std::uint64_t ahead = backwards_ ? position - std::min(position, kAhead) : position + kAhead;
+    const std::uint64_t ahead =
+        backwards_ ? position - std::min(position, kAhead) : position + kAhead;
     if (!jumps_ && ahead + kFileRecordSize <= records_.Size()) {
       for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
         __builtin_prefetch(records_.Begin() + ahead + line);
@@ -129,8 +129,8 @@ struct TreePiece {
 // The pieces of the tree at root in name order, the top down to depth
 // levels, with every record of the top marked in visited. False when the
 // top is not plainly a tree of the mapping's records.
-bool SplitTree(const MappedRecords& records, std::int32_t root, int depth,
-               VisitedRecords& visited, std::vector<TreePiece>& pieces);
+bool SplitTree(const MappedRecords& records, std::int32_t root, int depth, VisitedRecords& visited,
+               std::vector<TreePiece>& pieces);
 
 // Whether the tree at root begins, as far as a few links show, as a chain
 // of right links each to the next record (files added in name order).

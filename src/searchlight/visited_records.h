@@ -30,7 +30,7 @@ class VisitedRecords {
     return true;
   }
 
- // Whether a record is marked in both.
+  // Whether a record is marked in both.
   bool Meets(const VisitedRecords& other) const {
     const std::size_t count = std::min(blocks_.size(), other.blocks_.size());
     for (std::size_t b = 0; b < count; ++b) {

@@ -11,7 +11,8 @@
 
 namespace vortel {
 
-inline std::size_t WrittenWithin(const char* start, const char* end, [[maybe_unused]] std::size_t room) {
+inline std::size_t WrittenWithin(const char* start, const char* end,
+                                 [[maybe_unused]] std::size_t room) {
   assert(start <= end);
   const auto written = static_cast<std::size_t>(end - start);
   assert(written <= room && "a piece ran past the room worked out for it");

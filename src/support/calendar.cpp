@@ -9,7 +9,7 @@
 namespace vortel {
 
 const std::array<std::string_view, 13> MonthNames = {
-    "",     "January", "February",  "March",   "April",    "May",     "June",
+    "",     "January", "February",  "March",   "April",    "May",      "June",
     "July", "August",  "September", "October", "November", "December",
 };
 
@@ -83,9 +83,18 @@ bool IsLeapYear(std::int16_t year) {
 
 std::int16_t DaysInMonth(std::int16_t month, std::int16_t year) {
   switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
       return 31;
-    case 4: case 6: case 9: case 11:
+    case 4:
+    case 6:
+    case 9:
+    case 11:
       return 30;
     case 2:
       return IsLeapYear(static_cast<std::int16_t>(CalendarYear(year))) ? 29 : 28;
@@ -157,8 +166,9 @@ DayNumber AddToDate(DayNumber n, std::int16_t days, std::int16_t months, std::in
   // Parts that do not fit 16 bits are no date; narrowing them could make one.
   if (day < kMin16 || month < kMin16 || month > kMax16 || year < kMin16 || year > kMax16)
     return kNoDate;
-  const DayNumber r = DmyToDayNumber(static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
-                                     static_cast<std::int16_t>(year));
+  const DayNumber r =
+      DmyToDayNumber(static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
+                     static_cast<std::int16_t>(year));
   if (r == kNoDate) return kNoDate;
   return static_cast<DayNumber>(r + days + excess);
 }
@@ -170,7 +180,9 @@ std::uint8_t DayOfWeek(DayNumber n) {
   return static_cast<std::uint8_t>(weekday);
 }
 
-DayNumber Today(const ClockReading& clock) { return DmyToDayNumber(clock.day, clock.month, clock.year); }
+DayNumber Today(const ClockReading& clock) {
+  return DmyToDayNumber(clock.day, clock.month, clock.year);
+}
 
 TimeOfDay CurrentTime(const ClockReading& clock) {
   return HmsToTime(clock.hour, clock.minute, clock.second);
@@ -214,14 +226,16 @@ void FillPictureRun(std::string& picture, char letter, std::int16_t value) {
 }
 
 void ReplacePictureLetter(std::string& picture, char letter, char replacement) {
-  if (picture.find(letter) == std::string::npos && picture.find(AsciiUpper(letter)) == std::string::npos)
+  if (picture.find(letter) == std::string::npos &&
+      picture.find(AsciiUpper(letter)) == std::string::npos)
     return;
   for (char& c : picture) {
     if (SameLetter(c, letter)) c = replacement;
   }
 }
 
-std::string FormatDate(std::string_view picture, std::int16_t day, std::int16_t month, std::int16_t year) {
+std::string FormatDate(std::string_view picture, std::int16_t day, std::int16_t month,
+                       std::int16_t year) {
   std::string result = CutText(picture, kPictureCapacity);
   FillPictureRun(result, 'm', month);
   FillPictureRun(result, 'd', day);

@@ -70,7 +70,8 @@ void TimeToHms(TimeOfDay t, std::uint8_t& hour, std::uint8_t& minute, std::uint8
 
 void FillPictureRun(std::string& picture, char letter, std::int16_t value);
 void ReplacePictureLetter(std::string& picture, char letter, char replacement);
-std::string FormatDate(std::string_view picture, std::int16_t day, std::int16_t month, std::int16_t year);
+std::string FormatDate(std::string_view picture, std::int16_t day, std::int16_t month,
+                       std::int16_t year);
 std::string FormatTime(std::string_view picture, TimeOfDay t);
 std::string CurrentTimeText(std::string_view picture, const ClockReading& clock);
 

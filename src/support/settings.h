@@ -13,11 +13,13 @@ inline constexpr const char* kVersion = VORTEL_VERSION;
 // In front of every console line this host adds to the DOS program's own.
 inline constexpr const char* kHostPrefix = "vortel: ";
 // The last line of the help screen.
-inline constexpr const char* kMakersNotice = "Copyright (C) Quobba Software.  Free to copy and share.";
+inline constexpr const char* kMakersNotice =
+    "Copyright (C) Quobba Software.  Free to copy and share.";
 // The maker's bulletin board, named at the foot of every listing.
 inline constexpr const char* kMakerBbsNumber = "(555) 010-1992";
 // The line above it, naming the program that made the listing.
-inline constexpr const char* kCreatedUsingLine = "This listing was created using VORTEL " VORTEL_VERSION;
+inline constexpr const char* kCreatedUsingLine =
+    "This listing was created using VORTEL " VORTEL_VERSION;
 // The last line of every listing.
 inline constexpr const char* kClosingNotice = "Quobba Software - free to copy, use and share";
 

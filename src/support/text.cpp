@@ -238,10 +238,11 @@ std::string FixedToText(double value, std::uint8_t width, std::uint8_t decimals)
     written = std::snprintf(buffer.data(), buffer.size(), "%llu.%013llu", whole / 8192u,
                             (whole % 8192u) * 1220703125ull);  // 10^13 / 8192 = 5^13
   } else {
-    written = std::snprintf(buffer.data(), buffer.size(), "%.*f", kExactFractionDigits,
-                            std::fabs(value));
+    written =
+        std::snprintf(buffer.data(), buffer.size(), "%.*f", kExactFractionDigits, std::fabs(value));
   }
-  if (written <= 0 || static_cast<std::size_t>(written) >= buffer.size()) return PadLeft("0", width);
+  if (written <= 0 || static_cast<std::size_t>(written) >= buffer.size())
+    return PadLeft("0", width);
 
   std::string digits(buffer.data(), static_cast<std::size_t>(written));
   std::size_t integerLength = digits.find('.');
@@ -321,7 +322,8 @@ char* PutSizeColumn(char* at, std::int32_t fileSize, double sizeKb) {
         std::memset(at, ' ', 9 - text.size());
         at += 9 - text.size();
       }
-      std::memcpy(at, text.data(), text.size());  // NOLINT(bugprone-not-null-terminated-result): line bytes
+      // NOLINTNEXTLINE(bugprone-not-null-terminated-result): line bytes, not a C string
+      std::memcpy(at, text.data(), text.size());
       return at + text.size();
     }
     units = static_cast<std::int64_t>(eighths);
@@ -332,7 +334,8 @@ char* PutSizeColumn(char* at, std::int32_t fileSize, double sizeKb) {
   std::size_t length = (units < 0 ? 1 : 0) + 3;
   for (std::uint64_t rest = whole; rest >= 10; rest /= 10) ++length;
   // Written from the right, over blanks.
-  std::memcpy(at, kBlanks, 16);  // NOLINT(bugprone-not-null-terminated-result): line bytes, no C string
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): line bytes, no C string
+  std::memcpy(at, kBlanks, 16);
   char* end = at + (length < 9 ? 9 : length);
   char* digit = end;
   *--digit = kTenths[magnitude % 8];

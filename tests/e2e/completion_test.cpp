@@ -18,8 +18,8 @@ std::string Complete(const TempDir& board, const std::vector<std::string>& words
   const std::string script =
       "source \"$0\" && COMP_WORDS=(\"${@}\") && COMP_CWORD=$(($# - 1)) && _vortel && "
       "printf '%s\\n' \"${COMPREPLY[@]}\"";
-  std::vector<std::string> args = {"-c", script, VORTEL_SOURCE_DIR "/packaging/bash-completion/vortel",
-                                    VORTEL_BINARY};
+  std::vector<std::string> args = {
+      "-c", script, VORTEL_SOURCE_DIR "/packaging/bash-completion/vortel", VORTEL_BINARY};
   args.insert(args.end(), words.begin(), words.end());
   const ProcessResult r = RunProcess("/bin/bash", args, {.workDir = board.path()});
   EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -104,8 +104,12 @@ class Expected {
 
 // The same pieces as texts of CR LF lines, for expectations put together
 // piece by piece with +.
-inline std::string LineText(std::string_view line) { return Expected().Line(std::string(line)).Text(); }
-inline std::string PreambleText(const std::string& when) { return Expected().Preamble(when).Text(); }
+inline std::string LineText(std::string_view line) {
+  return Expected().Line(std::string(line)).Text();
+}
+inline std::string PreambleText(const std::string& when) {
+  return Expected().Preamble(when).Text();
+}
 inline std::string SectionText(std::string_view name, std::string_view description) {
   return Expected().Section(name, description).Text();
 }
@@ -151,9 +155,9 @@ inline std::vector<std::string> SplitCrLf(const std::string& text) {
 
 }  // namespace vortel::e2e
 
-#define VORTEL_REQUIRE_FAKETIME()                                           \
-  do {                                                                      \
-    if (::vortel::fixtures::FakeTimeLibrary().empty()) {                    \
+#define VORTEL_REQUIRE_FAKETIME()                                                \
+  do {                                                                           \
+    if (::vortel::fixtures::FakeTimeLibrary().empty()) {                         \
       GTEST_SKIP() << "libfaketime is not installed (apt-get install faketime)"; \
-    }                                                                       \
+    }                                                                            \
   } while (false)

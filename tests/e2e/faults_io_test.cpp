@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fixtures/expected_console.h"
-#include "fixtures/sanitized.h"
 #include "fixtures/process.h"
+#include "fixtures/sanitized.h"
 #include "fixtures/sl2_writer.h"
 #include "searchlight/records.h"
 #include "support/settings.h"
@@ -28,11 +28,13 @@ const std::string kProgress = "VORTEL -  Processing directories.  Please be pati
 bool Complete(const std::string& listing) {
   const std::string end = CenterText(settings::kClosingNotice, 79) + "\r\n";
   return listing.find("\xCD\xCD\x10 Listing contains ") != std::string::npos &&
-         listing.size() >= end.size() && listing.compare(listing.size() - end.size(), end.size(), end) == 0;
+         listing.size() >= end.size() &&
+         listing.compare(listing.size() - end.size(), end.size(), end) == 0;
 }
 
 void WriteBoard(const TempDir& board) {
-  board.Write("FILEDIR.SL2", MakeDirectoryCatalogue({{"A", "", "Area A", 0}, {"B", "", "Area B", 0}}).Bytes());
+  board.Write("FILEDIR.SL2",
+              MakeDirectoryCatalogue({{"A", "", "Area A", 0}, {"B", "", "Area B", 0}}).Bytes());
   board.Write("A.SL2", MakeFileCatalogue({{"ONE.ZIP", "First", 1600, 92, 6, 5}}).Bytes());
   board.Write("B.SL2", MakeFileCatalogue({{"TWO.ZIP", "Second", 8, 26, 12, 20}}).Bytes());
 }
@@ -50,7 +52,8 @@ TEST(FaultsIo, ListingFileOnAFullDisk) {
   WriteBoard(board);
   const ProcessResult r = RunVortel({"*/dev/full"}, {.workDir = board.path()});
   ExpectReport(r, 101);
-  EXPECT_EQ(r.err, kProgress + r.out + "vortel: /dev/full: No space left on device; make room and run again\r\n");
+  EXPECT_EQ(r.err, kProgress + r.out +
+                       "vortel: /dev/full: No space left on device; make room and run again\r\n");
 }
 
 TEST(FaultsIo, StandardOutputOnAFullDisk) {
@@ -61,8 +64,10 @@ TEST(FaultsIo, StandardOutputOnAFullDisk) {
   const ProcessResult r = RunVortel({}, {.workDir = board.path(), .stdoutPath = "/dev/full"});
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, 101);
-  EXPECT_EQ(r.err, kProgress + "Runtime error 101 closing the listing.\r\n"
-                             "vortel: standard output: No space left on device; make room and run again\r\n");
+  EXPECT_EQ(r.err,
+            kProgress +
+                "Runtime error 101 closing the listing.\r\n"
+                "vortel: standard output: No space left on device; make room and run again\r\n");
 }
 
 // What stands where a file should be.
@@ -72,9 +77,15 @@ void MakeOdd(const TempDir& board, const std::string& name, Odd odd) {
   const std::string path = board / name;
   ::unlink(path.c_str());
   switch (odd) {
-    case Odd::Folder: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); break;
-    case Odd::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
-    case Odd::Device: ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); break;
+    case Odd::Folder:
+      ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+      break;
+    case Odd::Fifo:
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+      break;
+    case Odd::Device:
+      ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+      break;
   }
 }
 
@@ -82,9 +93,12 @@ class OddFiles : public ::testing::TestWithParam<Odd> {};
 
 const char* OddKind(Odd odd) {
   switch (odd) {
-    case Odd::Folder: return "a folder";
-    case Odd::Fifo: return "a FIFO";
-    case Odd::Device: return "a device";
+    case Odd::Folder:
+      return "a folder";
+    case Odd::Fifo:
+      return "a FIFO";
+    case Odd::Device:
+      return "a device";
   }
   return "";
 }
@@ -121,10 +135,12 @@ TEST_P(OddFiles, HeaderAndListFilesArePassedOverQuietly) {
   TempDir board;
   WriteBoard(board);
   board.Write("L.LST", "B\r\n");
-  const ProcessResult reference = RunVortel({"+@MISSING.LST", "+@L.LST"}, {.workDir = board.path()});
+  const ProcessResult reference =
+      RunVortel({"+@MISSING.LST", "+@L.LST"}, {.workDir = board.path()});
   MakeOdd(board, "VORTEL.HDR", GetParam());
   MakeOdd(board, "MISSING.LST", GetParam());
-  const ProcessResult r = RunVortel({"+@MISSING.LST", "+@L.LST"}, {.workDir = board.path(), .timeoutSeconds = 20});
+  const ProcessResult r =
+      RunVortel({"+@MISSING.LST", "+@L.LST"}, {.workDir = board.path(), .timeoutSeconds = 20});
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, reference.out);
@@ -136,9 +152,12 @@ TEST_P(OddFiles, HeaderAndListFilesArePassedOverQuietly) {
 INSTANTIATE_TEST_SUITE_P(Kinds, OddFiles, ::testing::Values(Odd::Folder, Odd::Fifo, Odd::Device),
                          [](const auto& info) {
                            switch (info.param) {
-                             case Odd::Folder: return std::string("Folder");
-                             case Odd::Fifo: return std::string("Fifo");
-                             case Odd::Device: return std::string("Device");
+                             case Odd::Folder:
+                               return std::string("Folder");
+                             case Odd::Fifo:
+                               return std::string("Fifo");
+                             case Odd::Device:
+                               return std::string("Device");
                            }
                            return std::string();
                          });
@@ -147,7 +166,8 @@ TEST(FaultsIo, HeaderNamedAsADeviceIsNotRead) {
   TempDir board;
   WriteBoard(board);
   const ProcessResult reference = RunVortel({"!NONE"}, {.workDir = board.path()});
-  const ProcessResult r = RunVortel({"!/dev/zero"}, {.workDir = board.path(), .timeoutSeconds = 20});
+  const ProcessResult r =
+      RunVortel({"!/dev/zero"}, {.workDir = board.path(), .timeoutSeconds = 20});
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, reference.out);
@@ -162,7 +182,6 @@ TEST(FaultsIo, ListingThatIsAFolderCannotBeCreated) {
   EXPECT_EQ(r.err, kProgress + r.out + "vortel: OUT: a folder, not a file; name a file\r\n");
 }
 
-
 TEST(FaultsIo, ExhaustedHeapIsRuntimeError203) {
 #ifdef VORTEL_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
@@ -173,20 +192,23 @@ TEST(FaultsIo, ExhaustedHeapIsRuntimeError203) {
   DataFileImage image;
   image.recordLength = 110;
   const int count = 150000;
-  std::vector<std::pair<std::int32_t, std::int32_t>> links;
+  std::vector<std::pair<std::int32_t, std::int32_t> > links;
   image.treeRoot = BuildTree(count, TreeShape::Balanced, links);
   std::string bytes = image.Bytes();
   for (int i = 0; i < count; ++i) {
-    const std::vector<std::uint8_t> r =
-        DirectoryRecordBytes({"D" + std::to_string(i), std::string(40, 'p'), std::string(40, 'd'), 0},
-                             links[i].first, links[i].second, 110);
+    const std::vector<std::uint8_t> r = DirectoryRecordBytes(
+        {"D" + std::to_string(i), std::string(40, 'p'), std::string(40, 'd'), 0}, links[i].first,
+        links[i].second, 110);
     bytes.append(r.begin(), r.end());
   }
   board.Write("FILEDIR.SL2", bytes);
-  const ProcessResult r = RunProcess("/bin/sh", {"-c", "ulimit -v 24000 && exec \"$0\"", VORTEL_BINARY},
-                                     {.workDir = board.path()});
+  const ProcessResult r =
+      RunProcess("/bin/sh", {"-c", "ulimit -v 24000 && exec \"$0\"", VORTEL_BINARY},
+                 {.workDir = board.path()});
   ExpectReport(r, 203);
-  EXPECT_EQ(r.err, r.out + "vortel: memory ran out; allow the process more (ulimit -v) or list fewer areas at a time\r\n");
+  EXPECT_EQ(r.err, r.out +
+                       "vortel: memory ran out; allow the process more (ulimit -v) or list fewer "
+                       "areas at a time\r\n");
   // An HTML document carries the error itself; the report, made without
   // the heap, goes to the console alone.
   const ProcessResult html = RunProcess(
@@ -194,8 +216,10 @@ TEST(FaultsIo, ExhaustedHeapIsRuntimeError203) {
       {.workDir = board.path()});
   EXPECT_EQ(html.exitCode, 203);
   EXPECT_EQ(html.out, "");
-  EXPECT_EQ(html.err, "Runtime error 203 allocating memory.\r\n"
-                      "vortel: memory ran out; allow the process more (ulimit -v) or list fewer areas at a time\r\n");
+  EXPECT_EQ(html.err,
+            "Runtime error 203 allocating memory.\r\n"
+            "vortel: memory ran out; allow the process more (ulimit -v) or list fewer areas at a "
+            "time\r\n");
 #endif
 }
 
@@ -213,18 +237,21 @@ TEST(FaultsIo, MemoryShortFromTheStartIsRuntimeError203NotAnAbort) {
   int reported = 0;
   for (int kilobytes = 3000; kilobytes <= 10000; kilobytes += 40) {
     SCOPED_TRACE(kilobytes);
-    const ProcessResult r =
-        RunProcess("/bin/sh", {"-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\"", VORTEL_BINARY},
-                   {.workDir = board.path()});
+    const ProcessResult r = RunProcess(
+        "/bin/sh",
+        {"-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\"", VORTEL_BINARY},
+        {.workDir = board.path()});
     EXPECT_EQ(r.signal, 0);
     // Too little for the loader to start the program at all.
-    if (r.exitCode == 127 && (r.err.find("error while loading shared libraries") != std::string::npos ||
-                              r.err.find("cannot allocate TLS") != std::string::npos)) {
+    if (r.exitCode == 127 &&
+        (r.err.find("error while loading shared libraries") != std::string::npos ||
+         r.err.find("cannot allocate TLS") != std::string::npos)) {
       continue;
     }
     if (r.exitCode == 203) {
       ++reported;
-      EXPECT_EQ(r.out.substr(r.out.rfind("Runtime error")), "Runtime error 203 allocating memory.\r\n");
+      EXPECT_EQ(r.out.substr(r.out.rfind("Runtime error")),
+                "Runtime error 203 allocating memory.\r\n");
       EXPECT_NE(r.err.find("Runtime error 203 allocating memory.\r\n"), std::string::npos) << r.err;
     } else {
       EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -261,8 +288,9 @@ TEST(FaultsIo, EveryStopIsToldOnTheConsole) {
                    "file with *FILE\r\n"},
       {"a reader that goes away, the broken pipe ignored",
        "trap '' PIPE; (\"$0\"; echo \"exit $?\" >&2) | head -c 1 >/dev/null",
-       kProgress + "Runtime error 101 writing the listing.\r\nvortel: standard output: Broken pipe\r\n"
-                   "exit 101\n"},
+       kProgress +
+           "Runtime error 101 writing the listing.\r\nvortel: standard output: Broken pipe\r\n"
+           "exit 101\n"},
       {"standard input closed, the header read from it",
        "exec \"$0\" '!' '*OUT.TXT' <&-; echo never", kProgress},
       {"standard error closed", "\"$0\" '*ERR.TXT' 2>&-; echo \"exit $?\" >&2", "exit 0\n"},
@@ -301,7 +329,8 @@ TEST_P(CatalogueRewritten, WhileListed) {
   TempDir board;
   board.Write("FILEDIR.SL2", MakeDirectoryCatalogue({{"A", "", "Area A", 0}}).Bytes());
   std::vector<FileSpec> files;
-  for (int i = 0; i < GetParam(); ++i) files.push_back({"F" + std::to_string(i), "File " + std::to_string(i), i, 90, 1, 1});
+  for (int i = 0; i < GetParam(); ++i)
+    files.push_back({"F" + std::to_string(i), "File " + std::to_string(i), i, 90, 1, 1});
   const std::string first = MakeFileCatalogue(files, TreeShape::Balanced).Bytes();
   const std::string second = MakeFileCatalogue(files, TreeShape::LeftChain).Bytes();
   board.Write("A.SL2", first);
@@ -318,7 +347,8 @@ TEST_P(CatalogueRewritten, WhileListed) {
       std::size_t done = 0;
       while (done < bytes.size()) {
         // Small pieces, so readers meet the file half-written.
-        ssize_t n = ::write(fd, bytes.data() + done, std::min<std::size_t>(4096, bytes.size() - done));
+        ssize_t n =
+            ::write(fd, bytes.data() + done, std::min<std::size_t>(4096, bytes.size() - done));
         if (n <= 0) ::_exit(1);
         done += static_cast<std::size_t>(n);
       }
@@ -346,7 +376,6 @@ TEST_P(CatalogueRewritten, WhileListed) {
 INSTANTIATE_TEST_SUITE_P(FaultsIo, CatalogueRewritten, ::testing::Values(3000, 20000),
                          [](const auto& info) { return std::to_string(info.param) + "Files"; });
 
-
 // A catalogue cut short by another process while it is listed, the
 // listing held up by a pipe that is read slowly, so that the cut lands in
 // the middle of the walk, anywhere in a record: the run lists the records
@@ -364,7 +393,8 @@ TEST_P(CatalogueCutShort, WhileListed) {
   board.Write("FILEDIR.SL2", MakeDirectoryCatalogue({{"A", "", "Area A", 0}}).Bytes());
   std::vector<FileSpec> files;
   for (int i = 0; i < kRecords; ++i) {
-    FileSpec f{"F" + std::to_string(100000 + i) + ".ZIP", "File " + std::to_string(i), 8 * i, 90, 1, 1};
+    FileSpec f{
+        "F" + std::to_string(100000 + i) + ".ZIP", "File " + std::to_string(i), 8 * i, 90, 1, 1};
     if (i % 100 == 7) f.recordMark = searchlight::kSkippedRecordMark;
     files.push_back(f);
   }
@@ -382,14 +412,16 @@ TEST_P(CatalogueCutShort, WhileListed) {
   for (int run = 0; run < 24; ++run) {
     board.Write("A.SL2", catalogue);
     // Anywhere from a quarter of the way in to near the end, inside a record.
-    const std::size_t cut = 141 + 256 * static_cast<std::size_t>(kRecords / 4 + run * 1231) + (run * 53) % 256;
+    const std::size_t cut =
+        141 + 256 * static_cast<std::size_t>(kRecords / 4 + run * 1231) + (run * 53) % 256;
     std::vector<std::string> args = {
         "-c",
-        "(\"$0\" \"$@\" >&3; echo $? >rc) 3>&1 | { head -c 65536 >part; truncate -s " + std::to_string(cut) +
-            " A.SL2; cat >>part; }",
+        "(\"$0\" \"$@\" >&3; echo $? >rc) 3>&1 | { head -c 65536 >part; truncate -s " +
+            std::to_string(cut) + " A.SL2; cat >>part; }",
         VORTEL_BINARY};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    const ProcessResult r = RunProcess("/bin/sh", args, {.workDir = board.path(), .timeoutSeconds = 30});
+    const ProcessResult r =
+        RunProcess("/bin/sh", args, {.workDir = board.path(), .timeoutSeconds = 30});
     ASSERT_FALSE(r.timedOut);
     const int exitCode = std::stoi(ReadFileBytes(board / "rc"));
     const std::string listing = body(ReadFileBytes(board / "part"));
@@ -403,8 +435,10 @@ TEST_P(CatalogueCutShort, WhileListed) {
     EXPECT_NE(r.err.find("Runtime error 100 reading "), std::string::npos) << r.err;
     // What was listed is the whole listing's beginning, up to the stop.
     const std::size_t lastLine = listing.rfind("\r\n", listing.size() > 2 ? listing.size() - 3 : 0);
-    const std::string before = lastLine == std::string::npos ? std::string() : listing.substr(0, lastLine + 2);
-    EXPECT_EQ(wholeBody.compare(0, before.size(), before), 0) << listing.substr(before.size() > 300 ? before.size() - 300 : 0, 600);
+    const std::string before =
+        lastLine == std::string::npos ? std::string() : listing.substr(0, lastLine + 2);
+    EXPECT_EQ(wholeBody.compare(0, before.size(), before), 0)
+        << listing.substr(before.size() > 300 ? before.size() - 300 : 0, 600);
     EXPECT_EQ(listing.find('\0'), std::string::npos);
   }
   RecordProperty("complete_runs", complete);

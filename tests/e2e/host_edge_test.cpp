@@ -18,17 +18,31 @@ constexpr const char* kNow = "2026-12-22 08:30:00";
 constexpr const char* kCompiledOn = "Tuesday, December 22, 2026 at 8:30 am";
 
 const std::string kTetris =
-    "TETRIS.ZIP  " " " "      1.0" "K" "     3-05-92" "   " "The Russian falling-block game";
+    "TETRIS.ZIP  "
+    " "
+    "      1.0"
+    "K"
+    "     3-05-92"
+    "   "
+    "The Russian falling-block game";
 // "Café menu", stored in code page 437 (é is byte 0x82).
-const std::string kMenu = "MENU.TXT    " " " "      2.0" "K" "     6-01-93" "   " "Caf\x82 menu";
+const std::string kMenu =
+    "MENU.TXT    "
+    " "
+    "      2.0"
+    "K"
+    "     6-01-93"
+    "   "
+    "Caf\x82 menu";
 
 class HostEdgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VORTEL_REQUIRE_FAKETIME();
-    WriteBoard(board_, {{{"GAMES", "", "Games", 10},
-                         {{"TETRIS.ZIP", "The Russian falling-block game", 8, 92, 3, 5}}},
-                        {{"FOOD", "", "Food & Drink", 20}, {{"MENU.TXT", "Caf\x82 menu", 16, 93, 6, 1}}}});
+    WriteBoard(board_,
+               {{{"GAMES", "", "Games", 10},
+                 {{"TETRIS.ZIP", "The Russian falling-block game", 8, 92, 3, 5}}},
+                {{"FOOD", "", "Food & Drink", 20}, {{"MENU.TXT", "Caf\x82 menu", 16, 93, 6, 1}}}});
   }
   ProcessOptions At(const std::vector<std::string>& env = {}) const {
     return AtTime(board_, kNow, env);
@@ -38,7 +52,10 @@ class HostEdgeTest : public ::testing::Test {
 
 Expected GamesOnly() {
   Expected e;
-  e.Preamble(kCompiledOn).Section("GAMES", "Games").Line(kTetris).DirectoryTotals("1", "1 kilobyte(s)");
+  e.Preamble(kCompiledOn)
+      .Section("GAMES", "Games")
+      .Line(kTetris)
+      .DirectoryTotals("1", "1 kilobyte(s)");
   return e;
 }
 
@@ -157,22 +174,35 @@ TEST_F(HostEdgeTest, WhatWasAskedForAndNotFoundIsTold) {
     std::string warnings;
   };
   const Case cases[] = {
-      {"a typo", {"+GAMESS"}, Nothing().Text(), "vortel: no area named GAMESS; did you mean GAMES?\r\n"},
-      {"typed in lower case", {"+gamess", "+GAMES"}, GamesOnly().Closing("1", "1 kilobyte(s)").Text(),
+      {"a typo",
+       {"+GAMESS"},
+       Nothing().Text(),
        "vortel: no area named GAMESS; did you mean GAMES?\r\n"},
-      {"blank and empty lines say nothing", {"+@pick.lst"},
+      {"typed in lower case",
+       {"+gamess", "+GAMES"},
+       GamesOnly().Closing("1", "1 kilobyte(s)").Text(),
+       "vortel: no area named GAMESS; did you mean GAMES?\r\n"},
+      {"blank and empty lines say nothing",
+       {"+@pick.lst"},
        GamesOnly().Closing("1", "1 kilobyte(s)").Text(),
        "vortel: no area named NOPE (line 4 of PICK.LST); vortel --areas lists the areas\r\n"},
-      {"a missing list to leave out", {"-@NOSUCH.LST", "+GAMES"},
-       GamesOnly().Closing("1", "1 kilobyte(s)").Text(), "vortel: cannot open the list file NOSUCH.LST\r\n"},
-      {"a missing header", {"!NOSUCH.HDR", "+GAMES"}, GamesOnly().Closing("1", "1 kilobyte(s)").Text(),
+      {"a missing list to leave out",
+       {"-@NOSUCH.LST", "+GAMES"},
+       GamesOnly().Closing("1", "1 kilobyte(s)").Text(),
+       "vortel: cannot open the list file NOSUCH.LST\r\n"},
+      {"a missing header",
+       {"!NOSUCH.HDR", "+GAMES"},
+       GamesOnly().Closing("1", "1 kilobyte(s)").Text(),
        "vortel: cannot open the header file NOSUCH.HDR\r\n"},
-      {"the header first, then the areas in order", {"+ZZZ", "!NO.HDR", "+AAA"}, Nothing().Text(),
+      {"the header first, then the areas in order",
+       {"+ZZZ", "!NO.HDR", "+AAA"},
+       Nothing().Text(),
        "vortel: cannot open the header file NO.HDR\r\n"
        "vortel: no area named ZZZ; vortel --areas lists the areas\r\n"
        "vortel: no area named AAA; vortel --areas lists the areas\r\n"},
       {"a sign at the end names a blank: nothing said", {"+"}, Nothing().Text(), ""},
-      {"an exclusion that matches nothing changes nothing but is told", {"-NOSUCH", "+GAMES"},
+      {"an exclusion that matches nothing changes nothing but is told",
+       {"-NOSUCH", "+GAMES"},
        GamesOnly().Closing("1", "1 kilobyte(s)").Text(),
        "vortel: no area named NOSUCH to leave out; vortel --areas lists the areas\r\n"},
   };
@@ -182,11 +212,13 @@ TEST_F(HostEdgeTest, WhatWasAskedForAndNotFoundIsTold) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, c.listing);
     EXPECT_EQ(r.err, std::string(kProgress) + c.warnings);
-    const ProcessResult quiet = RunVortel([&] {
-      std::vector<std::string> args = c.args;
-      args.push_back("--quiet");
-      return args;
-    }(), At());
+    const ProcessResult quiet = RunVortel(
+        [&] {
+          std::vector<std::string> args = c.args;
+          args.push_back("--quiet");
+          return args;
+        }(),
+        At());
     EXPECT_EQ(quiet.err, c.warnings);
   }
 }
@@ -219,11 +251,19 @@ TEST_F(HostEdgeTest, Utf8ArgumentsMeanTheBoardsLetters) {
       {"chosen by LC_ALL", "LC_ALL=en_US.UTF-8", {"=CAF\xC3\xA9"}, FoodOnly().Text()},
       {"no UTF-8 locale", "LANG=C", {"=caf\xC3\xA9"}, Nothing().Text()},
       // The euro sign is not in code page 437: the whole argument stays bytes.
-      {"a character the code page lacks", "LANG=C.UTF-8", {"=caf\xC3\xA9\xE2\x82\xAC"}, Nothing().Text()},
+      {"a character the code page lacks",
+       "LANG=C.UTF-8",
+       {"=caf\xC3\xA9\xE2\x82\xAC"},
+       Nothing().Text()},
       {"not valid UTF-8 stays bytes", "LANG=C.UTF-8", {"=caf\x82"}, FoodOnly().Text()},
-      {"a search with blanks, UTF-8 locale", "LANG=C.UTF-8", {"--search", "caf\xC3\xA9 m"},
+      {"a search with blanks, UTF-8 locale",
+       "LANG=C.UTF-8",
+       {"--search", "caf\xC3\xA9 m"},
        FoodOnly().Text()},
-      {"a search with blanks, no UTF-8 locale", "LANG=C", {"--search=caf\xC3\xA9 m"}, Nothing().Text()},
+      {"a search with blanks, no UTF-8 locale",
+       "LANG=C",
+       {"--search=caf\xC3\xA9 m"},
+       Nothing().Text()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -277,12 +317,24 @@ std::string InUtf8(const std::string& cp437) {
   std::string out;
   for (char c : cp437) {
     switch (static_cast<unsigned char>(c)) {
-      case 0x10: out += "\xE2\x96\xBA"; break;  // ►
-      case 0x82: out += "\xC3\xA9"; break;      // é
-      case 0xB0: out += "\xE2\x96\x91"; break;  // ░
-      case 0xB1: out += "\xE2\x96\x92"; break;  // ▒
-      case 0xB2: out += "\xE2\x96\x93"; break;  // ▓
-      case 0xCD: out += "\xE2\x95\x90"; break;  // ═
+      case 0x10:
+        out += "\xE2\x96\xBA";
+        break;  // ►
+      case 0x82:
+        out += "\xC3\xA9";
+        break;  // é
+      case 0xB0:
+        out += "\xE2\x96\x91";
+        break;  // ░
+      case 0xB1:
+        out += "\xE2\x96\x92";
+        break;  // ▒
+      case 0xB2:
+        out += "\xE2\x96\x93";
+        break;  // ▓
+      case 0xCD:
+        out += "\xE2\x95\x90";
+        break;  // ═
       default:
         EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "no hand translation for this byte";
         out += c;

@@ -25,19 +25,63 @@ constexpr const char* kCompiledOn = "Tuesday, December 22, 2026 at 9:05 pm";
 constexpr const char* kGenerated = "2026-12-22T21:05:00+00:00";
 
 // 1,024 and 2,048 bytes in the catalogue.
-const FileSpec kOne{.fileName = "ONE.ZIP", .description = "First", .fileSize = 8,
-                    .year = 126, .month = 12, .day = 20};
-const FileSpec kTwo{.fileName = "TWO.TXT", .description = "Second", .fileSize = 16,
-                    .year = 126, .month = 12, .day = 10};
-const FileSpec kAlpha{.fileName = "ALPHA.ZIP", .description = "Alpha", .fileSize = 8,
-                      .year = 126, .month = 12, .day = 21};
-const FileSpec kBeta{.fileName = "BETA.ZIP", .description = "Beta", .fileSize = 8,
-                     .year = 126, .month = 12, .day = 11};
+const FileSpec kOne{.fileName = "ONE.ZIP",
+                    .description = "First",
+                    .fileSize = 8,
+                    .year = 126,
+                    .month = 12,
+                    .day = 20};
+const FileSpec kTwo{.fileName = "TWO.TXT",
+                    .description = "Second",
+                    .fileSize = 16,
+                    .year = 126,
+                    .month = 12,
+                    .day = 10};
+const FileSpec kAlpha{.fileName = "ALPHA.ZIP",
+                      .description = "Alpha",
+                      .fileSize = 8,
+                      .year = 126,
+                      .month = 12,
+                      .day = 21};
+const FileSpec kBeta{.fileName = "BETA.ZIP",
+                     .description = "Beta",
+                     .fileSize = 8,
+                     .year = 126,
+                     .month = 12,
+                     .day = 11};
 
-const std::string kOneLine = "ONE.ZIP     " " " "      1.0" "K" "    12-20-26" "   " "First";
-const std::string kTwoLine = "TWO.TXT     " " " "      2.0" "K" "    12-10-26" "   " "Second";
-const std::string kAlphaLine = "ALPHA.ZIP   " " " "      1.0" "K" "    12-21-26" "   " "Alpha";
-const std::string kBetaLine = "BETA.ZIP    " " " "      1.0" "K" "    12-11-26" "   " "Beta";
+const std::string kOneLine =
+    "ONE.ZIP     "
+    " "
+    "      1.0"
+    "K"
+    "    12-20-26"
+    "   "
+    "First";
+const std::string kTwoLine =
+    "TWO.TXT     "
+    " "
+    "      2.0"
+    "K"
+    "    12-10-26"
+    "   "
+    "Second";
+const std::string kAlphaLine =
+    "ALPHA.ZIP   "
+    " "
+    "      1.0"
+    "K"
+    "    12-21-26"
+    "   "
+    "Alpha";
+const std::string kBetaLine =
+    "BETA.ZIP    "
+    " "
+    "      1.0"
+    "K"
+    "    12-11-26"
+    "   "
+    "Beta";
 
 const std::string kPassedOverOne = "vortel: 1 area could not be read and was passed over\r\n";
 const std::string kLoop =
@@ -59,18 +103,24 @@ std::string AuditText(const std::vector<std::string>& findings, std::vector<int>
   std::string text = "finding\tarea\tfile\tdetail\n";
   for (const std::string& line : findings) text += line + "\n";
   const char* kinds[] = {"damaged", "missing", "size", "duplicate", "orphan"};
-  for (int k = 0; k < 5; ++k) text += std::string("total\t\t") + kinds[k] + "\t" + std::to_string(totals[k]) + "\n";
+  for (int k = 0; k < 5; ++k)
+    text += std::string("total\t\t") + kinds[k] + "\t" + std::to_string(totals[k]) + "\n";
   return text;
 }
 
 std::string AuditJson(const std::vector<std::string>& findings, std::vector<int> totals) {
-  std::string text = std::string("{\n  \"schemaVersion\": 1,\n  \"generator\": \"VORTEL 3.1\",\n  \"generated\": \"") +
-                     kGenerated + "\",\n  \"commandTail\": \"\",\n  \"findings\": [";
-  for (std::size_t i = 0; i < findings.size(); ++i) text += (i == 0 ? "\n    " : ",\n    ") + findings[i];
+  std::string text =
+      std::string(
+          "{\n  \"schemaVersion\": 1,\n  \"generator\": \"VORTEL 3.1\",\n  \"generated\": \"") +
+      kGenerated + "\",\n  \"commandTail\": \"\",\n  \"findings\": [";
+  for (std::size_t i = 0; i < findings.size(); ++i)
+    text += (i == 0 ? "\n    " : ",\n    ") + findings[i];
   text += findings.empty() ? "]" : "\n  ]";
-  text += ",\n  \"totals\": {\"damaged\": " + std::to_string(totals[0]) + ", \"missing\": " +
-          std::to_string(totals[1]) + ", \"size\": " + std::to_string(totals[2]) +
-          ", \"duplicate\": " + std::to_string(totals[3]) + ", \"orphan\": " + std::to_string(totals[4]) + "}";
+  text += ",\n  \"totals\": {\"damaged\": " + std::to_string(totals[0]) +
+          ", \"missing\": " + std::to_string(totals[1]) +
+          ", \"size\": " + std::to_string(totals[2]) +
+          ", \"duplicate\": " + std::to_string(totals[3]) +
+          ", \"orphan\": " + std::to_string(totals[4]) + "}";
   bool clean = true;
   for (int n : totals) clean = clean && n == 0;
   return text + ",\n  \"clean\": " + (clean ? "true" : "false") + "\n}\n";
@@ -80,8 +130,8 @@ struct BoardCase {
   const char* name;
   std::function<void(const TempDir&)> write;
   int keepGoingExit;
-  std::string listing;        // --keep-going
-  std::string console;        // --keep-going, after the progress message
+  std::string listing;  // --keep-going
+  std::string console;  // --keep-going, after the progress message
   std::vector<std::string> findings, jsonFindings;
   std::vector<int> totals;
 };
@@ -89,9 +139,10 @@ struct BoardCase {
 std::vector<BoardCase> Cases() {
   // A fine area: ONE.ZIP, on disk at its size.
   auto fineA = [](const TempDir& board) { board.Write("a/one.zip", std::string(1024, 'x')); };
-  const Expected areaA = Expected().Section("A", "Area A").Line(kOneLine).DirectoryTotals("1", "1 kilobyte(s)");
-  auto text = [](std::initializer_list<Expected> parts, const std::string& message, std::string_view count,
-                 std::string_view total) {
+  const Expected areaA =
+      Expected().Section("A", "Area A").Line(kOneLine).DirectoryTotals("1", "1 kilobyte(s)");
+  auto text = [](std::initializer_list<Expected> parts, const std::string& message,
+                 std::string_view count, std::string_view total) {
     std::string listing = Expected().Preamble(kCompiledOn).Text();
     for (const Expected& part : parts) listing += part.Text();
     if (!message.empty()) listing += LineText(message);
@@ -100,17 +151,20 @@ std::vector<BoardCase> Cases() {
   return {
       {"MissingCatalogue",
        [&](const TempDir& board) {
-         WriteBoard(board, {{{"A", "a/", "Area A", 0}, {kOne}}, {{"B", "b/", "Area B", 0}, {}, false}});
+         WriteBoard(board,
+                    {{{"A", "a/", "Area A", 0}, {kOne}}, {{"B", "b/", "Area B", 0}, {}, false}});
          fineA(board);
        },
-       1, text({areaA}, "Error opening b/B.SL2.....", "1", "1 kilobyte(s)"),
+       1,
+       text({areaA}, "Error opening b/B.SL2.....", "1", "1 kilobyte(s)"),
        "Error opening b/B.SL2.....\r\n" + kPassedOverOne,
        {"damaged\tB\t\tError opening b/B.SL2....."},
        {R"({"finding": "damaged", "area": "B", "message": "Error opening b/B.SL2.....", "number": 1})"},
        {1, 0, 0, 0, 0}},
       {"DamagedCatalogue",
        [&](const TempDir& board) {
-         WriteBoard(board, {{{"B", "b/", "Area B", 0}, {}, false}, {{"A", "a/", "Area A", 0}, {kOne}}});
+         WriteBoard(board,
+                    {{{"B", "b/", "Area B", 0}, {}, false}, {{"A", "a/", "Area A", 0}, {kOne}}});
          board.Write("b/B.SL2", LoopingCatalogue());
          board.Write("b/alpha.zip", std::string(1024, 'a'));
          board.Write("b/BETA.ZIP", std::string(1000, 'b'));
@@ -119,7 +173,13 @@ std::vector<BoardCase> Cases() {
        // What B listed before its loop counts; its totals block is not written.
        1,
        [&] {
-         std::string listing = Expected().Preamble(kCompiledOn).Section("B", "Area B").Line(kAlphaLine).Line(kBetaLine).Line(kLoop).Text();
+         std::string listing = Expected()
+                                   .Preamble(kCompiledOn)
+                                   .Section("B", "Area B")
+                                   .Line(kAlphaLine)
+                                   .Line(kBetaLine)
+                                   .Line(kLoop)
+                                   .Text();
          return listing + areaA.Text() + ClosingText("3", "3 kilobyte(s)");
        }(),
        kLoop + "\r\n" + kPassedOverOne,
@@ -132,9 +192,15 @@ std::vector<BoardCase> Cases() {
          fineA(board);
        },
        0,
-       text({Expected().Section("A", "Area A").Line(kOneLine).Line(kTwoLine).DirectoryTotals("2", "3 kilobyte(s)")},
+       text({Expected()
+                 .Section("A", "Area A")
+                 .Line(kOneLine)
+                 .Line(kTwoLine)
+                 .DirectoryTotals("2", "3 kilobyte(s)")},
             "", "2", "3 kilobyte(s)"),
-       "", {"missing\tA\tTWO.TXT\t"}, {R"({"finding": "missing", "area": "A", "file": "TWO.TXT"})"},
+       "",
+       {"missing\tA\tTWO.TXT\t"},
+       {R"({"finding": "missing", "area": "A", "file": "TWO.TXT"})"},
        {0, 1, 0, 0, 0}},
       {"Orphans",
        [&](const TempDir& board) {
@@ -145,7 +211,9 @@ std::vector<BoardCase> Cases() {
          board.Write("a/Extra.TXT", "");
          std::filesystem::create_directories(board / "a/sub");
        },
-       0, text({areaA}, "", "1", "1 kilobyte(s)"), "",
+       0,
+       text({areaA}, "", "1", "1 kilobyte(s)"),
+       "",
        {"orphan\tA\tExtra.TXT\t", "orphan\tA\tzz-new.dat\t"},
        {R"({"finding": "orphan", "area": "A", "file": "Extra.TXT"})",
         R"({"finding": "orphan", "area": "A", "file": "zz-new.dat"})"},
@@ -158,9 +226,14 @@ std::vector<BoardCase> Cases() {
          board.Write("a/two.txt", std::string(1920, 'x'));
        },
        0,
-       text({Expected().Section("A", "Area A").Line(kOneLine).Line(kTwoLine).DirectoryTotals("2", "3 kilobyte(s)")},
+       text({Expected()
+                 .Section("A", "Area A")
+                 .Line(kOneLine)
+                 .Line(kTwoLine)
+                 .DirectoryTotals("2", "3 kilobyte(s)")},
             "", "2", "3 kilobyte(s)"),
-       "", {"size\tA\tTWO.TXT\tcatalogue 2048 bytes, disk 1920 bytes"},
+       "",
+       {"size\tA\tTWO.TXT\tcatalogue 2048 bytes, disk 1920 bytes"},
        {R"({"finding": "size", "area": "A", "file": "TWO.TXT", "catalogueBytes": 2048, "diskBytes": 1920})"},
        {0, 0, 1, 0, 0}},
       {"Duplicates",
@@ -169,20 +242,30 @@ std::vector<BoardCase> Cases() {
          fineA(board);
        },
        0,
-       text({Expected().Section("A", "Area A").Line(kOneLine).Line(kOneLine).DirectoryTotals("2", "2 kilobyte(s)")},
+       text({Expected()
+                 .Section("A", "Area A")
+                 .Line(kOneLine)
+                 .Line(kOneLine)
+                 .DirectoryTotals("2", "2 kilobyte(s)")},
             "", "2", "2 kilobyte(s)"),
-       "", {"duplicate\tA\tONE.ZIP\talso listed in A"},
+       "",
+       {"duplicate\tA\tONE.ZIP\talso listed in A"},
        {R"({"finding": "duplicate", "area": "A", "file": "ONE.ZIP", "firstArea": "A"})"},
        {0, 0, 0, 1, 0}},
       {"FolderSharedByTwoAreas",
        [&](const TempDir& board) {
-         WriteBoard(board, {{{"A", "f/", "Area A", 0}, {kOne}}, {{"B", "f/", "Area B", 0}, {kTwo, kOne}}});
+         WriteBoard(board,
+                    {{{"A", "f/", "Area A", 0}, {kOne}}, {{"B", "f/", "Area B", 0}, {kTwo, kOne}}});
          board.Write("f/one.zip", std::string(1024, 'x'));
          board.Write("f/two.txt", std::string(2048, 'x'));
          board.Write("f/orphan.txt", "");
        },
        0,
-       text({areaA, Expected().Section("B", "Area B").Line(kTwoLine).Line(kOneLine).DirectoryTotals("2", "3 kilobyte(s)")},
+       text({areaA, Expected()
+                        .Section("B", "Area B")
+                        .Line(kTwoLine)
+                        .Line(kOneLine)
+                        .DirectoryTotals("2", "3 kilobyte(s)")},
             "", "3", "4 kilobyte(s)"),
        "",
        // A folder's orphans are told with the first area that keeps its files there.
@@ -248,7 +331,8 @@ TEST(Audit, CleanBoardExitsZero) {
 TEST(Audit, KeepsToTheSelection) {
   VORTEL_REQUIRE_FAKETIME();
   TempDir board;
-  WriteBoard(board, {{{"A", "a/", "Area A", 0}, {kOne}}, {{"B", "b/", "Area B", 0}, {kTwo}},
+  WriteBoard(board, {{{"A", "a/", "Area A", 0}, {kOne}},
+                     {{"B", "b/", "Area B", 0}, {kTwo}},
                      {{"C", "c/", "Area C", 300}, {kTwo}}});
   board.Write("a/one.zip", std::string(1024, 'x'));
   const ProcessResult r = RunVortel({"--audit", "--quiet", "-B"}, AtTime(board, kNow));
@@ -266,7 +350,8 @@ TEST(Audit, OrphanNamesWithControlsAndOtherBytesAreEscaped) {
   board.Write("a/raw\xE9", "");
   const ProcessResult r = RunVortel({"--audit", "--quiet"}, AtTime(board, kNow));
   EXPECT_EQ(r.exitCode, 10);
-  EXPECT_EQ(r.out, AuditText({"orphan\tA\tcaf\xC3\xA9\t", "orphan\tA\traw\\xE9\t", "orphan\tA\ttab\\x09here\t"},
+  EXPECT_EQ(r.out, AuditText({"orphan\tA\tcaf\xC3\xA9\t", "orphan\tA\traw\\xE9\t",
+                              "orphan\tA\ttab\\x09here\t"},
                              {0, 0, 0, 0, 3}));
 }
 
@@ -283,16 +368,20 @@ TEST(KeepGoing, JsonNamesTheAreasPassedOver) {
     const std::string skipped =
         R"({"area": "B", "message": "Error opening b/B.SL2.....", "number": 1})";
     if (std::string(form) == "--json") {
-      EXPECT_NE(doc.find(",\n  \"complete\": false,\n  \"skipped\": [\n    " + skipped + "\n  ]\n}\n"),
-                std::string::npos)
+      EXPECT_NE(
+          doc.find(",\n  \"complete\": false,\n  \"skipped\": [\n    " + skipped + "\n  ]\n}\n"),
+          std::string::npos)
           << doc;
     } else {
-      EXPECT_NE(doc.find(R"({"type": "end", "count": 1, "totalKb": 1, "totalBytes": 1024, "complete": false, "skipped": [)" +
-                         skipped + "]}\n"),
-                std::string::npos)
+      EXPECT_NE(
+          doc.find(
+              R"({"type": "end", "count": 1, "totalKb": 1, "totalBytes": 1024, "complete": false, "skipped": [)" +
+              skipped + "]}\n"),
+          std::string::npos)
           << doc;
     }
-    EXPECT_EQ(fixtures::SchemaMisfit(board / "out.json", std::string(form) == "--json-lines"), "") << form;
+    EXPECT_EQ(fixtures::SchemaMisfit(board / "out.json", std::string(form) == "--json-lines"), "")
+        << form;
   }
 }
 
@@ -318,7 +407,8 @@ TEST(KeepGoing, PagesSayTheListingIsIncomplete) {
                      {{"B", "b/", "Area B", 0}, {}, false},
                      {{"C", "c/", "Area C", 0}, {}, false}});
   const std::string notice =
-      "<div class=\"incomplete\" role=\"alert\"><strong>This listing is incomplete: 2 areas could not "
+      "<div class=\"incomplete\" role=\"alert\"><strong>This listing is incomplete: 2 areas could "
+      "not "
       "be read.</strong>\n<ul>\n<li>B: Error opening b/B.SL2.....</li>\n<li>C: Error opening "
       "c/C.SL2.....</li>\n</ul></div>\n";
   const ProcessResult site = RunVortel({"--keep-going", "--site=site"}, AtTime(board, kNow));
@@ -327,7 +417,8 @@ TEST(KeepGoing, PagesSayTheListingIsIncomplete) {
   const ProcessResult page = RunVortel({"--keep-going", "--html"}, AtTime(board, kNow));
   EXPECT_EQ(page.exitCode, 1);
   EXPECT_NE(page.out.find(notice), std::string::npos);
-  EXPECT_EQ(page.err, std::string(kProgress) + "Error opening b/B.SL2.....\r\nError opening c/C.SL2.....\r\n" +
+  EXPECT_EQ(page.err, std::string(kProgress) +
+                          "Error opening b/B.SL2.....\r\nError opening c/C.SL2.....\r\n" +
                           "vortel: 2 areas could not be read and were passed over\r\n");
 }
 

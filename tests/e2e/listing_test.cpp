@@ -20,23 +20,52 @@ constexpr const char* kCompiledOn = "Tuesday, December 22, 2026 at 9:05 pm";
 // GAMES (level 10, in a sub-folder), EMPTY (level -5, no files), SYSOP
 // (level 256, no catalogue at all), UTILS (level 255) and BIGFILES.
 std::vector<Area> FiveAreaBoard() {
-  FileSpec doom{.fileName = "DOOM1.ZIP", .description = "Doom shareware episode one",
-                .fileSize = 4000, .year = 93, .month = 12, .day = 10,
+  FileSpec doom{.fileName = "DOOM1.ZIP",
+                .description = "Doom shareware episode one",
+                .fileSize = 4000,
+                .year = 93,
+                .month = 12,
+                .day = 10,
                 .extendedLine1 = "  id Software's 3-D action game.  ",
-                .extendedLine2 = "Episode one: Knee-Deep in the Dead", .plus = true};
-  FileSpec wolf{.fileName = "WOLF3D12.ZIP", .description = "Wolfenstein 3-D v1.2",
-                .fileSize = 3992, .year = 92, .month = 6, .day = 5,
-                .extendedLine2 = "Registered version available", .star = true};
-  FileSpec chess{.fileName = "CHESS.ARJ", .fileSize = 0, .year = 126, .month = 1, .day = 9,
-                 .extendedLine1 = " \t ", .plus = true, .star = true};
-  FileSpec pkzip{.fileName = "PKZ204G.EXE", .description = "PKZip 2.04g archiver",
-                 .fileSize = 1, .year = 94, .month = 2, .day = 1,
+                .extendedLine2 = "Episode one: Knee-Deep in the Dead",
+                .plus = true};
+  FileSpec wolf{.fileName = "WOLF3D12.ZIP",
+                .description = "Wolfenstein 3-D v1.2",
+                .fileSize = 3992,
+                .year = 92,
+                .month = 6,
+                .day = 5,
+                .extendedLine2 = "Registered version available",
+                .star = true};
+  FileSpec chess{.fileName = "CHESS.ARJ",
+                 .fileSize = 0,
+                 .year = 126,
+                 .month = 1,
+                 .day = 9,
+                 .extendedLine1 = " \t ",
+                 .plus = true,
+                 .star = true};
+  FileSpec pkzip{.fileName = "PKZ204G.EXE",
+                 .description = "PKZip 2.04g archiver",
+                 .fileSize = 1,
+                 .year = 94,
+                 .month = 2,
+                 .day = 1,
                  .extendedLine1 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghi"};
-  FileSpec list{.fileName = "LIST92.ZIP", .description = "Vernon Buerg's LIST", .fileSize = 6,
-                .year = 99, .month = 12, .day = 31};
-  FileSpec warp{.fileName = "OS2WARP.ZIP", .description = "OS/2 Warp demo", .fileSize = 7993,
-                .year = 100, .month = 1, .day = 1,
-                .extendedLine1 = "Demo of IBM's OS/2 Warp 3.", .extendedLine2 = "Needs 8 MB RAM."};
+  FileSpec list{.fileName = "LIST92.ZIP",
+                .description = "Vernon Buerg's LIST",
+                .fileSize = 6,
+                .year = 99,
+                .month = 12,
+                .day = 31};
+  FileSpec warp{.fileName = "OS2WARP.ZIP",
+                .description = "OS/2 Warp demo",
+                .fileSize = 7993,
+                .year = 100,
+                .month = 1,
+                .day = 1,
+                .extendedLine1 = "Demo of IBM's OS/2 Warp 3.",
+                .extendedLine2 = "Needs 8 MB RAM."};
   // No name and no description: never listed, never counted.
   FileSpec blank{.fileSize = 8, .year = 100, .month = 1, .day = 2, .extendedLine1 = "hidden"};
   return {
@@ -53,22 +82,59 @@ std::vector<Area> FiveAreaBoard() {
 const std::string kHeaderFile = std::string("  The Quobba BBS  \r\n") + "Files for everyone\n" +
                                 "\r\n" + "Old style line\r" + std::string(300, '=') + "\r\n" +
                                 "Last header line\x1A" + "not shown\r\n";
-const std::vector<std::string> kHeaderLines = {"  The Quobba BBS  ", "Files for everyone", "",
-                                               "Old style line", std::string(255, '='),
-                                               "Last header line"};
+const std::vector<std::string> kHeaderLines = {
+    "  The Quobba BBS  ", "Files for everyone",  "",
+    "Old style line",     std::string(255, '='), "Last header line"};
 
 // File lines: name padded to 12, mark, size right-aligned in 9, "K", date
 // right-aligned in 12, three blanks, description.
 const std::string kDoom =
-    "DOOM1.ZIP   " "+" "    500.0" "K" "    12-10-93" "   " "Doom shareware episode one";
+    "DOOM1.ZIP   "
+    "+"
+    "    500.0"
+    "K"
+    "    12-10-93"
+    "   "
+    "Doom shareware episode one";
 const std::string kWolf =
-    "WOLF3D12.ZIP" "*" "    499.0" "K" "     6-05-92" "   " "Wolfenstein 3-D v1.2";
-const std::string kChess = "CHESS.ARJ   " "+" "      0.0" "K" "     1-09-26" "   ";
+    "WOLF3D12.ZIP"
+    "*"
+    "    499.0"
+    "K"
+    "     6-05-92"
+    "   "
+    "Wolfenstein 3-D v1.2";
+const std::string kChess =
+    "CHESS.ARJ   "
+    "+"
+    "      0.0"
+    "K"
+    "     1-09-26"
+    "   ";
 const std::string kPkzip =
-    "PKZ204G.EXE " " " "      0.1" "K" "     2-01-94" "   " "PKZip 2.04g archiver";
+    "PKZ204G.EXE "
+    " "
+    "      0.1"
+    "K"
+    "     2-01-94"
+    "   "
+    "PKZip 2.04g archiver";
 const std::string kList =
-    "LIST92.ZIP  " " " "      0.8" "K" "    12-31-99" "   " "Vernon Buerg's LIST";
-const std::string kWarp = "OS2WARP.ZIP " " " "    999.1" "K" "     1-01-00" "   " "OS/2 Warp demo";
+    "LIST92.ZIP  "
+    " "
+    "      0.8"
+    "K"
+    "    12-31-99"
+    "   "
+    "Vernon Buerg's LIST";
+const std::string kWarp =
+    "OS2WARP.ZIP "
+    " "
+    "    999.1"
+    "K"
+    "     1-01-00"
+    "   "
+    "OS/2 Warp demo";
 
 enum class Extended { None, AsStored, Rewrapped };
 
@@ -140,10 +206,12 @@ TEST_F(FiveAreaBoardTest, WholeListingWithEachExtendedMode) {
     Extended mode;
     std::string warning = "";
   };
-  for (const Case& c : {Case{{}, Extended::None},
-                        Case{{"/XR"}, Extended::None,
-                             "vortel: /XR is read as the R of /ER, which does nothing without /E\r\n"},
-                        Case{{"/E"}, Extended::AsStored}, Case{{"/er"}, Extended::Rewrapped}}) {
+  for (const Case& c :
+       {Case{{}, Extended::None},
+        Case{{"/XR"},
+             Extended::None,
+             "vortel: /XR is read as the R of /ER, which does nothing without /E\r\n"},
+        Case{{"/E"}, Extended::AsStored}, Case{{"/er"}, Extended::Rewrapped}}) {
     SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
     Expected e = Top();
     AddGames(e, c.mode);
@@ -177,8 +245,10 @@ TEST_F(FiveAreaBoardTest, AccessLevelLimit) {
     std::string warning = "";
   };
   for (const Case& c :
-       {Case{"10A", 0, upToThree.Text(), "vortel: 10A is read as 3; give the access level as a whole number\r\n"},
-        Case{"40000", 0, none.Text(), "vortel: 40000 is read as -25536; levels above 32767 wrap around\r\n"},
+       {Case{"10A", 0, upToThree.Text(),
+             "vortel: 10A is read as 3; give the access level as a whole number\r\n"},
+        Case{"40000", 0, none.Text(),
+             "vortel: 40000 is read as -25536; levels above 32767 wrap around\r\n"},
         Case{"256", 1, stopped.Text()}}) {
     SCOPED_TRACE(c.limit);
     ProcessResult r = Run({c.limit});
@@ -244,7 +314,14 @@ TEST(LongListing, CountsWithThousandsAndTotalsInMegabytes) {
       char name[16];
       std::snprintf(name, sizeof name, "F%04d.ZIP", a * 600 + i);
       areas[a].files.push_back({name, "A file", 8});  // dated 1 January 1992
-      e.Line(std::string(name) + "   " " " "      1.0" "K" "     1-01-92" "   " "A file");
+      e.Line(std::string(name) +
+             "   "
+             " "
+             "      1.0"
+             "K"
+             "     1-01-92"
+             "   "
+             "A file");
     }
     e.DirectoryTotals("600", "600 kilobyte(s)");
   }

@@ -7,11 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -273,8 +273,10 @@ TEST(Native, ABoardsControlBytesNeverReachTheTerminalRaw) {
     if (!utf8) GTEST_SKIP() << "no pseudo-terminal on this machine";
     const auto plain = RunOnTerminal({}, board.path(), {"LC_ALL=C"});
     ASSERT_TRUE(plain);
-    for (const std::string& line : c.utf8Lines) EXPECT_NE(utf8->find(line), std::string::npos) << line << *utf8;
-    for (const std::string& line : c.plainLines) EXPECT_NE(plain->find(line), std::string::npos) << line << *plain;
+    for (const std::string& line : c.utf8Lines)
+      EXPECT_NE(utf8->find(line), std::string::npos) << line << *utf8;
+    for (const std::string& line : c.plainLines)
+      EXPECT_NE(plain->find(line), std::string::npos) << line << *plain;
     EXPECT_FALSE(HoldsRawControl(*utf8, false));
     EXPECT_FALSE(HoldsRawControl(*plain, true));
   }

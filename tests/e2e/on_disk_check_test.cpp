@@ -52,7 +52,8 @@ Calls RunOnArea(int count) {
   Calls calls;
   std::istringstream lines(ReadFileBytes(log));
   for (std::string line; std::getline(lines, line);) {
-    if (line.find("O_DIRECTORY") != std::string::npos && line.find("/area\"") != std::string::npos) {
+    if (line.find("O_DIRECTORY") != std::string::npos &&
+        line.find("/area\"") != std::string::npos) {
       ++calls.folderOpens;
     }
     if (line.find("listed") != std::string::npos || line.find("LISTED") != std::string::npos) {
@@ -85,12 +86,14 @@ TEST(FolderReadForEveryFile, LookupSystemCallsStayConstantPerFolder) {
 // which folder could not be read and why; the run still lists.
 TEST(FolderThatCannotBeRead, FilesAreUnknownNotMissing) {
 #ifdef VORTEL_SANITIZED
-  GTEST_SKIP() << "UBSan's check of a virtual call opens a pipe, which four handles leave no room for";
+  GTEST_SKIP()
+      << "UBSan's check of a virtual call opens a pipe, which four handles leave no room for";
 #endif
   TempDir board;
-  board.Write("area/AREA.SL2", MakeFileCatalogue({{.fileName = "THERE.ZIP", .description = "On disk"},
-                                                  {.fileName = "GONE.ZIP", .description = "Not on disk"}})
-                                   .Bytes());
+  board.Write("area/AREA.SL2",
+              MakeFileCatalogue({{.fileName = "THERE.ZIP", .description = "On disk"},
+                                 {.fileName = "GONE.ZIP", .description = "Not on disk"}})
+                  .Bytes());
   board.Write("area/there.zip", "");
   board.Write("FILEDIR.SL2", MakeDirectoryCatalogue({{"AREA", "area/", "The area", 0}}).Bytes());
   struct Case {
@@ -100,26 +103,32 @@ TEST(FolderThatCannotBeRead, FilesAreUnknownNotMissing) {
     std::vector<std::string> never;
   };
   const Case cases[] = {
-      {"JSON", "--json", {"\"onDisk\": null, \"hostPath\": null"}, {"\"onDisk\": false", "\"onDisk\": true"}},
-      {"HTML", "--html", {"<td class=\"c-disk\">?</td>"}, {"class=\"missing\"", "c-disk\">no<", "c-disk\">yes<"}},
+      {"JSON",
+       "--json",
+       {"\"onDisk\": null, \"hostPath\": null"},
+       {"\"onDisk\": false", "\"onDisk\": true"}},
+      {"HTML",
+       "--html",
+       {"<td class=\"c-disk\">?</td>"},
+       {"class=\"missing\"", "c-disk\">no<", "c-disk\">yes<"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string out = board / "out";
     // Handles the test's own runner left open would count against the limit.
-    const ProcessResult r = RunProcess(
-        "/usr/bin/env",
-        {"python3", "-c",
-         "import os, resource, sys\n"
-         "os.closerange(3, 1 << 16)\n"
-         "resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))\n"
-         "os.execv(sys.argv[1], sys.argv[1:])\n",
-         VORTEL_BINARY, c.option},
-        {.workDir = board.path(), .stdoutPath = out});
+    const ProcessResult r = RunProcess("/usr/bin/env",
+                                       {"python3", "-c",
+                                        "import os, resource, sys\n"
+                                        "os.closerange(3, 1 << 16)\n"
+                                        "resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))\n"
+                                        "os.execv(sys.argv[1], sys.argv[1:])\n",
+                                        VORTEL_BINARY, c.option},
+                                       {.workDir = board.path(), .stdoutPath = out});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("vortel: cannot read the folder "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("/area (Too many open files): whether its files are on disk is unknown\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("/area (Too many open files): whether its files are on disk is unknown\r\n"),
+        std::string::npos)
         << r.err;
     const std::string doc = ReadFileBytes(out);
     for (const std::string& want : c.want) EXPECT_NE(doc.find(want), std::string::npos) << want;

@@ -21,7 +21,8 @@ using fixtures::TempDir;
 void CopySampleBoard(const TempDir& board) {
   ASSERT_TRUE(std::filesystem::is_regular_file(VORTEL_SAMPLE_BOARD "/FILEDIR.SL2"))
       << "no sample board in " VORTEL_SAMPLE_BOARD;
-  std::filesystem::copy(VORTEL_SAMPLE_BOARD, board.path(), std::filesystem::copy_options::recursive);
+  std::filesystem::copy(VORTEL_SAMPLE_BOARD, board.path(),
+                        std::filesystem::copy_options::recursive);
 }
 
 ProcessResult Audit(const TempDir& board) {
@@ -55,7 +56,8 @@ TEST(SampleBoardAudit, DeletedAddedAndGrownFilesAreTheOnlyFindings) {
   ASSERT_NO_FATAL_FAILURE(CopySampleBoard(board));
   ASSERT_TRUE(std::filesystem::remove(board / "files/HSLINK12.ZIP"));
   board.Write("files/NEWFILE.ZIP", "A new upload\r\n");
-  std::ofstream(board / "files/util/ARJ241A.EXE", std::ios::binary | std::ios::app) << std::string(200, 'x');
+  std::ofstream(board / "files/util/ARJ241A.EXE", std::ios::binary | std::ios::app)
+      << std::string(200, 'x');
   ASSERT_EQ(std::filesystem::file_size(board / "files/util/ARJ241A.EXE"), 255176u);
   const ProcessResult r = Audit(board);
   EXPECT_EQ(r.exitCode, 10);

@@ -15,9 +15,29 @@ constexpr const char* kNow = "2026-12-22 08:30:00";
 constexpr const char* kCompiledOn = "Tuesday, December 22, 2026 at 8:30 am";
 
 const std::string kTetris =
-    "TETRIS.ZIP  " " " "      1.0" "K" "     3-05-92" "   " "The Russian falling-block game";
-const std::string kArj = "ARJ241.EXE  " " " "      1.0" "K" "     3-05-92" "   " "ARJ archiver";
-const std::string kFaq = "FAQ.TXT     " " " "      1.0" "K" "     3-05-92" "   " "Board FAQ";
+    "TETRIS.ZIP  "
+    " "
+    "      1.0"
+    "K"
+    "     3-05-92"
+    "   "
+    "The Russian falling-block game";
+const std::string kArj =
+    "ARJ241.EXE  "
+    " "
+    "      1.0"
+    "K"
+    "     3-05-92"
+    "   "
+    "ARJ archiver";
+const std::string kFaq =
+    "FAQ.TXT     "
+    " "
+    "      1.0"
+    "K"
+    "     3-05-92"
+    "   "
+    "Board FAQ";
 
 class SelectionTest : public ::testing::Test {
  protected:
@@ -65,24 +85,28 @@ TEST_F(SelectionTest, InclusionsInOrderAfterAllExclusions) {
       {{}, {"GAMES", "UTILS", "TEXTS"}},
       {{"-GAMES", "-@skip.lst"}, {"TEXTS"}},
       // A name to leave out that matches nothing changes nothing, but is told.
-      {{"-@MISSING.LST", "-nosuch"}, {"GAMES", "UTILS", "TEXTS"},
+      {{"-@MISSING.LST", "-nosuch"},
+       {"GAMES", "UTILS", "TEXTS"},
        "vortel: cannot open the list file MISSING.LST\r\n"
        "vortel: no area named NOSUCH to leave out; vortel --areas lists the areas\r\n"},
       {{"+utils", "+GAMES"}, {"UTILS", "GAMES"}},
       {{"+GAMES", "+GAMES"}, {"GAMES", "GAMES"}},
       {{"+@pick.lst"}, {"TEXTS", "GAMES"}, pickWarnings},
-      {{"+@pick.lst", "-texts"}, {"GAMES"},
+      {{"+@pick.lst", "-texts"},
+       {"GAMES"},
        "vortel: no area named TEXTS (line 1 of PICK.LST); it was left out, and every - goes before "
        "every +\r\n" +
            pickWarnings},
-      {{"+GAMES", "-GAMES"}, {},
+      {{"+GAMES", "-GAMES"},
+       {},
        "vortel: no area named GAMES; it was left out, and every - goes before every +\r\n"},
       {{"+NOSUCH"}, {}, "vortel: no area named NOSUCH; vortel --areas lists the areas\r\n"},
       {{"+@MISSING.LST"}, {}, "vortel: cannot open the list file MISSING.LST\r\n"},
       // The exclusion inside the inclusion's parameter goes first.
       {{"+TEXTS-GAMES"}, {"TEXTS"}},
       // Here the whole of GAMES+UTILS is the name to leave out.
-      {{"-GAMES+UTILS"}, {"GAMES", "UTILS", "TEXTS"},
+      {{"-GAMES+UTILS"},
+       {"GAMES", "UTILS", "TEXTS"},
        "vortel: no area named GAMES+UTILS to leave out; vortel --areas lists the areas\r\n"},
   };
   for (const Case& c : cases) {

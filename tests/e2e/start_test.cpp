@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <set>
 
+#include "e2e/expected.h"
 #include "fixtures/expected_console.h"
 #include "fixtures/expected_help.h"
-#include "e2e/expected.h"
 
 namespace vortel::e2e {
 namespace {
@@ -38,8 +38,7 @@ TEST(Start, QuestionMarkShowsHelpAndTouchesNoFile) {
     std::vector<std::string> args;
     bool withBoard;
   };
-  for (const Case& c : {Case{{"?"}, false},
-                        Case{{"*LIST.TXT", "=game?"}, false},
+  for (const Case& c : {Case{{"?"}, false}, Case{{"*LIST.TXT", "=game?"}, false},
                         Case{{"*LIST.TXT", "/E", "?"}, true}}) {
     TempDir board;
     board.Write("LIST.TXT", "an older listing\r\n");
@@ -75,9 +74,9 @@ TEST(Start, CatalogueCutShortIsRuntimeError100) {
     const char* what;
     std::string bytes;
   };
-  for (const Case& c : {Case{"last record one byte short", whole.substr(0, whole.size() - 1)},
-                        Case{"no room for the root block", whole.substr(0, 100)},
-                        Case{"empty file", ""}}) {
+  for (const Case& c :
+       {Case{"last record one byte short", whole.substr(0, whole.size() - 1)},
+        Case{"no room for the root block", whole.substr(0, 100)}, Case{"empty file", ""}}) {
     SCOPED_TRACE(c.what);
     TempDir board;
     board.Write("FILEDIR.SL2", c.bytes);
@@ -125,7 +124,8 @@ TEST(Start, MillionRecordChainsLoad) {
     ProcessResult r = RunVortel({"+NOTHERE"}, {.workDir = board.path(), .timeoutSeconds = 300});
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, std::string(kProgress) + "vortel: no area named NOTHERE; vortel --areas lists the areas\r\n");
+    EXPECT_EQ(r.err, std::string(kProgress) +
+                         "vortel: no area named NOTHERE; vortel --areas lists the areas\r\n");
     ASSERT_GE(r.out.size(), closing.size());
     EXPECT_EQ(r.out.substr(r.out.size() - closing.size()), closing);
   }
@@ -146,11 +146,11 @@ TEST(Start, DamagedTreeStopsWithOneConsoleLine) {
     const char* what;
     std::string bytes;
   };
-  for (const Case& c : {Case{"right links in a loop", chain({{0, 2}, {0, 3}, {0, 1}}, 1)},
-                        Case{"left link back to the root", chain({{2, 0}, {1, 0}}, 1)},
-                        Case{"shared subtree", chain({{2, 2}, {0, 0}}, 1)},
-                        Case{"negative link", chain({{0, -7}}, 1)},
-                        Case{"negative root", chain({{0, 0}}, -1)}}) {
+  for (const Case& c :
+       {Case{"right links in a loop", chain({{0, 2}, {0, 3}, {0, 1}}, 1)},
+        Case{"left link back to the root", chain({{2, 0}, {1, 0}}, 1)},
+        Case{"shared subtree", chain({{2, 2}, {0, 0}}, 1)},
+        Case{"negative link", chain({{0, -7}}, 1)}, Case{"negative root", chain({{0, 0}}, -1)}}) {
     SCOPED_TRACE(c.what);
     TempDir board;
     board.Write("FILEDIR.SL2", c.bytes);
@@ -169,7 +169,7 @@ TEST(Start, DamagedTreeStopsWithOneConsoleLine) {
 TEST(Start, CommandTailOver127CharactersStopsBeforeAnything) {
   TempDir board;
   WriteBoard(board, {{{"GAMES", "", "Games", 0}, {}}});
-  const std::string name = "*LIST.TXT";                // tail so far: 10
+  const std::string name = "*LIST.TXT";                  // tail so far: 10
   const std::string fits = "=" + std::string(116, 'A');  // + 1 + 117 = 128
   ProcessResult tooLong = RunVortel({name, fits}, {.workDir = board.path()});
   EXPECT_EQ(tooLong.exitCode, 1);

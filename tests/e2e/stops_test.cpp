@@ -28,23 +28,55 @@ using fixtures::TempDir;
 constexpr const char* kNow = "2026-12-22 21:05:00";
 constexpr const char* kCompiledOn = "Tuesday, December 22, 2026 at 9:05 pm";
 
-const FileSpec kReadme{.fileName = "README.TXT", .description = "Read me first", .fileSize = 16,
-                       .year = 126, .month = 12, .day = 1};
-const FileSpec kAlpha{.fileName = "ALPHA.ZIP", .description = "First", .fileSize = 8,
-                      .year = 126, .month = 12, .day = 20};
-const FileSpec kBeta{.fileName = "BETA.ZIP", .description = "Second", .fileSize = 8,
-                     .year = 126, .month = 12, .day = 10};
+const FileSpec kReadme{.fileName = "README.TXT",
+                       .description = "Read me first",
+                       .fileSize = 16,
+                       .year = 126,
+                       .month = 12,
+                       .day = 1};
+const FileSpec kAlpha{.fileName = "ALPHA.ZIP",
+                      .description = "First",
+                      .fileSize = 8,
+                      .year = 126,
+                      .month = 12,
+                      .day = 20};
+const FileSpec kBeta{.fileName = "BETA.ZIP",
+                     .description = "Second",
+                     .fileSize = 8,
+                     .year = 126,
+                     .month = 12,
+                     .day = 10};
 
 const std::string kReadmeLine =
-    "README.TXT  " " " "      2.0" "K" "    12-01-26" "   " "Read me first";
-const std::string kAlphaLine = "ALPHA.ZIP   " " " "      1.0" "K" "    12-20-26" "   " "First";
-const std::string kBetaLine = "BETA.ZIP    " " " "      1.0" "K" "    12-10-26" "   " "Second";
+    "README.TXT  "
+    " "
+    "      2.0"
+    "K"
+    "    12-01-26"
+    "   "
+    "Read me first";
+const std::string kAlphaLine =
+    "ALPHA.ZIP   "
+    " "
+    "      1.0"
+    "K"
+    "    12-20-26"
+    "   "
+    "First";
+const std::string kBetaLine =
+    "BETA.ZIP    "
+    " "
+    "      1.0"
+    "K"
+    "    12-10-26"
+    "   "
+    "Second";
 
 // LOOPY's catalogue: ALPHA is record 1, BETA record 2, linked as given.
 std::string LoopyCatalogue(std::int32_t root, std::int32_t chainHead,
                            std::pair<std::int32_t, std::int32_t> alphaLinks,
-                           std::pair<std::int32_t, std::int32_t> betaLinks,
-                           std::int32_t alphaNext, std::int32_t betaNext) {
+                           std::pair<std::int32_t, std::int32_t> betaLinks, std::int32_t alphaNext,
+                           std::int32_t betaNext) {
   DataFileImage image;
   image.recordLength = 256;
   image.treeRoot = root;
@@ -81,13 +113,15 @@ TEST(Stops, DamagedCatalogueEndsTheListingWithOneLine) {
     std::string listedBefore;
   };
   const Case cases[] = {
-      {"tree whose right links loop", {}, LoopyCatalogue(1, 1, {0, 2}, {0, 1}, 2, 0),
-       both.Text()},
-      {"tree whose left link returns to the root", {}, LoopyCatalogue(1, 1, {2, 0}, {1, 0}, 2, 0),
+      {"tree whose right links loop", {}, LoopyCatalogue(1, 1, {0, 2}, {0, 1}, 2, 0), both.Text()},
+      {"tree whose left link returns to the root",
+       {},
+       LoopyCatalogue(1, 1, {2, 0}, {1, 0}, 2, 0),
        FirstArea().Text()},
-      {"negative tree link", {}, LoopyCatalogue(1, 1, {-2, 0}, {0, 0}, 2, 0),
-       FirstArea().Text()},
-      {"date chain back to its start", {"/D"}, LoopyCatalogue(1, 1, {0, 2}, {0, 0}, 2, 1),
+      {"negative tree link", {}, LoopyCatalogue(1, 1, {-2, 0}, {0, 0}, 2, 0), FirstArea().Text()},
+      {"date chain back to its start",
+       {"/D"},
+       LoopyCatalogue(1, 1, {0, 2}, {0, 0}, 2, 1),
        both.Text()},
   };
   for (const Case& c : cases) {
@@ -166,9 +200,20 @@ std::map<std::string, std::string> Snapshot(const TempDir& folder) {
   return files;
 }
 
-const FileSpec kGame{.fileName = "DOOM.ZIP", .description = "Doom", .fileSize = 8,
-                     .year = 126, .month = 12, .day = 5};
-const std::string kGameLine = "DOOM.ZIP    " " " "      1.0" "K" "    12-05-26" "   " "Doom";
+const FileSpec kGame{.fileName = "DOOM.ZIP",
+                     .description = "Doom",
+                     .fileSize = 8,
+                     .year = 126,
+                     .month = 12,
+                     .day = 5};
+const std::string kGameLine =
+    "DOOM.ZIP    "
+    " "
+    "      1.0"
+    "K"
+    "    12-05-26"
+    "   "
+    "Doom";
 
 // FIRST in the board's folder, GAMES in files/, and a list file naming it.
 void WriteBoardWithAFolder(const TempDir& board) {
@@ -207,30 +252,42 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
   const Case cases[] = {
       {"the directory catalogue", {"*FILEDIR.SL2"}, "FILEDIR.SL2", nullptr},
       {"the directory catalogue by ./", {"*./FILEDIR.SL2"}, "FILEDIR.SL2", nullptr},
-      {"the directory catalogue by a folder and ..", {"*files/../FILEDIR.SL2"}, "FILEDIR.SL2",
+      {"the directory catalogue by a folder and ..",
+       {"*files/../FILEDIR.SL2"},
+       "FILEDIR.SL2",
        nullptr},
-      {"a symbolic link to the directory catalogue", {"*LINK.SL2"}, "FILEDIR.SL2",
+      {"a symbolic link to the directory catalogue",
+       {"*LINK.SL2"},
+       "FILEDIR.SL2",
        [](const TempDir& b, const std::string&) {
          ASSERT_EQ(::symlink("FILEDIR.SL2", (b / "LINK.SL2").c_str()), 0);
        }},
-      {"a hard link to the directory catalogue", {"*HARD.SL2"}, "FILEDIR.SL2",
+      {"a hard link to the directory catalogue",
+       {"*HARD.SL2"},
+       "FILEDIR.SL2",
        [](const TempDir& b, const std::string&) {
          ASSERT_EQ(::link((b / "FILEDIR.SL2").c_str(), (b / "HARD.SL2").c_str()), 0);
        }},
       {"a file catalogue", {"*files/GAMES.SL2"}, "files/GAMES.SL2", nullptr},
       {"the header file", {"*VORTEL.HDR"}, "VORTEL.HDR", nullptr},
       {"a list file", {"*AREAS.LST", "+@AREAS.LST"}, "AREAS.LST", nullptr},
-      {"a file catalogue by a link to a long name", {"*LONG.TXT"}, "files/GAMES.SL2",
+      {"a file catalogue by a link to a long name",
+       {"*LONG.TXT"},
+       "files/GAMES.SL2",
        [](const TempDir& b, const std::string& name) {
          ASSERT_EQ(::link((b / "files/GAMES.SL2").c_str(), (b / name).c_str()), 0);
          ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
        }},
-      {"the header file by a link to a long name", {"*LONG.TXT"}, "VORTEL.HDR",
+      {"the header file by a link to a long name",
+       {"*LONG.TXT"},
+       "VORTEL.HDR",
        [](const TempDir& b, const std::string& name) {
          ASSERT_EQ(::link((b / "VORTEL.HDR").c_str(), (b / name).c_str()), 0);
          ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
        }},
-      {"a list file by a link to a long name", {"*LONG.TXT", "+@AREAS.LST"}, "AREAS.LST",
+      {"a list file by a link to a long name",
+       {"*LONG.TXT", "+@AREAS.LST"},
+       "AREAS.LST",
        [](const TempDir& b, const std::string& name) {
          ASSERT_EQ(::link((b / "AREAS.LST").c_str(), (b / name).c_str()), 0);
          ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
@@ -238,48 +295,90 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
       // On a UTF-8 host the list file is opened by its UTF-8 name ("É" is
       // byte 0x90 of the code page), so that spelling is checked too.
       {"a list file named in UTF-8 on the host, by a link to a long name",
-       {"*LONG.TXT", "+@LIST\xc3\x89.LST"}, "LIST\x90.LST",
+       {"*LONG.TXT", "+@LIST\xc3\x89.LST"},
+       "LIST\x90.LST",
        [](const TempDir& b, const std::string& name) {
          b.Write("LIST\xc3\x89.LST", "GAMES\r\n");
          ASSERT_EQ(::link((b / "LIST\xc3\x89.LST").c_str(), (b / name).c_str()), 0);
          ASSERT_EQ(::symlink(name.c_str(), (b / "LONG.TXT").c_str()), 0);
        },
-       false, false, {"LANG=C.UTF-8"}},
+       false,
+       false,
+       {"LANG=C.UTF-8"}},
       {"standard output appended to the directory catalogue",
-       {"-c", "exec \"$0\" >>FILEDIR.SL2"}, "FILEDIR.SL2", nullptr, true, true},
+       {"-c", "exec \"$0\" >>FILEDIR.SL2"},
+       "FILEDIR.SL2",
+       nullptr,
+       true,
+       true},
       {"standard output, which takes the reports, appended to the directory catalogue",
-       {"-c", "exec \"$0\" '*OUT.TXT' >>FILEDIR.SL2"}, "FILEDIR.SL2", nullptr, true, true},
+       {"-c", "exec \"$0\" '*OUT.TXT' >>FILEDIR.SL2"},
+       "FILEDIR.SL2",
+       nullptr,
+       true,
+       true},
       {"the header read from standard input",
-       {"-c", "exec \"$0\" '!' '*FILES.TXT' <FILES.TXT"}, "standard input", nullptr, true},
+       {"-c", "exec \"$0\" '!' '*FILES.TXT' <FILES.TXT"},
+       "standard input",
+       nullptr,
+       true},
       {"a list read from standard input",
-       {"-c", "exec \"$0\" '*FILES.TXT' '+@-' <FILES.TXT"}, "standard input", nullptr, true},
-      {"the catalogue of an area not selected", {"+FIRST", "*files/GAMES.SL2"}, "files/GAMES.SL2",
+       {"-c", "exec \"$0\" '*FILES.TXT' '+@-' <FILES.TXT"},
+       "standard input",
+       nullptr,
+       true},
+      {"the catalogue of an area not selected",
+       {"+FIRST", "*files/GAMES.SL2"},
+       "files/GAMES.SL2",
        nullptr},
-      {"the catalogue of an area left out", {"-GAMES", "*files/GAMES.SL2"}, "files/GAMES.SL2",
+      {"the catalogue of an area left out",
+       {"-GAMES", "*files/GAMES.SL2"},
+       "files/GAMES.SL2",
        nullptr},
-      {"the catalogue of an area a list file does not name", {"+@FIRST.LST", "*files/GAMES.SL2"},
-       "files/GAMES.SL2", [](const TempDir& b, const std::string&) { b.Write("FIRST.LST", "FIRST\r\n"); }},
-      {"the catalogue of an area above every access level", {"*files/sysop/SYSOP.SL2"},
-       "files/sysop/SYSOP.SL2", [](const TempDir& b, const std::string&) { WriteBoardWithHiddenAreas(b); }},
-      {"the catalogue of an area above the access level asked for", {"15", "*files/UPLOADS.SL2"},
-       "files/UPLOADS.SL2", [](const TempDir& b, const std::string&) { WriteBoardWithHiddenAreas(b); }},
-      {"a catalogue kept in lower case, named in upper case", {"*files/GAMES.SL2"},
+      {"the catalogue of an area a list file does not name",
+       {"+@FIRST.LST", "*files/GAMES.SL2"},
+       "files/GAMES.SL2",
+       [](const TempDir& b, const std::string&) { b.Write("FIRST.LST", "FIRST\r\n"); }},
+      {"the catalogue of an area above every access level",
+       {"*files/sysop/SYSOP.SL2"},
+       "files/sysop/SYSOP.SL2",
+       [](const TempDir& b, const std::string&) { WriteBoardWithHiddenAreas(b); }},
+      {"the catalogue of an area above the access level asked for",
+       {"15", "*files/UPLOADS.SL2"},
+       "files/UPLOADS.SL2",
+       [](const TempDir& b, const std::string&) { WriteBoardWithHiddenAreas(b); }},
+      {"a catalogue kept in lower case, named in upper case",
+       {"*files/GAMES.SL2"},
        "files/GAMES.SL2",
        [](const TempDir& b, const std::string&) {
          ASSERT_EQ(::rename((b / "files/GAMES.SL2").c_str(), (b / "files/games.sl2").c_str()), 0);
        }},
-      {"a catalogue named in another letter case, its folder too", {"*FILES/games.sl2"},
-       "files/GAMES.SL2", nullptr},
-      {"the place of a missing catalogue, its area not selected", {"+FIRST", "*files/games.sl2"},
+      {"a catalogue named in another letter case, its folder too",
+       {"*FILES/games.sl2"},
+       "files/GAMES.SL2",
+       nullptr},
+      {"the place of a missing catalogue, its area not selected",
+       {"+FIRST", "*files/games.sl2"},
        "files/GAMES.SL2",
        [](const TempDir& b, const std::string&) {
          ASSERT_EQ(::unlink((b / "files/GAMES.SL2").c_str()), 0);
        }},
-      {"a catalogue named by its drive", {"*C:\\FILES\\GAMES.SL2"}, "files/GAMES.SL2", nullptr,
-       false, false, {"VORTEL_DRIVE_C=."}},
+      {"a catalogue named by its drive",
+       {"*C:\\FILES\\GAMES.SL2"},
+       "files/GAMES.SL2",
+       nullptr,
+       false,
+       false,
+       {"VORTEL_DRIVE_C=."}},
       {"standard output for the areas, opened on a catalogue",
-       {"-c", "exec \"$0\" --areas 1<>files/GAMES.SL2"}, "files/GAMES.SL2", nullptr, true, true},
-      {"a site page read as the header", {"--site=site", "!site/index.html"}, "site/index.html",
+       {"-c", "exec \"$0\" --areas 1<>files/GAMES.SL2"},
+       "files/GAMES.SL2",
+       nullptr,
+       true,
+       true},
+      {"a site page read as the header",
+       {"--site=site", "!site/index.html"},
+       "site/index.html",
        [](const TempDir& b, const std::string&) {
          ASSERT_EQ(fixtures::RunVortel({"--site=site"}, {.workDir = b.path()}).exitCode, 0);
        }},
@@ -291,14 +390,14 @@ TEST(Stops, ListingThatWouldOverwriteAnInputStopsBeforeTouchingIt) {
     if (c.prepare != nullptr) c.prepare(board, longName);
     const auto before = Snapshot(board);
     const ProcessResult r =
-        c.throughShell
-            ? fixtures::RunProcess("/bin/sh", {c.args[0], c.args[1], VORTEL_BINARY},
-                                   {.workDir = board.path()})
-            : RunVortel(c.args, {.workDir = board.path(), .env = c.env});
+        c.throughShell ? fixtures::RunProcess("/bin/sh", {c.args[0], c.args[1], VORTEL_BINARY},
+                                              {.workDir = board.path()})
+                       : RunVortel(c.args, {.workDir = board.path(), .env = c.env});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, std::string(c.stopsAtItsOpen ? "" : kProgress) +
-                         "vortel: the listing would overwrite " + c.input + ", which this run reads\r\n");
+                         "vortel: the listing would overwrite " + c.input +
+                         ", which this run reads\r\n");
     EXPECT_EQ(Snapshot(board), before) << "a file changed, or one was left behind";
   }
 }
@@ -310,7 +409,8 @@ TEST(Stops, NameHoldingANulIsNeverOpened) {
   // it byte for byte.
   const std::string path = std::string("/etc/passwd\0", 12) + "\x1b]0;OWNED\a\x1b[2J";
   TempDir board;
-  WriteBoard(board, {{{"FIRST", "", "Fine area", 0}, {kReadme}}, {{"X", path, "Trap", 0}, {}, false}});
+  WriteBoard(board,
+             {{{"FIRST", "", "Fine area", 0}, {kReadme}}, {{"X", path, "Trap", 0}, {}, false}});
   ProcessResult r = RunVortel({}, AtTime(board, kNow));
   const std::string message = "Error opening " + path + "X.SL2.....\r\n";
   EXPECT_EQ(r.exitCode, 1);
@@ -330,35 +430,46 @@ TEST(Stops, ListingFileIsReplacedWholeAndLinksStayLinks) {
   const std::string old = "The listing of yesterday\r\n";
   struct Case {
     const char* what;
-    const char* target;                  // what follows the "*"
+    const char* target;                        // what follows the "*"
     std::map<std::string, std::string> after;  // files whose bytes change, by their new bytes
     void (*prepare)(const TempDir&);
-    mode_t mode;                         // of the file that ends up holding the listing
+    mode_t mode;  // of the file that ends up holding the listing
   };
   const std::string longName(250, 'N');
   const Case cases[] = {
       {"a new file", "NEW.TXT", {{"NEW.TXT", listing}}, nullptr, 0644},
-      {"a name too long to make the temporary file's name from", "LONG.TXT", {{longName, listing}},
+      {"a name too long to make the temporary file's name from",
+       "LONG.TXT",
+       {{longName, listing}},
        [](const TempDir& b) {
          b.Write(std::string(250, 'N'), "The listing of yesterday\r\n");
          ASSERT_EQ(::symlink(std::string(250, 'N').c_str(), (b / "LONG.TXT").c_str()), 0);
        },
        0644},
-      {"an existing file named in another letter case", "files.txt", {{"FILES.TXT", listing}},
-       nullptr, 0644},
-      {"an existing file, its permissions kept", "FILES.TXT", {{"FILES.TXT", listing}},
-       [](const TempDir& b) { ASSERT_EQ(::chmod((b / "FILES.TXT").c_str(), 0604), 0); }, 0604},
-      {"a symbolic link to the last listing", "LATEST.TXT", {{"FILES.TXT", listing}},
-       [](const TempDir& b) {
-         ASSERT_EQ(::symlink("FILES.TXT", (b / "LATEST.TXT").c_str()), 0);
-       },
+      {"an existing file named in another letter case",
+       "files.txt",
+       {{"FILES.TXT", listing}},
+       nullptr,
        0644},
-      {"a symbolic link to a file not made yet", "LATEST.TXT", {{"files/NEW.TXT", listing}},
+      {"an existing file, its permissions kept",
+       "FILES.TXT",
+       {{"FILES.TXT", listing}},
+       [](const TempDir& b) { ASSERT_EQ(::chmod((b / "FILES.TXT").c_str(), 0604), 0); },
+       0604},
+      {"a symbolic link to the last listing",
+       "LATEST.TXT",
+       {{"FILES.TXT", listing}},
+       [](const TempDir& b) { ASSERT_EQ(::symlink("FILES.TXT", (b / "LATEST.TXT").c_str()), 0); },
+       0644},
+      {"a symbolic link to a file not made yet",
+       "LATEST.TXT",
+       {{"files/NEW.TXT", listing}},
        [](const TempDir& b) {
          ASSERT_EQ(::symlink("files/NEW.TXT", (b / "LATEST.TXT").c_str()), 0);
        },
        0644},
-      {"a file with a second name, which keeps the old bytes", "FILES.TXT",
+      {"a file with a second name, which keeps the old bytes",
+       "FILES.TXT",
        {{"FILES.TXT", listing}},
        [](const TempDir& b) {
          ASSERT_EQ(::link((b / "FILES.TXT").c_str(), (b / "OLD.TXT").c_str()), 0);
@@ -377,7 +488,7 @@ TEST(Stops, ListingFileIsReplacedWholeAndLinksStayLinks) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, kProgress);
     EXPECT_EQ(Snapshot(board), expected);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((board / c.after.begin()->first).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.mode);
   }
@@ -392,26 +503,26 @@ TEST(Stops, StoppedRunKeepsTheLastWholeListing) {
   for (int i = 0; i < 3000; ++i) many.push_back({"F" + std::to_string(i) + ".ZIP", "A file", 8});
   struct Case {
     const char* what;
-    std::string loopy;      // LOOPY's catalogue; "" leaves it missing
-    const char* script;     // run by sh, with $0 the program
+    std::string loopy;   // LOOPY's catalogue; "" leaves it missing
+    const char* script;  // run by sh, with $0 the program
     int exitCode;
-    const char* stopLine;   // how the console's line for the stop starts
-    bool hadListing = true; // FILES.TXT there before the run
+    const char* stopLine;      // how the console's line for the stop starts
+    bool hadListing = true;    // FILES.TXT there before the run
     std::size_t files = 3000;  // in FIRST: enough to fill the write buffer
   };
   const Case cases[] = {
       {"a run-time error", whole.substr(0, whole.size() - 1), "exec \"$0\" '*FILES.TXT'", 100,
        "Runtime error 100 "},
-      {"a damaged catalogue", LoopyCatalogue(1, 1, {0, 2}, {0, 1}, 2, 0), "exec \"$0\" '*FILES.TXT'",
-       1, "LOOPY.SL2"},
+      {"a damaged catalogue", LoopyCatalogue(1, 1, {0, 2}, {0, 1}, 2, 0),
+       "exec \"$0\" '*FILES.TXT'", 1, "LOOPY.SL2"},
       {"a missing catalogue", "", "exec \"$0\" '*FILES.TXT'", 1, "Error opening LOOPY.SL2....."},
       {"a listing past the file size limit", whole, "ulimit -f 8 && exec \"$0\" '*FILES.TXT'", 101,
        "Runtime error 101 "},
       {"a new listing, which is not made", whole.substr(0, whole.size() - 1),
        "exec \"$0\" '*FILES.TXT'", 100, "Runtime error 100 ", false},
       {"a short listing whose last bytes do not fit at its close", whole,
-       "ulimit -f 1 && exec \"$0\" '*FILES.TXT'", 101, "Runtime error 101 closing the listing.", true,
-       1},
+       "ulimit -f 1 && exec \"$0\" '*FILES.TXT'", 101, "Runtime error 101 closing the listing.",
+       true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -422,8 +533,8 @@ TEST(Stops, StoppedRunKeepsTheLastWholeListing) {
     if (!c.loopy.empty()) board.Write("LOOPY.SL2", c.loopy);
     if (c.hadListing) board.Write("FILES.TXT", "The listing of yesterday\r\n");
     const auto before = Snapshot(board);
-    const ProcessResult r = fixtures::RunProcess("/bin/sh", {"-c", c.script, VORTEL_BINARY},
-                                                 AtTime(board, kNow));
+    const ProcessResult r =
+        fixtures::RunProcess("/bin/sh", {"-c", c.script, VORTEL_BINARY}, AtTime(board, kNow));
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_EQ(Snapshot(board), before) << "the old listing kept, no temporary file left";
@@ -454,7 +565,8 @@ TEST(Stops, FailedSiteBuildLeavesAnIndexTheNextBuildReplaces) {
   const ProcessResult next = RunVortel({"--site=site"}, {.workDir = board.path()});
   EXPECT_EQ(next.exitCode, 0) << next.err;
   EXPECT_EQ(next.err, kProgress);
-  EXPECT_NE(fixtures::ReadFileBytes(board / "site/index.html").find("Fine area"), std::string::npos);
+  EXPECT_NE(fixtures::ReadFileBytes(board / "site/index.html").find("Fine area"),
+            std::string::npos);
 }
 
 // The files of folder whose names begin with prefix.
@@ -478,10 +590,18 @@ TEST(Stops, RunKilledWhileListingLeavesTheLastListingWhole) {
     bool ignored = false;
   };
   const Case cases[] = {
-      {"SIGKILL", SIGKILL, true},     {"SIGHUP", SIGHUP, false},   {"SIGINT", SIGINT, false},
-      {"SIGQUIT", SIGQUIT, false},    {"SIGTERM", SIGTERM, false}, {"SIGUSR1", SIGUSR1, false},
-      {"SIGUSR2", SIGUSR2, false},    {"SIGALRM", SIGALRM, false}, {"SIGVTALRM", SIGVTALRM, false},
-      {"SIGPROF", SIGPROF, false},    {"SIGXCPU", SIGXCPU, false}, {"SIGPIPE", SIGPIPE, false},
+      {"SIGKILL", SIGKILL, true},
+      {"SIGHUP", SIGHUP, false},
+      {"SIGINT", SIGINT, false},
+      {"SIGQUIT", SIGQUIT, false},
+      {"SIGTERM", SIGTERM, false},
+      {"SIGUSR1", SIGUSR1, false},
+      {"SIGUSR2", SIGUSR2, false},
+      {"SIGALRM", SIGALRM, false},
+      {"SIGVTALRM", SIGVTALRM, false},
+      {"SIGPROF", SIGPROF, false},
+      {"SIGXCPU", SIGXCPU, false},
+      {"SIGPIPE", SIGPIPE, false},
       {"SIGPIPE ignored", SIGPIPE, false, true},
   };
   for (const Case& c : cases) {

@@ -37,7 +37,8 @@ struct TerminalRun {
 // pseudo-terminal in raw mode, so that the bytes read there are the bytes
 // the program wrote. TERM is "dumb", so the console is not cleared: the
 // clearing is the program's own escape, the one that may be sent.
-TerminalRun RunOnTerminal(const std::string& folder, const std::vector<std::string>& args, const std::string& locale) {
+TerminalRun RunOnTerminal(const std::string& folder, const std::vector<std::string>& args,
+                          const std::string& locale) {
   TerminalRun run;
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -57,7 +58,8 @@ TerminalRun RunOnTerminal(const std::string& folder, const std::vector<std::stri
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
-    if (entry.rfind("LANG=", 0) == 0 || entry.rfind("LC_", 0) == 0 || entry.rfind("TERM=", 0) == 0) continue;
+    if (entry.rfind("LANG=", 0) == 0 || entry.rfind("LC_", 0) == 0 || entry.rfind("TERM=", 0) == 0)
+      continue;
     env.push_back(entry);
   }
   env.push_back("LC_ALL=" + locale);
@@ -88,8 +90,9 @@ TerminalRun RunOnTerminal(const std::string& folder, const std::vector<std::stri
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   char buffer[65536];
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
     if (left <= 0) {
       ::kill(pid, SIGKILL);
       ADD_FAILURE() << "timed out";
@@ -119,7 +122,8 @@ std::string FirstCommand(const std::string& shown, bool utf8Terminal, bool ascii
   for (std::size_t i = 0; i < shown.size();) {
     const auto b = static_cast<unsigned char>(shown[i]);
     if (b == 0x1B) return at(i, "ESC");
-    if ((b < 0x20 && b != '\r' && b != '\n' && b != '\t') || b == 0x7F) return at(i, "a C0 control");
+    if ((b < 0x20 && b != '\r' && b != '\n' && b != '\t') || b == 0x7F)
+      return at(i, "a C0 control");
     if (b < 0x80) {
       ++i;
       continue;
@@ -139,8 +143,8 @@ std::string FirstCommand(const std::string& shown, bool utf8Terminal, bool ascii
       if ((next & 0xC0) != 0x80) return at(i, "no UTF-8");
       code = (code << 6) | (next & 0x3F);
     }
-    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || (code >= 0xD800 && code <= 0xDFFF) ||
-        code > 0x10FFFF) {
+    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
+        (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
       return at(i, "no UTF-8");
     }
     if (code >= 0x80 && code <= 0x9F) return at(i, "a C1 control character");
@@ -152,15 +156,26 @@ std::string FirstCommand(const std::string& shown, bool utf8Terminal, bool ascii
 // What drives a terminal: escape sequences that set the window's title and
 // clear the screen, CSI, DCS and OSC as bytes and as UTF-8, and code page
 // 437 letters whose UTF-8 holds bytes 0x80 to 0x9F (É is U+00C9, C3 89).
-const std::string kHostile = "\x1b]0;OWNED\a\x1b[2J\x9b" "2J\x90\xc2\x9b" "2J\x9d\x07";
+const std::string kHostile =
+    "\x1b]0;OWNED\a\x1b[2J\x9b"
+    "2J\x90\xc2\x9b"
+    "2J\x9d\x07";
 
 class TerminalOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixtures::WriteBoard(board_, {{{"GAMES", "", "Games \x1b[2J" "\x90T\x9b", 10},
-                                   {{"TETRIS.ZIP", "Falling blocks " + kHostile, 8, 92, 3, 5, "\x9b" "31m" + kHostile},
+    fixtures::WriteBoard(board_, {{{"GAMES", "",
+                                    "Games \x1b[2J"
+                                    "\x90T\x9b",
+                                    10},
+                                   {{"TETRIS.ZIP", "Falling blocks " + kHostile, 8, 92, 3, 5,
+                                     "\x9b"
+                                     "31m" +
+                                         kHostile},
                                     {"\x1b[2J.ZIP", "A name that clears", 8, 92, 3, 6}}}});
-    board_.Write("VORTEL.HDR", "Welcome " + kHostile + "\r\n\x9b" "2J\r\n");
+    board_.Write("VORTEL.HDR", "Welcome " + kHostile +
+                                   "\r\n\x9b"
+                                   "2J\r\n");
     board_.Write("TETRIS.ZIP", "on disk");
   }
   TempDir board_;
@@ -169,13 +184,18 @@ class TerminalOutputTest : public ::testing::Test {
 struct Format {
   const char* what;
   std::vector<std::string> args;
-  bool document;  // JSON or HTML, or text asked for in UTF-8: ASCII alone on a terminal that is not UTF-8
+  bool document;  // JSON or HTML, or text asked for in UTF-8: ASCII alone on a terminal that is not
+                  // UTF-8
   bool listsFiles = true;
 };
 
 TEST_F(TerminalOutputTest, NoRenderingSendsATerminalACommand) {
-  const std::string title = "--title=T \x1b]0;X\a\xc2\x9b" "2J\x9b\xc2\x90";
-  const std::string linkBase = "--link-base=http://x/\xc2\x9b" "2J/";
+  const std::string title =
+      "--title=T \x1b]0;X\a\xc2\x9b"
+      "2J\x9b\xc2\x90";
+  const std::string linkBase =
+      "--link-base=http://x/\xc2\x9b"
+      "2J/";
   const Format formats[] = {
       {"text", {"/X"}, false},
       {"text in UTF-8", {"/X", "--encoding=utf-8"}, true},
@@ -204,13 +224,19 @@ TEST_F(TerminalOutputTest, NoRenderingSendsATerminalACommand) {
 // the document's own ASCII form.
 TEST_F(TerminalOutputTest, WhatMayNotGoRawIsWrittenInTheDocumentsOwnEscapes) {
   const TerminalRun json = RunOnTerminal(board_.path(), {"--json"}, "C");
-  EXPECT_NE(json.shown.find("\"Games \\u2190[2J\\u00c9T\\u00a2\""), std::string::npos) << json.shown;
+  EXPECT_NE(json.shown.find("\"Games \\u2190[2J\\u00c9T\\u00a2\""), std::string::npos)
+      << json.shown;
   const TerminalRun html = RunOnTerminal(board_.path(), {"--html", "--title=caf\xc3\xa9"}, "C");
   EXPECT_NE(html.shown.find("<h1>caf&#xe9;</h1>"), std::string::npos) << html.shown;
-  const TerminalRun utf8Html = RunOnTerminal(
-      board_.path(), {"--html", "--title=\xc2\x9b" "caf\xc3\xa9", "--link-base=http://x/\xc2\x9b/"}, "C.UTF-8");
+  const TerminalRun utf8Html = RunOnTerminal(board_.path(),
+                                             {"--html",
+                                              "--title=\xc2\x9b"
+                                              "caf\xc3\xa9",
+                                              "--link-base=http://x/\xc2\x9b/"},
+                                             "C.UTF-8");
   EXPECT_NE(utf8Html.shown.find("<h1>&#x9b;caf\xc3\xa9</h1>"), std::string::npos) << utf8Html.shown;
-  EXPECT_NE(utf8Html.shown.find("<a href=\"http://x/&#x9b;/TETRIS.ZIP\">"), std::string::npos) << utf8Html.shown;
+  EXPECT_NE(utf8Html.shown.find("<a href=\"http://x/&#x9b;/TETRIS.ZIP\">"), std::string::npos)
+      << utf8Html.shown;
 }
 
 }  // namespace

@@ -22,18 +22,20 @@ std::size_t Count(const std::string& text, const std::string& what) {
 }
 
 void WriteHostileBoard(const TempDir& board) {
-  FileSpec script{.fileName = "A&B<C>.ZIP", .description = "<script>hostileRan=1</script>",
-                  .fileSize = 80};
+  FileSpec script{
+      .fileName = "A&B<C>.ZIP", .description = "<script>hostileRan=1</script>", .fileSize = 80};
   script.extendedLine1 = "<img src=x onerror=hostileRan=2>";
-  FileSpec quotes{.fileName = "QUOTES.TXT", .description = "\"quoted\" & 'apostrophes' &amp;",
+  FileSpec quotes{.fileName = "QUOTES.TXT",
+                  .description = "\"quoted\" & 'apostrophes' &amp;",
                   .fileSize = 1600};
-  FileSpec plain{.fileName = "PLAIN.TXT", .description = "Box \xC9\xCD\xBB and \x10", .fileSize = 9};
+  FileSpec plain{
+      .fileName = "PLAIN.TXT", .description = "Box \xC9\xCD\xBB and \x10", .fileSize = 9};
   board.Write("hostile/HOSTILE.SL2", MakeFileCatalogue({script, quotes, plain}).Bytes());
   board.Write("other/OTHER.SL2", MakeFileCatalogue({plain}).Bytes());
-  board.Write("FILEDIR.SL2",
-              MakeDirectoryCatalogue({{"HOSTILE", "hostile/", "</h2><script>hostileRan=4</script>", 0},
-                                      {"OTHER", "other/", "\"><a href=\"http://x\">", 0}})
-                  .Bytes());
+  board.Write("FILEDIR.SL2", MakeDirectoryCatalogue(
+                                 {{"HOSTILE", "hostile/", "</h2><script>hostileRan=4</script>", 0},
+                                  {"OTHER", "other/", "\"><a href=\"http://x\">", 0}})
+                                 .Bytes());
   board.Write("VORTEL.HDR", "</pre><script>hostileRan=3</script>\r\n\xC9\xCD\xBB\r\n");
   board.Write("hostile/QUOTES.TXT", "present");
 }
@@ -62,13 +64,18 @@ TEST(WebHtml, HostileBoardTextsAreEscaped) {
        }) {
     EXPECT_NE(page.find(escaped), std::string::npos) << escaped;
   }
-  EXPECT_NE(page.find("<pre class=\"board-header\" tabindex=\"0\">&lt;/pre&gt;"), std::string::npos);
+  EXPECT_NE(page.find("<pre class=\"board-header\" tabindex=\"0\">&lt;/pre&gt;"),
+            std::string::npos);
   EXPECT_NE(page.find("<tr><td class=\"c-name\">QUOTES.TXT</td>"), std::string::npos);
-  EXPECT_NE(page.find("<tr class=\"missing\"><td class=\"c-name\">PLAIN.TXT</td>"), std::string::npos);
+  EXPECT_NE(page.find("<tr class=\"missing\"><td class=\"c-name\">PLAIN.TXT</td>"),
+            std::string::npos);
 
   if (const char* keep = std::getenv("VORTEL_BROWSER_PAGES"); keep != nullptr && *keep != '\0') {
     WriteBytes(std::string(keep) + "/hostile.html", page);
-    ASSERT_EQ(RunVortel({"--site=" + std::string(keep) + "/hostile-site"}, {.workDir = board.path()}).exitCode, 0);
+    ASSERT_EQ(
+        RunVortel({"--site=" + std::string(keep) + "/hostile-site"}, {.workDir = board.path()})
+            .exitCode,
+        0);
   }
 }
 

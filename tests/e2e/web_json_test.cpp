@@ -13,8 +13,12 @@ namespace vortel::fixtures {
 namespace {
 
 void WriteWebBoard(const TempDir& board) {
-  FileSpec doom{.fileName = "DOOM19S.ZIP", .description = "DOOM \"shareware\" <1.9> & more",
-                .fileSize = 18708, .year = 95, .month = 2, .day = 1};
+  FileSpec doom{.fileName = "DOOM19S.ZIP",
+                .description = "DOOM \"shareware\" <1.9> & more",
+                .fileSize = 18708,
+                .year = 95,
+                .month = 2,
+                .day = 1};
   doom.extendedLine1 = "  Knee-Deep \x10 the Dead \xB0\xB1\xB2";
   FileSpec keen{.fileName = "KEEN4.ZIP", .description = "Commander Keen\t4\x01", .fileSize = 2704};
   board.Write("games/GAMES.SL2", MakeFileCatalogue({doom, keen}).Bytes());
@@ -32,7 +36,8 @@ int JsonToolExit(const std::string& path) {
 TEST(WebJson, IncompleteDocumentOnStandardOutputIsValidJson) {
   TempDir board;
   WriteWebBoard(board);
-  ProcessResult r = RunVortel({"--json"}, {.workDir = board.path(), .stdoutPath = board / "out.json"});
+  ProcessResult r =
+      RunVortel({"--json"}, {.workDir = board.path(), .stdoutPath = board / "out.json"});
   EXPECT_EQ(r.exitCode, 1);
   // The document ends with the message, which the console is told too.
   EXPECT_EQ(r.err,
@@ -56,7 +61,8 @@ TEST(WebJson, CompleteDocumentInTheStarFile) {
   EXPECT_EQ(JsonToolExit(board / "LIST.JSON"), 0);
   EXPECT_EQ(SchemaMisfit(board / "LIST.JSON"), "");
   const std::string doc = ReadFileBytes(board / "LIST.JSON");
-  EXPECT_NE(doc.find("\"description\": \"DOOM \\\"shareware\\\" <1.9> & more\""), std::string::npos);
+  EXPECT_NE(doc.find("\"description\": \"DOOM \\\"shareware\\\" <1.9> & more\""),
+            std::string::npos);
   EXPECT_NE(doc.find("\"extended\": [\"Knee-Deep ► the Dead ░▒▓\"]"), std::string::npos);
   EXPECT_NE(doc.find("\"description\": \"Commander Keen\\t4☺\""), std::string::npos);
   EXPECT_NE(doc.find("\"count\": 2,\n  \"totalKb\": 2676.5,\n  \"totalBytes\": 2740736,\n"
@@ -78,11 +84,12 @@ TEST(WebJson, GeneratedCarriesTheOffsetOfTheHostsZone) {
     SCOPED_TRACE(c.zone);
     for (const char* format : {"--json", "--json-lines"}) {
       SCOPED_TRACE(format);
-      const ProcessResult r = RunVortel({format, "-GONE", "*OUT"},
-                                        {.workDir = board.path(), .env = {"TZ=" + c.zone},
-                                         .fakeTime = "@2026-12-22 21:05:00"});
+      const ProcessResult r = RunVortel(
+          {format, "-GONE", "*OUT"},
+          {.workDir = board.path(), .env = {"TZ=" + c.zone}, .fakeTime = "@2026-12-22 21:05:00"});
       ASSERT_EQ(r.exitCode, 0) << r.err;
-      EXPECT_NE(ReadFileBytes(board / "OUT").find("\"generated\": \"2026-12-22T21:05:00" + c.offset + "\""),
+      EXPECT_NE(ReadFileBytes(board / "OUT")
+                    .find("\"generated\": \"2026-12-22T21:05:00" + c.offset + "\""),
                 std::string::npos);
       EXPECT_EQ(SchemaMisfit(board / "OUT", std::string(format) == "--json-lines"), "");
     }

@@ -14,7 +14,8 @@ namespace {
 TEST(DocumentText, OnePassEscapesEveryByteAsDecodingThenEscaping) {
   std::string every;
   for (int c = 0; c < 256; ++c) {
-    const std::string text = "a" + std::string(1, static_cast<char>(c)) + "bc" + std::string(1, static_cast<char>(c));
+    const std::string text =
+        "a" + std::string(1, static_cast<char>(c)) + "bc" + std::string(1, static_cast<char>(c));
     every += text;
     std::string json, html, twoJson, twoHtml;
     AppendJsonCp437(json, text);

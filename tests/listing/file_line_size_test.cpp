@@ -21,8 +21,8 @@ namespace {
 TEST(FileLineSizeTest, EveryDigitCountMatchesFixedToText) {
   std::vector<std::int32_t> sizes;
   for (std::int64_t power = 1; power <= 1000000000; power *= 10) {
-    for (const std::int64_t near : {power * 8 - 9, power * 8 - 1, power * 8, power * 8 + 1,
-                                    power * 8 + 7, power * 80 - 1}) {
+    for (const std::int64_t near :
+         {power * 8 - 9, power * 8 - 1, power * 8, power * 8 + 1, power * 8 + 7, power * 80 - 1}) {
       if (near <= 2147483647) {
         sizes.push_back(static_cast<std::int32_t>(near));
         sizes.push_back(static_cast<std::int32_t>(-near));

@@ -18,19 +18,27 @@ namespace vortel::weblisting {
 namespace {
 
 using fixtures::FileSpec;
-using testjson::Value;
 using test::Area;
 using test::RunToFile;
 using test::WriteBoard;
+using testjson::Value;
 
 std::vector<Area> TwoAreas() {
-  FileSpec doom{.fileName = "DOOM19S.ZIP", .description = "DOOM shareware", .fileSize = 18708,
-                .year = 95, .month = 2, .day = 1};
+  FileSpec doom{.fileName = "DOOM19S.ZIP",
+                .description = "DOOM shareware",
+                .fileSize = 18708,
+                .year = 95,
+                .month = 2,
+                .day = 1};
   doom.extendedLine1 = "  Knee-Deep  ";
   FileSpec keen{.fileName = "KEEN4.ZIP", .description = "Commander Keen 4", .fileSize = 2704};
   keen.plus = true;
-  FileSpec note{.fileName = "READ.ME", .description = "\"Quoted\" \x10", .fileSize = 9, .year = 126,
-                .month = 12, .day = 18};
+  FileSpec note{.fileName = "READ.ME",
+                .description = "\"Quoted\" \x10",
+                .fileSize = 9,
+                .year = 126,
+                .month = 12,
+                .day = 18};
   note.extendedLine1 = "first";
   note.extendedLine2 = "second";
   return {{{"GAMES", "games/", "Games", 10}, {doom, keen}},
@@ -52,10 +60,14 @@ std::vector<Value> Records(const std::string& text) {
 // A value written out again, members in their order, for comparing.
 std::string Canon(const Value& v) {
   switch (v.kind) {
-    case Value::Kind::Null: return "null";
-    case Value::Kind::Bool: return v.boolean ? "true" : "false";
-    case Value::Kind::Number: return v.text;
-    case Value::Kind::String: return "\"" + v.text + "\"";
+    case Value::Kind::Null:
+      return "null";
+    case Value::Kind::Bool:
+      return v.boolean ? "true" : "false";
+    case Value::Kind::Number:
+      return v.text;
+    case Value::Kind::String:
+      return "\"" + v.text + "\"";
     case Value::Kind::Array: {
       std::string out = "[";
       for (const Value& item : v.items) out += (out.size() > 1 ? "," : "") + Canon(item);
@@ -113,35 +125,37 @@ TEST(JsonLines, SmallBoardRecordByRecord) {
   board.Write("VORTEL.HDR", "Hello \xB0\r\n");
   const test::ListingRun out = RunToFile(board, {"--json-lines"}, "LIST.JSL");
   ASSERT_EQ(out.run.exitCode, 0);
-  EXPECT_EQ(out.listing,
-            "{\"type\": \"listing\", \"schemaVersion\": 1, \"generator\": \"VORTEL 3.1\", "
-            "\"generated\": \"2026-12-22T21:05:00+00:00\", \"commandTail\": \" *LIST.JSL\", "
-            "\"options\": {\"maxAccessLevel\": 255, \"search\": \"\", \"headerFile\": \"VORTEL.HDR\", "
-            "\"outputFile\": \"LIST.JSL\", \"showExtended\": false, \"reformatExtended\": false, "
-            "\"byDate\": false, \"lastMonth\": false, \"lastWeek\": false, \"checkDisk\": true}}\n"
-            "{\"type\": \"header\", \"line\": \"Hello ░\"}\n"
-            "{\"type\": \"area\", \"name\": \"GAMES\", \"path\": \"games/\", \"description\": \"Games\", "
-            "\"accessLevel\": 10}\n"
-            "{\"type\": \"file\", \"area\": \"GAMES\", \"name\": \"DOOM19S.ZIP\", \"mark\": \"\", "
-            "\"sizeBytes\": 2394624, \"sizeKb\": 2338.5, \"date\": \"1995-02-01\", "
-            "\"description\": \"DOOM shareware\", \"extended\": [\"Knee-Deep\"], \"onDisk\": true, "
-            "\"hostPath\": \"games/doom19s.zip\"}\n"
-            "{\"type\": \"file\", \"area\": \"GAMES\", \"name\": \"KEEN4.ZIP\", \"mark\": \"+\", "
-            "\"sizeBytes\": 346112, \"sizeKb\": 338, \"date\": \"1992-01-01\", "
-            "\"description\": \"Commander Keen 4\", \"extended\": [], \"onDisk\": false, "
-            "\"hostPath\": null}\n"
-            "{\"type\": \"areaTotal\", \"area\": \"GAMES\", \"count\": 2, \"totalKb\": 2676.5, "
-            "\"totalBytes\": 2740736}\n"
-            "{\"type\": \"area\", \"name\": \"TEXTS\", \"path\": \"texts/\", \"description\": \"Texts ═\", "
-            "\"accessLevel\": 20}\n"
-            "{\"type\": \"file\", \"area\": \"TEXTS\", \"name\": \"READ.ME\", \"mark\": \"\", "
-            "\"sizeBytes\": 1152, \"sizeKb\": 1.125, \"date\": \"2026-12-18\", "
-            "\"description\": \"\\\"Quoted\\\" ►\", \"extended\": [\"first\", \"second\"], "
-            "\"onDisk\": false, \"hostPath\": null}\n"
-            "{\"type\": \"areaTotal\", \"area\": \"TEXTS\", \"count\": 1, \"totalKb\": 1.125, "
-            "\"totalBytes\": 1152}\n"
-            "{\"type\": \"end\", \"count\": 3, \"totalKb\": 2677.625, \"totalBytes\": 2741888, "
-            "\"complete\": true}\n");
+  EXPECT_EQ(
+      out.listing,
+      "{\"type\": \"listing\", \"schemaVersion\": 1, \"generator\": \"VORTEL 3.1\", "
+      "\"generated\": \"2026-12-22T21:05:00+00:00\", \"commandTail\": \" *LIST.JSL\", "
+      "\"options\": {\"maxAccessLevel\": 255, \"search\": \"\", \"headerFile\": \"VORTEL.HDR\", "
+      "\"outputFile\": \"LIST.JSL\", \"showExtended\": false, \"reformatExtended\": false, "
+      "\"byDate\": false, \"lastMonth\": false, \"lastWeek\": false, \"checkDisk\": true}}\n"
+      "{\"type\": \"header\", \"line\": \"Hello ░\"}\n"
+      "{\"type\": \"area\", \"name\": \"GAMES\", \"path\": \"games/\", \"description\": \"Games\", "
+      "\"accessLevel\": 10}\n"
+      "{\"type\": \"file\", \"area\": \"GAMES\", \"name\": \"DOOM19S.ZIP\", \"mark\": \"\", "
+      "\"sizeBytes\": 2394624, \"sizeKb\": 2338.5, \"date\": \"1995-02-01\", "
+      "\"description\": \"DOOM shareware\", \"extended\": [\"Knee-Deep\"], \"onDisk\": true, "
+      "\"hostPath\": \"games/doom19s.zip\"}\n"
+      "{\"type\": \"file\", \"area\": \"GAMES\", \"name\": \"KEEN4.ZIP\", \"mark\": \"+\", "
+      "\"sizeBytes\": 346112, \"sizeKb\": 338, \"date\": \"1992-01-01\", "
+      "\"description\": \"Commander Keen 4\", \"extended\": [], \"onDisk\": false, "
+      "\"hostPath\": null}\n"
+      "{\"type\": \"areaTotal\", \"area\": \"GAMES\", \"count\": 2, \"totalKb\": 2676.5, "
+      "\"totalBytes\": 2740736}\n"
+      "{\"type\": \"area\", \"name\": \"TEXTS\", \"path\": \"texts/\", \"description\": \"Texts "
+      "═\", "
+      "\"accessLevel\": 20}\n"
+      "{\"type\": \"file\", \"area\": \"TEXTS\", \"name\": \"READ.ME\", \"mark\": \"\", "
+      "\"sizeBytes\": 1152, \"sizeKb\": 1.125, \"date\": \"2026-12-18\", "
+      "\"description\": \"\\\"Quoted\\\" ►\", \"extended\": [\"first\", \"second\"], "
+      "\"onDisk\": false, \"hostPath\": null}\n"
+      "{\"type\": \"areaTotal\", \"area\": \"TEXTS\", \"count\": 1, \"totalKb\": 1.125, "
+      "\"totalBytes\": 1152}\n"
+      "{\"type\": \"end\", \"count\": 3, \"totalKb\": 2677.625, \"totalBytes\": 2741888, "
+      "\"complete\": true}\n");
   EXPECT_EQ(fixtures::SchemaMisfit(board / "LIST.JSL", true), "");
 }
 
@@ -169,18 +183,16 @@ TEST_P(JsonLinesAgreeWithTheDocument, SameContent) {
   EXPECT_EQ(DocumentOfRecords(Records(lines.listing)), Canon(testjson::Parse(doc.listing)));
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, JsonLinesAgreeWithTheDocument,
-                         ::testing::Values(CommandLine{"Everything", {}},
-                                           CommandLine{"Extended", {"/E"}},
-                                           CommandLine{"Search", {"=KEEN"}},
-                                           CommandLine{"AccessLimit", {"15"}},
-                                           CommandLine{"LastWeek", {"/DW"}},
-                                           CommandLine{"OneArea", {"+TEXTS"}},
-                                           CommandLine{"NoDisk", {"--no-disk"}},
-                                           CommandLine{"NothingFound", {"=NOTHING"}},
-                                           CommandLine{"NoSuchArea", {"+NOSUCH"}},
-                                           CommandLine{"MissingCatalogue", {"+GAMES", "+GONE"}}),
-                         [](const ::testing::TestParamInfo<CommandLine>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, JsonLinesAgreeWithTheDocument,
+    ::testing::Values(CommandLine{"Everything", {}}, CommandLine{"Extended", {"/E"}},
+                      CommandLine{"Search", {"=KEEN"}}, CommandLine{"AccessLimit", {"15"}},
+                      CommandLine{"LastWeek", {"/DW"}}, CommandLine{"OneArea", {"+TEXTS"}},
+                      CommandLine{"NoDisk", {"--no-disk"}},
+                      CommandLine{"NothingFound", {"=NOTHING"}},
+                      CommandLine{"NoSuchArea", {"+NOSUCH"}},
+                      CommandLine{"MissingCatalogue", {"+GAMES", "+GONE"}}),
+    [](const ::testing::TestParamInfo<CommandLine>& info) { return info.param.name; });
 
 TEST(JsonLines, StoppedRunEndsWithTheError) {
   fixtures::TempDir board;

@@ -59,7 +59,8 @@ std::string TotalsText(const Value& count, const Value& totalKb) {
 ListingData FromJson(const Value& doc) {
   ListingData data;
   for (const Value& directory : doc["directories"].items) {
-    ListingData::Area area{directory["name"].text, {}, TotalsText(directory["count"], directory["totalKb"])};
+    ListingData::Area area{
+        directory["name"].text, {}, TotalsText(directory["count"], directory["totalKb"])};
     for (const Value& file : directory["files"].items) area.files.push_back(file["name"].text);
     data.areas.push_back(area);
   }
@@ -181,10 +182,18 @@ INSTANTIATE_TEST_SUITE_P(
         if (!name.empty()) name += '_';
         for (char c : argument) {
           switch (c) {
-            case '/': name += "Slash"; break;
-            case '=': name += "Search"; break;
-            case '+': name += "Include"; break;
-            case '-': name += "Exclude"; break;
+            case '/':
+              name += "Slash";
+              break;
+            case '=':
+              name += "Search";
+              break;
+            case '+':
+              name += "Include";
+              break;
+            case '-':
+              name += "Exclude";
+              break;
             default:
               if (c >= '0' && c <= '9' && (name.empty() || name.back() == '_')) name += "MaxAccess";
               name += c;
@@ -228,8 +237,9 @@ TEST(JsonListing, KeysInStableOrderAndFileFields) {
   EXPECT_EQ(comms["description"].text, "Modems & Terminals");
   EXPECT_EQ(comms["accessLevel"].number, 10);
   const Value& bwave = comms["files"][0];
-  EXPECT_EQ(bwave.Keys(), (std::vector<std::string>{"name", "mark", "sizeBytes", "sizeKb", "date",
-                                                    "description", "extended", "onDisk", "hostPath"}));
+  EXPECT_EQ(bwave.Keys(),
+            (std::vector<std::string>{"name", "mark", "sizeBytes", "sizeKb", "date", "description",
+                                      "extended", "onDisk", "hostPath"}));
   EXPECT_EQ(bwave["sizeBytes"].text, "431872");
   EXPECT_EQ(bwave["sizeKb"].text, "421.75");
   EXPECT_EQ(bwave["date"].text, "1995-08-14");
@@ -377,12 +387,14 @@ TEST(StoppedDocuments, TotalsAreTheFilesListedBeforeTheStop) {
 
   const Outputs html = RunStoppedTo(board, {"--html"}, "LIST.HTM");
   EXPECT_EQ(html.run.exitCode, 100);
-  for (const std::string piece :
-       {"<td colspan=\"6\">1 file, <span class=\"bytes\" data-bytes=\"1024\" title=\"1,024 bytes\">1.0 KB</span></td>",
-        "<td colspan=\"6\">1 file, <span class=\"bytes\" data-bytes=\"2048\" title=\"2,048 bytes\">2.0 KB</span> "
-        "before the listing stopped</td>",
-        "<p class=\"grand-total\">Listed before the stop: 2 files, <span class=\"bytes\" data-bytes=\"3072\" "
-        "title=\"3,072 bytes\">3.0 KB</span>.</p>"}) {
+  for (const std::string piece : {"<td colspan=\"6\">1 file, <span class=\"bytes\" "
+                                  "data-bytes=\"1024\" title=\"1,024 bytes\">1.0 KB</span></td>",
+                                  "<td colspan=\"6\">1 file, <span class=\"bytes\" "
+                                  "data-bytes=\"2048\" title=\"2,048 bytes\">2.0 KB</span> "
+                                  "before the listing stopped</td>",
+                                  "<p class=\"grand-total\">Listed before the stop: 2 files, <span "
+                                  "class=\"bytes\" data-bytes=\"3072\" "
+                                  "title=\"3,072 bytes\">3.0 KB</span>.</p>"}) {
     EXPECT_NE(html.listing.find(piece), std::string::npos) << piece;
   }
 }

@@ -74,24 +74,24 @@ TEST(ListDirectoryTest, AccessLimitLeavesOutHigherDirectories) {
     EXPECT_EQ(test::SectionNames(run.listing), c.sections);
     EXPECT_EQ(test::GrandTotalLine(run.listing),
               test::GrandTotal(std::to_string(c.sections.size()) + " file(s) totaling " +
-                                  std::to_string(c.sections.size()) + " kilobyte(s)"));
+                               std::to_string(c.sections.size()) + " kilobyte(s)"));
   }
 }
 
 TEST(ListDirectoryTest, SearchIsCaseInsensitiveInNameOrDescription) {
   fixtures::TempDir dir;
-  test::WriteBoard(
-      dir, {{{.name = "GAMES", .description = "Games"},
-             {{.fileName = "DOOM.ZIP", .description = "Doom shareware", .fileSize = 8},
-              {.fileName = "QUAKE.ZIP", .description = "Not doom at all", .fileSize = 8},
-              {.fileName = "NODESC.TXT", .fileSize = 8},
-              {.description = "Nameless file", .fileSize = 8},
-              {.fileSize = 8},  // neither name nor description
-              {.fileName = "GRAVES.ZIP",
-               .description = "Gr\x84"
-                              "ber",
-               .fileSize = 8},
-              {.fileName = "WOLF3D.ZIP", .description = "Wolfenstein", .fileSize = 8}}}});
+  test::WriteBoard(dir,
+                   {{{.name = "GAMES", .description = "Games"},
+                     {{.fileName = "DOOM.ZIP", .description = "Doom shareware", .fileSize = 8},
+                      {.fileName = "QUAKE.ZIP", .description = "Not doom at all", .fileSize = 8},
+                      {.fileName = "NODESC.TXT", .fileSize = 8},
+                      {.description = "Nameless file", .fileSize = 8},
+                      {.fileSize = 8},  // neither name nor description
+                      {.fileName = "GRAVES.ZIP",
+                       .description = "Gr\x84"
+                                      "ber",
+                       .fileSize = 8},
+                      {.fileName = "WOLF3D.ZIP", .description = "Wolfenstein", .fileSize = 8}}}});
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> files;
@@ -133,12 +133,11 @@ TEST(ListDirectoryTest, SearchIsCaseInsensitiveInNameOrDescription) {
 
 TEST(ListDirectoryTest, DirectoryWithoutListedFilesLeavesNoTrace) {
   fixtures::TempDir dir;
-  test::WriteBoard(dir,
-                      {{{.name = "EMPTY", .description = "Nothing"}, {}},
-                       {{.name = "NOMATCH", .description = "Other"},
-                        {{.fileName = "OTHER.ZIP", .description = "other", .fileSize = 8000}}},
-                       {{.name = "MATCH", .description = "Kept"},
-                        {{.fileName = "KEEP.ZIP", .description = "keep me", .fileSize = 16}}}});
+  test::WriteBoard(dir, {{{.name = "EMPTY", .description = "Nothing"}, {}},
+                         {{.name = "NOMATCH", .description = "Other"},
+                          {{.fileName = "OTHER.ZIP", .description = "other", .fileSize = 8000}}},
+                         {{.name = "MATCH", .description = "Kept"},
+                          {{.fileName = "KEEP.ZIP", .description = "keep me", .fileSize = 16}}}});
   const Listed run = RunOn(dir, {"=KEEP"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(test::SectionNames(run.listing), (std::vector<std::string>{"MATCH"}));
@@ -153,28 +152,28 @@ TEST(ListDirectoryTest, SectionsTotalsAndGrandTotalByteForByte) {
   for (int i = 0; i < 1000; ++i)
     many.push_back({.fileName = "F" + std::to_string(i), .fileSize = 0});
   test::WriteBoard(dir, {{{.name = "FIRST", .description = "First area"},
-                             {{.fileName = "A.ZIP",
-                               .description = "Half",
-                               .fileSize = 2400,
-                               .year = 92,
-                               .month = 6,
-                               .day = 5},
-                              {.fileName = "B.ZIP",
-                               .description = "Other half",
-                               .fileSize = 2400,
-                               .year = 126,
-                               .month = 12,
-                               .day = 15,
-                               .star = true}}},
-                            {{.name = "SECOND", .description = "Second area"},
-                             {{.fileName = "C.ZIP",
-                               .description = "All of it",
-                               .fileSize = 4800,
-                               .year = 100,
-                               .month = 1,
-                               .day = 1,
-                               .plus = true}}},
-                            {{.name = "ZEROS", .description = "Empty files"}, many}});
+                          {{.fileName = "A.ZIP",
+                            .description = "Half",
+                            .fileSize = 2400,
+                            .year = 92,
+                            .month = 6,
+                            .day = 5},
+                           {.fileName = "B.ZIP",
+                            .description = "Other half",
+                            .fileSize = 2400,
+                            .year = 126,
+                            .month = 12,
+                            .day = 15,
+                            .star = true}}},
+                         {{.name = "SECOND", .description = "Second area"},
+                          {{.fileName = "C.ZIP",
+                            .description = "All of it",
+                            .fileSize = 4800,
+                            .year = 100,
+                            .month = 1,
+                            .day = 1,
+                            .plus = true}}},
+                         {{.name = "ZEROS", .description = "Empty files"}, many}});
   const Listed run = RunOn(dir, {});
   ASSERT_EQ(run.exitCode, 0);
 
@@ -270,8 +269,7 @@ TEST(ListDirectoryTest, EachWalkUsesOnlyItsOwnStartingPoint) {
   dir.Write("NOCHAIN.SL2", noChain.Bytes());
   dir.Write("NOTREE.SL2", noTree.Bytes());
   EXPECT_EQ(test::SectionNames(RunOn(dir, {}).listing), (std::vector<std::string>{"NOCHAIN"}));
-  EXPECT_EQ(test::SectionNames(RunOn(dir, {"/D"}).listing),
-            (std::vector<std::string>{"NOTREE"}));
+  EXPECT_EQ(test::SectionNames(RunOn(dir, {"/D"}).listing), (std::vector<std::string>{"NOTREE"}));
 }
 
 TEST(ListDirectoryTest, CatalogueIsAddressedWithItsOwnHeader) {
@@ -311,8 +309,8 @@ TEST(ListDirectoryTest, CatalogueThatCannotBeReadEndsTheListing) {
     SCOPED_TRACE(c.what);
     fixtures::TempDir dir;
     test::WriteBoard(dir, {{{.name = "FIRST", .description = "One"}, {OneFile("FIRST")}},
-                              {{.name = "SECOND", .path = "SUB/", .description = "Two"}, {}},
-                              {{.name = "THIRD", .description = "Three"}, {OneFile("THIRD")}}});
+                           {{.name = "SECOND", .path = "SUB/", .description = "Two"}, {}},
+                           {{.name = "THIRD", .description = "Three"}, {OneFile("THIRD")}}});
     ASSERT_EQ(std::remove((dir / "SUB/SECOND.SL2").c_str()), 0);
     if (!c.secondCatalogue.empty()) dir.Write("SUB/SECOND.SL2", c.secondCatalogue);
     const Listed run = RunOn(dir, {});

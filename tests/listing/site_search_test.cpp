@@ -30,12 +30,13 @@ TEST(SiteSearch, WordsAreRunsOfLettersAndDigitsInLowerCase) {
     std::string text;
     std::vector<std::string> words;
   };
-  for (const Case& c : std::vector<Case>{{"F0049001.ZIP", {"f0049001", "zip"}},
-                                         {"PKZIP/PKUNZIP 2.04g archiver", {"pkzip", "pkunzip", "2", "04g", "archiver"}},
-                                         {"  --  ", {}},
-                                         {"", {}},
-                                         // A byte of the code page's upper half parts words, as in the query.
-                                         {"caf\x82 au lait", {"caf", "au", "lait"}}}) {
+  for (const Case& c : std::vector<Case>{
+           {"F0049001.ZIP", {"f0049001", "zip"}},
+           {"PKZIP/PKUNZIP 2.04g archiver", {"pkzip", "pkunzip", "2", "04g", "archiver"}},
+           {"  --  ", {}},
+           {"", {}},
+           // A byte of the code page's upper half parts words, as in the query.
+           {"caf\x82 au lait", {"caf", "au", "lait"}}}) {
     EXPECT_EQ(Words(c.text), c.words) << c.text;
   }
 }
@@ -53,8 +54,12 @@ TEST(SiteSearch, IndexFilesOfASite) {
   for (std::size_t i = 0; i < SiteSearch::kRecordsPerChunk + 2; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "F%04zu.ZIP", i);
-    files.push_back(FileSpec{.fileName = name, .description = i == 5 ? "Rare Needle" : "Common words", .fileSize = 8,
-                             .year = 126, .month = 1, .day = 2});
+    files.push_back(FileSpec{.fileName = name,
+                             .description = i == 5 ? "Rare Needle" : "Common words",
+                             .fileSize = 8,
+                             .year = 126,
+                             .month = 1,
+                             .day = 2});
   }
   files[7].extendedLine2 = "  extended LINE ";
   fixtures::TempDir board;
@@ -62,19 +67,24 @@ TEST(SiteSearch, IndexFilesOfASite) {
   ASSERT_EQ(test::RunInProcess(board, {"--site=out", "--page-size=100"}).exitCode, 0);
   const std::string folder = board / "out/build-1/";
   const std::string manifest = fixtures::ReadFileBytes(folder + "search.js");
-  EXPECT_EQ(manifest.rfind("// Made by vortel --site, which replaces it when it makes the site again.\n"
-                           "vortelSearch(\"m\",0,{\"version\":1,\"records\":130,\"chunk\":128,\"postings\":64,"
-                           "\"areas\":[[\"GAMES\",\"Games & more\",\"area-1-games\"]],\"shards\":[\"",
-                           0),
+  EXPECT_EQ(manifest.rfind(
+                "// Made by vortel --site, which replaces it when it makes the site again.\n"
+                "vortelSearch(\"m\",0,{\"version\":1,\"records\":130,\"chunk\":128,\"postings\":64,"
+                "\"areas\":[[\"GAMES\",\"Games & more\",\"area-1-games\"]],\"shards\":[\"",
+                0),
             0u)
       << manifest;
   // Two chunks of records: file 7 with its extended line, file 128 on page 2.
   const std::string first = fixtures::ReadFileBytes(folder + "search-r0.js");
-  EXPECT_NE(first.find("vortelSearch(\"r\",0,[[0,1,\"F0000.ZIP\",1024,\"1.0 KB\",\"2026-01-02\",\"Common words\",\"\"],"),
+  EXPECT_NE(first.find("vortelSearch(\"r\",0,[[0,1,\"F0000.ZIP\",1024,\"1.0 "
+                       "KB\",\"2026-01-02\",\"Common words\",\"\"],"),
             std::string::npos);
-  EXPECT_NE(first.find("[0,1,\"F0007.ZIP\",1024,\"1.0 KB\",\"2026-01-02\",\"Common words\",\"extended LINE\"]"),
-            std::string::npos);
-  EXPECT_NE(fixtures::ReadFileBytes(folder + "search-r1.js").find("vortelSearch(\"r\",1,[[0,2,\"F0128.ZIP\""),
+  EXPECT_NE(
+      first.find(
+          "[0,1,\"F0007.ZIP\",1024,\"1.0 KB\",\"2026-01-02\",\"Common words\",\"extended LINE\"]"),
+      std::string::npos);
+  EXPECT_NE(fixtures::ReadFileBytes(folder + "search-r1.js")
+                .find("vortelSearch(\"r\",1,[[0,2,\"F0128.ZIP\""),
             std::string::npos);
   std::string shards;
   for (std::size_t n = 0;; ++n) {
@@ -89,7 +99,8 @@ TEST(SiteSearch, IndexFilesOfASite) {
   const std::string common = Between(shards, "[\"common\",129,[", "]]");
   ASSERT_FALSE(common.empty());
   // Two commas before the files, one between each two of them.
-  EXPECT_EQ(static_cast<std::size_t>(std::count(common.begin(), common.end(), ',')), 2 + SiteSearch::kPostingsPerWord - 1);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(common.begin(), common.end(), ',')),
+            2 + SiteSearch::kPostingsPerWord - 1);
   EXPECT_NE(shards.find("[\"zip\",130,[0,1,2,"), std::string::npos);
   EXPECT_NE(shards.find("[\"f0128\",1,[128]]"), std::string::npos);
 }

@@ -42,26 +42,36 @@ std::string WithoutPadding(const std::string& page) {
 // A total as the pages show it: the count, the size for people, the bytes.
 std::string Total(const std::string& files, const std::string& bytes, const std::string& grouped,
                   const std::string& human) {
-  return files + ", <span class=\"bytes\" data-bytes=\"" + bytes + "\" title=\"" + grouped + " bytes\">" +
-         human + "</span>";
+  return files + ", <span class=\"bytes\" data-bytes=\"" + bytes + "\" title=\"" + grouped +
+         " bytes\">" + human + "</span>";
 }
 
 // The search box, hidden until the script shows it.
 std::string SearchBox(const std::string& base) {
   return "<form class=\"search\" role=\"search\" hidden data-base=\"" + base +
-         "\"><label for=\"search-words\">Search the files</label> <input id=\"search-words\" type=\"search\" "
+         "\"><label for=\"search-words\">Search the files</label> <input id=\"search-words\" "
+         "type=\"search\" "
          "name=\"q\" autocomplete=\"off\"> <button type=\"submit\">Search</button></form>\n"
-         "<section id=\"search-results\" class=\"search-results\" aria-live=\"polite\" aria-label=\"Search "
+         "<section id=\"search-results\" class=\"search-results\" aria-live=\"polite\" "
+         "aria-label=\"Search "
          "results\" hidden></section>\n";
 }
 
 std::vector<Area> TwoAreas() {
-  FileSpec doom{.fileName = "DOOM19S.ZIP", .description = "DOOM <shareware>", .fileSize = 18708,
-                .year = 95, .month = 2, .day = 1};
+  FileSpec doom{.fileName = "DOOM19S.ZIP",
+                .description = "DOOM <shareware>",
+                .fileSize = 18708,
+                .year = 95,
+                .month = 2,
+                .day = 1};
   FileSpec keen{.fileName = "KEEN4.ZIP", .description = "Commander Keen 4", .fileSize = 2704};
   keen.plus = true;
-  FileSpec note{.fileName = "READ.ME", .description = "\"Quoted\" \x10", .fileSize = 9, .year = 126,
-                .month = 12, .day = 18};
+  FileSpec note{.fileName = "READ.ME",
+                .description = "\"Quoted\" \x10",
+                .fileSize = 9,
+                .year = 126,
+                .month = 12,
+                .day = 18};
   note.extendedLine1 = "  first ";
   note.extendedLine2 = "second";
   return {{{"GAMES", "games/", "Games", 10}, {doom, keen}},
@@ -99,61 +109,78 @@ TEST(Site, SmallBoardIndexAndPageAsWritten) {
   EXPECT_EQ(fixtures::NamesIn(board / "public"),
             (std::vector<std::string>{"build-1", "index.html", "new.xml"}));
   EXPECT_EQ(fixtures::NamesIn(board / "public/build-1"),
-            (std::vector<std::string>{"area-1-games.html", "area-2-texts.html", "search-r0.js", "search-w0.js",
-                                      "search.js", "vortel.css", "vortel.js"}));
+            (std::vector<std::string>{"area-1-games.html", "area-2-texts.html", "search-r0.js",
+                                      "search-w0.js", "search.js", "vortel.css", "vortel.js"}));
   EXPECT_EQ(fixtures::ReadFileBytes(board / "public/index.html"),
             kPageTop +
                 "<title>File listing, Tuesday, December 22, 2026</title>\n"
                 "<link rel=\"stylesheet\" href=\"build-1/vortel.css\">\n</head>\n<body>\n"
                 "<header>\n<h1>File listing</h1>\n" +
                 kCompiled +
-                "<p class=\"feed\"><a href=\"new.xml\" type=\"application/atom+xml\">New files (Atom feed)</a></p>\n" +
+                "<p class=\"feed\"><a href=\"new.xml\" type=\"application/atom+xml\">New files "
+                "(Atom feed)</a></p>\n" +
                 SearchBox("build-1/") +
                 "<pre class=\"board-header\" tabindex=\"0\">Hi &lt;b&gt;</pre>\n"
                 "</header>\n"
                 "<main id=\"files\">\n"
                 "<nav class=\"toc\" aria-label=\"File areas\">\n<h2>File areas</h2>\n<ol>\n"
-                "<li><a href=\"build-1/area-1-games.html\">GAMES</a> <span class=\"toc-desc\">Games</span> "
-                "<span class=\"toc-count\">(" + Total("2 files", "2740736", "2,740,736", "2.6 MB") + ")</span></li>\n"
-                "<li><a href=\"build-1/area-2-texts.html\">TEXTS</a> <span class=\"toc-desc\">Texts ═</span> "
-                "<span class=\"toc-count\">(" + Total("1 file", "1152", "1,152", "1.1 KB") + ")</span></li>\n"
+                "<li><a href=\"build-1/area-1-games.html\">GAMES</a> <span "
+                "class=\"toc-desc\">Games</span> "
+                "<span class=\"toc-count\">(" +
+                Total("2 files", "2740736", "2,740,736", "2.6 MB") +
+                ")</span></li>\n"
+                "<li><a href=\"build-1/area-2-texts.html\">TEXTS</a> <span "
+                "class=\"toc-desc\">Texts ═</span> "
+                "<span class=\"toc-count\">(" +
+                Total("1 file", "1152", "1,152", "1.1 KB") +
+                ")</span></li>\n"
                 "</ol>\n</nav>\n"
-                "<p class=\"grand-total\">Listing contains " + Total("3 files", "2741888", "2,741,888", "2.6 MB") +
+                "<p class=\"grand-total\">Listing contains " +
+                Total("3 files", "2741888", "2,741,888", "2.6 MB") +
                 ".</p>\n"
                 "</main>\n" +
                 kFooter + "<script src=\"build-1/vortel.js\"></script>\n</body>\n</html>\n");
-  EXPECT_EQ(WithoutPadding(fixtures::ReadFileBytes(board / "public/build-1/area-2-texts.html")),
-            kPageTop +
-                "<title>TEXTS Texts ═ - File listing</title>\n"
-                "<link rel=\"stylesheet\" href=\"vortel.css\">\n</head>\n<body>\n"
-                "<header>\n"
-                "<nav class=\"pager\" aria-label=\"Pages, top\"><a href=\"../index.html\" rel=\"index\">Index of "
-                "areas</a> <span class=\"here\">Page 1 of 1</span></nav>\n"
-                "<p class=\"site-title\">File listing</p>\n"
-                "<h1 id=\"area-name\"><span class=\"area-name\">TEXTS</span> <span "
-                "class=\"area-desc\">Texts ═</span></h1>\n" +
-                kCompiled + SearchBox("") +
-                "</header>\n<main id=\"files\">\n<section class=\"sheet\">\n" + kMarks +
-                "<div class=\"table-wrap\">\n<table class=\"files\" aria-labelledby=\"area-name\">\n" +
-                kTableHead +
-                "<tbody>\n"
-                "<tr class=\"missing\" id=\"READ.ME\"><td class=\"c-name\">READ.ME</td><td class=\"c-mark\"></td>"
-                "<td class=\"c-size\" data-key=\"1152\" title=\"1,152 bytes\">1.1 KB</td>"
-                "<td class=\"c-date\">2026-12-18</td>"
-                "<td class=\"c-desc\">&quot;Quoted&quot; ►<div class=\"ext\">first second</div></td>"
-                "<td class=\"c-disk\">no</td></tr>\n"
-                "</tbody>\n<tfoot><tr><td colspan=\"6\">" + Total("1 file", "1152", "1,152", "1.1 KB") +
-                "</td></tr></tfoot>\n"
-                "</table>\n</div>\n</section>\n</main>\n"
-                "<nav class=\"pager\" aria-label=\"Pages, bottom\"><a href=\"../index.html\" rel=\"index\">Index of "
-                "areas</a> <span class=\"here\">Page 1</span></nav>\n" +
-                kFooter + "<script src=\"vortel.js\"></script>\n</body>\n</html>\n");
+  EXPECT_EQ(
+      WithoutPadding(fixtures::ReadFileBytes(board / "public/build-1/area-2-texts.html")),
+      kPageTop +
+          "<title>TEXTS Texts ═ - File listing</title>\n"
+          "<link rel=\"stylesheet\" href=\"vortel.css\">\n</head>\n<body>\n"
+          "<header>\n"
+          "<nav class=\"pager\" aria-label=\"Pages, top\"><a href=\"../index.html\" "
+          "rel=\"index\">Index of "
+          "areas</a> <span class=\"here\">Page 1 of 1</span></nav>\n"
+          "<p class=\"site-title\">File listing</p>\n"
+          "<h1 id=\"area-name\"><span class=\"area-name\">TEXTS</span> <span "
+          "class=\"area-desc\">Texts ═</span></h1>\n" +
+          kCompiled + SearchBox("") +
+          "</header>\n<main id=\"files\">\n<section class=\"sheet\">\n" + kMarks +
+          "<div class=\"table-wrap\">\n<table class=\"files\" aria-labelledby=\"area-name\">\n" +
+          kTableHead +
+          "<tbody>\n"
+          "<tr class=\"missing\" id=\"READ.ME\"><td class=\"c-name\">READ.ME</td><td "
+          "class=\"c-mark\"></td>"
+          "<td class=\"c-size\" data-key=\"1152\" title=\"1,152 bytes\">1.1 KB</td>"
+          "<td class=\"c-date\">2026-12-18</td>"
+          "<td class=\"c-desc\">&quot;Quoted&quot; ►<div class=\"ext\">first second</div></td>"
+          "<td class=\"c-disk\">no</td></tr>\n"
+          "</tbody>\n<tfoot><tr><td colspan=\"6\">" +
+          Total("1 file", "1152", "1,152", "1.1 KB") +
+          "</td></tr></tfoot>\n"
+          "</table>\n</div>\n</section>\n</main>\n"
+          "<nav class=\"pager\" aria-label=\"Pages, bottom\"><a href=\"../index.html\" "
+          "rel=\"index\">Index of "
+          "areas</a> <span class=\"here\">Page 1</span></nav>\n" +
+          kFooter + "<script src=\"vortel.js\"></script>\n</body>\n</html>\n");
   // One stylesheet and one script for every page, marked as the site's own.
   EXPECT_EQ(fixtures::ReadFileBytes(board / "public/build-1/vortel.css")
-                .rfind("/* Made by vortel --site, which replaces it when it makes the site again. */\n:root{", 0),
+                .rfind("/* Made by vortel --site, which replaces it when it makes the site again. "
+                       "*/\n:root{",
+                       0),
             0u);
   EXPECT_EQ(fixtures::ReadFileBytes(board / "public/build-1/vortel.js")
-                .rfind("// Made by vortel --site, which replaces it when it makes the site again.\n(function", 0),
+                .rfind("// Made by vortel --site, which replaces it when it makes the site "
+                       "again.\n(function",
+                       0),
             0u);
 }
 
@@ -171,8 +198,9 @@ TEST(Site, PageNamesAreSafeAndUniqueWhateverTheAreasAreCalled) {
   ASSERT_EQ(run.exitCode, 0) << run.console;
   EXPECT_EQ(fixtures::NamesIn(board / "out/build-1"),
             (std::vector<std::string>{"area-1-con.html", "area-2-x.html", "area-3-a-b.html",
-                                      "area-4.html", "area-5-hidden.html", "area-6-con.html", "search-r0.js",
-                                      "search-w0.js", "search.js", "vortel.css", "vortel.js"}));
+                                      "area-4.html", "area-5-hidden.html", "area-6-con.html",
+                                      "search-r0.js", "search-w0.js", "search.js", "vortel.css",
+                                      "vortel.js"}));
   EXPECT_FALSE(fixtures::PathExists(board / "X.html"));
   EXPECT_FALSE(fixtures::PathExists(board / "out/A"));
 }
@@ -196,8 +224,8 @@ TEST(Site, AreaSplitIntoPagesOfAtMostThePageSize) {
   ASSERT_EQ(run.exitCode, 0) << run.console;
   EXPECT_EQ(fixtures::NamesIn(board / "out/build-1"),
             (std::vector<std::string>{"area-1-big-p2.html", "area-1-big-p3.html", "area-1-big.html",
-                                      "area-2-exact.html", "search-r0.js", "search-w0.js", "search.js",
-                                      "vortel.css", "vortel.js"}));
+                                      "area-2-exact.html", "search-r0.js", "search-w0.js",
+                                      "search.js", "vortel.css", "vortel.js"}));
   struct PageCase {
     std::string file;
     std::vector<std::string> names;
@@ -209,34 +237,53 @@ TEST(Site, AreaSplitIntoPagesOfAtMostThePageSize) {
   const std::string first = " <a href=\"area-1-big.html\" rel=\"first\">First page</a>";
   const std::string last = " <a href=\"area-1-big-p3.html\" rel=\"last\">Last page</a>";
   auto picker = [](const std::string& page) {
-    return " <form class=\"picker\" data-stem=\"area-1-big\" data-pages=\"3\"><label>Go to page <input "
-           "type=\"number\" name=\"page\" min=\"1\" max=\"3\" value=\"" + page +
-           "\"></label> <button type=\"submit\">Go</button></form>";
+    return " <form class=\"picker\" data-stem=\"area-1-big\" data-pages=\"3\"><label>Go to page "
+           "<input "
+           "type=\"number\" name=\"page\" min=\"1\" max=\"3\" value=\"" +
+           page + "\"></label> <button type=\"submit\">Go</button></form>";
   };
   const std::vector<PageCase> pages = {
-      {"area-1-big.html", {"F001.ZIP", "F002.ZIP"},
+      {"area-1-big.html",
+       {"F001.ZIP", "F002.ZIP"},
        index + " <a href=\"area-1-big-p2.html\" rel=\"next\">Next page</a>" + last +
            " <span class=\"here\">Page 1 of 3</span>" + picker("1"),
-       index + " <a href=\"area-1-big-p2.html\" rel=\"next\">Next page</a> <span class=\"here\">Page 1</span>",
+       index + " <a href=\"area-1-big-p2.html\" rel=\"next\">Next page</a> <span "
+               "class=\"here\">Page 1</span>",
        "Files 1 to 2 of this area; more on the next page."},
-      {"area-1-big-p2.html", {"F003.ZIP", "F004.ZIP"},
-       index + first + " <a href=\"area-1-big.html\" rel=\"prev\">Previous page</a> <a href=\"area-1-big-p3.html\" "
-               "rel=\"next\">Next page</a>" + last + " <span class=\"here\">Page 2 of 3</span>" + picker("2"),
-       index + first + " <a href=\"area-1-big.html\" rel=\"prev\">Previous page</a> <a href=\"area-1-big-p3.html\" "
-               "rel=\"next\">Next page</a> <span class=\"here\">Page 2</span>",
+      {"area-1-big-p2.html",
+       {"F003.ZIP", "F004.ZIP"},
+       index + first +
+           " <a href=\"area-1-big.html\" rel=\"prev\">Previous page</a> <a "
+           "href=\"area-1-big-p3.html\" "
+           "rel=\"next\">Next page</a>" +
+           last + " <span class=\"here\">Page 2 of 3</span>" + picker("2"),
+       index + first +
+           " <a href=\"area-1-big.html\" rel=\"prev\">Previous page</a> <a "
+           "href=\"area-1-big-p3.html\" "
+           "rel=\"next\">Next page</a> <span class=\"here\">Page 2</span>",
        "Files 3 to 4 of this area; more on the next page."},
-      {"area-1-big-p3.html", {"F005.ZIP"},
-       index + first + " <a href=\"area-1-big-p2.html\" rel=\"prev\">Previous page</a> <span class=\"here\">Page 3 "
-               "of 3</span>" + picker("3"),
-       index + first + " <a href=\"area-1-big-p2.html\" rel=\"prev\">Previous page</a> <span class=\"here\">Page 3</span>",
+      {"area-1-big-p3.html",
+       {"F005.ZIP"},
+       index + first +
+           " <a href=\"area-1-big-p2.html\" rel=\"prev\">Previous page</a> <span "
+           "class=\"here\">Page 3 "
+           "of 3</span>" +
+           picker("3"),
+       index + first +
+           " <a href=\"area-1-big-p2.html\" rel=\"prev\">Previous page</a> <span "
+           "class=\"here\">Page 3</span>",
        Total("5 files", "15360", "15,360", "15.0 KB")},
       // Exactly a page's worth: no empty page after it.
-      {"area-2-exact.html", {"F001.ZIP", "F002.ZIP"}, index + " <span class=\"here\">Page 1 of 1</span>",
-       index + " <span class=\"here\">Page 1</span>", Total("2 files", "3072", "3,072", "3.0 KB")},
+      {"area-2-exact.html",
+       {"F001.ZIP", "F002.ZIP"},
+       index + " <span class=\"here\">Page 1 of 1</span>",
+       index + " <span class=\"here\">Page 1</span>",
+       Total("2 files", "3072", "3,072", "3.0 KB")},
   };
   for (const PageCase& c : pages) {
     SCOPED_TRACE(c.file);
-    const std::string page = WithoutPadding(fixtures::ReadFileBytes(board / ("out/build-1/" + c.file)));
+    const std::string page =
+        WithoutPadding(fixtures::ReadFileBytes(board / ("out/build-1/" + c.file)));
     std::string rows;
     for (const std::string& name : c.names) rows += "<td class=\"c-name\">" + name + "</td>";
     std::string found;
@@ -245,22 +292,27 @@ TEST(Site, AreaSplitIntoPagesOfAtMostThePageSize) {
       found += page.substr(p, page.find("</td>", p) + 5 - p);
     }
     EXPECT_EQ(found, rows);
-    EXPECT_NE(page.find("<header>\n<nav class=\"pager\" aria-label=\"Pages, top\">" + c.topLinks + "</nav>\n"),
+    EXPECT_NE(page.find("<header>\n<nav class=\"pager\" aria-label=\"Pages, top\">" + c.topLinks +
+                        "</nav>\n"),
               std::string::npos);
-    EXPECT_NE(page.find("</main>\n<nav class=\"pager\" aria-label=\"Pages, bottom\">" + c.bottomLinks + "</nav>\n"),
+    EXPECT_NE(page.find("</main>\n<nav class=\"pager\" aria-label=\"Pages, bottom\">" +
+                        c.bottomLinks + "</nav>\n"),
               std::string::npos);
     EXPECT_NE(page.find("<td colspan=\"6\">" + c.foot + "</td>"), std::string::npos);
   }
   // The index reaches every page, and says which names each holds.
   const std::string indexPage = fixtures::ReadFileBytes(board / "out/index.html");
-  EXPECT_NE(indexPage.find("(" + Total("5 files", "15360", "15,360", "15.0 KB") + "; 3 pages)</span>\n"
-                           "<ol class=\"pages\">\n"
-                           "<li><a href=\"build-1/area-1-big.html\">F001.ZIP – F002.ZIP</a></li>\n"
-                           "<li><a href=\"build-1/area-1-big-p2.html\">F003.ZIP – F004.ZIP</a></li>\n"
-                           "<li><a href=\"build-1/area-1-big-p3.html\">F005.ZIP – F005.ZIP</a></li>\n"
-                           "</ol>\n</li>\n"),
+  EXPECT_NE(
+      indexPage.find("(" + Total("5 files", "15360", "15,360", "15.0 KB") +
+                     "; 3 pages)</span>\n"
+                     "<ol class=\"pages\">\n"
+                     "<li><a href=\"build-1/area-1-big.html\">F001.ZIP – F002.ZIP</a></li>\n"
+                     "<li><a href=\"build-1/area-1-big-p2.html\">F003.ZIP – F004.ZIP</a></li>\n"
+                     "<li><a href=\"build-1/area-1-big-p3.html\">F005.ZIP – F005.ZIP</a></li>\n"
+                     "</ol>\n</li>\n"),
+      std::string::npos);
+  EXPECT_NE(indexPage.find("(" + Total("2 files", "3072", "3,072", "3.0 KB") + ")</span></li>\n"),
             std::string::npos);
-  EXPECT_NE(indexPage.find("(" + Total("2 files", "3072", "3,072", "3.0 KB") + ")</span></li>\n"), std::string::npos);
 }
 
 TEST(Site, SameFilesAndTotalsAsTheTextListing) {
@@ -268,8 +320,8 @@ TEST(Site, SameFilesAndTotalsAsTheTextListing) {
     std::string name;
     std::vector<std::string> args;
   };
-  const std::vector<Case> cases = {{"everything", {}},   {"search", {"=F00"}},
-                                   {"window", {"/DW"}},  {"access", {"0"}},
+  const std::vector<Case> cases = {{"everything", {}},       {"search", {"=F00"}},
+                                   {"window", {"/DW"}},      {"access", {"0"}},
                                    {"one area", {"+EXACT"}}, {"left out", {"-BIG"}}};
   fixtures::TempDir board;
   WriteBoard(board, {{{"BIG", "big/", "Five files", 0}, ManyFiles(5)},
@@ -278,7 +330,8 @@ TEST(Site, SameFilesAndTotalsAsTheTextListing) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> text = c.args, site = c.args;
     text.push_back("*LIST.TXT");
-    site.insert(site.begin(), {"--site=site-" + std::to_string(&c - cases.data()), "--page-size=3"});
+    site.insert(site.begin(),
+                {"--site=site-" + std::to_string(&c - cases.data()), "--page-size=3"});
     const test::InProcessRun textRun = RunInProcess(board, text);
     const test::InProcessRun siteRun = RunInProcess(board, site);
     EXPECT_EQ(siteRun.exitCode, textRun.exitCode);
@@ -287,14 +340,16 @@ TEST(Site, SameFilesAndTotalsAsTheTextListing) {
     std::size_t rows = 0;
     for (const std::string& name : fixtures::NamesIn(folder + "/build-1")) {
       if (name.rfind("area-", 0) == 0) {
-        rows += Count(fixtures::ReadFileBytes(folder + "/build-1/" + name), "<td class=\"c-name\">");
+        rows +=
+            Count(fixtures::ReadFileBytes(folder + "/build-1/" + name), "<td class=\"c-name\">");
       }
     }
     const std::string grand = test::GrandTotalLine(listing);
     const std::string words = grand.substr(grand.find("Listing contains "));
     const std::string count = words.substr(17, words.find(" file(s)") - 17);
     EXPECT_NE(fixtures::ReadFileBytes(folder + "/index.html")
-                  .find("<p class=\"grand-total\">Listing contains " + count + (count == "1" ? " file, " : " files, ")),
+                  .find("<p class=\"grand-total\">Listing contains " + count +
+                        (count == "1" ? " file, " : " files, ")),
               std::string::npos)
         << words;
     EXPECT_EQ(std::to_string(rows), count);
@@ -382,7 +437,8 @@ TEST(Site, NeverWritesThroughALinkInTheFolder) {
 std::vector<std::string> LinksOf(const std::string& page) {
   std::vector<std::string> links;
   const std::regex href("(?:href|src)=\"([^\"#]+)");
-  for (std::sregex_iterator it(page.begin(), page.end(), href), end; it != end; ++it) links.push_back((*it)[1]);
+  for (std::sregex_iterator it(page.begin(), page.end(), href), end; it != end; ++it)
+    links.push_back((*it)[1]);
   return links;
 }
 
@@ -430,8 +486,8 @@ TEST(Site, RebuildClearsAwayBuildsNoReaderCanReach) {
   EXPECT_EQ(fixtures::NamesIn(board / "out/build-1"), (std::vector<std::string>{"NOTES.TXT"}));
   EXPECT_EQ(fixtures::NamesIn(board / "out/build-2").size(), 8u);
   EXPECT_EQ(fixtures::NamesIn(board / "out/build-3"),
-            (std::vector<std::string>{"area-1-big.html", "search-r0.js", "search-w0.js", "search.js", "vortel.css",
-                                      "vortel.js"}));
+            (std::vector<std::string>{"area-1-big.html", "search-r0.js", "search-w0.js",
+                                      "search.js", "vortel.css", "vortel.js"}));
   AgeBuilds(board / "out");
   ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
   EXPECT_EQ(fixtures::NamesIn(board / "out"),
@@ -444,12 +500,14 @@ TEST(Site, ABuildStaysAWhileAfterTheNextWasMade) {
   fixtures::TempDir board;
   WriteBoard(board, TwoAreas());
   for (int run = 0; run < 4; ++run) ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
-  EXPECT_EQ(fixtures::NamesIn(board / "out"), (std::vector<std::string>{"build-1", "build-2", "build-3", "build-4",
-                                                                         "index.html", "new.xml"}));
+  EXPECT_EQ(fixtures::NamesIn(board / "out"),
+            (std::vector<std::string>{"build-1", "build-2", "build-3", "build-4", "index.html",
+                                      "new.xml"}));
   // But not without end: two besides the one the old index named.
   ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
-  EXPECT_EQ(fixtures::NamesIn(board / "out"), (std::vector<std::string>{"build-2", "build-3", "build-4", "build-5",
-                                                                         "index.html", "new.xml"}));
+  EXPECT_EQ(fixtures::NamesIn(board / "out"),
+            (std::vector<std::string>{"build-2", "build-3", "build-4", "build-5", "index.html",
+                                      "new.xml"}));
   AgeBuilds(board / "out");
   ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
   EXPECT_EQ(fixtures::NamesIn(board / "out"),
@@ -462,12 +520,22 @@ TEST(Site, ABuildStaysAWhileAfterTheNextWasMade) {
 class DyingFiles final : public platform::FileSystem {
  public:
   DyingFiles(platform::FileSystem& real, int pages) : real_(real), pages_(pages) {}
-  int OpenData(const std::string& n, platform::FileHandle& h) override { return real_.OpenData(n, h); }
-  int OpenText(const std::string& n, platform::FileHandle& h) override { return real_.OpenText(n, h); }
-  int CreateListing(const std::string& n, platform::FileHandle& h) override { return real_.CreateListing(n, h); }
+  int OpenData(const std::string& n, platform::FileHandle& h) override {
+    return real_.OpenData(n, h);
+  }
+  int OpenText(const std::string& n, platform::FileHandle& h) override {
+    return real_.OpenText(n, h);
+  }
+  int CreateListing(const std::string& n, platform::FileHandle& h) override {
+    return real_.CreateListing(n, h);
+  }
   int Seek(platform::FileHandle h, std::uint64_t p) override { return real_.Seek(h, p); }
-  int Read(platform::FileHandle h, void* b, std::size_t c, std::size_t& g) override { return real_.Read(h, b, c, g); }
-  int Write(platform::FileHandle h, const void* d, std::size_t c) override { return real_.Write(h, d, c); }
+  int Read(platform::FileHandle h, void* b, std::size_t c, std::size_t& g) override {
+    return real_.Read(h, b, c, g);
+  }
+  int Write(platform::FileHandle h, const void* d, std::size_t c) override {
+    return real_.Write(h, d, c);
+  }
   int Close(platform::FileHandle h) override { return real_.Close(h); }
   int Size(platform::FileHandle h, std::uint64_t& s) override { return real_.Size(h, s); }
   bool IsTerminal(platform::FileHandle h) override { return real_.IsTerminal(h); }
@@ -481,12 +549,14 @@ class DyingFiles final : public platform::FileSystem {
     if (pages_ < 0 && n == "new.xml") ::raise(SIGKILL);
     return real_.ReplaceInFolder(f, n, m, h);
   }
-  std::string ReadHeadInFolder(const std::string& f, const std::string& n, std::size_t max) override {
+  std::string ReadHeadInFolder(const std::string& f, const std::string& n,
+                               std::size_t max) override {
     return real_.ReadHeadInFolder(f, n, max);
   }
   int MakeFreshFolder(const std::string& p) override { return real_.MakeFreshFolder(p); }
   std::vector<Folder> FoldersIn(const std::string& p) override { return real_.FoldersIn(p); }
-  int PatchInFolder(const std::string& f, const std::string& n, std::uint64_t o, std::string_view b) override {
+  int PatchInFolder(const std::string& f, const std::string& n, std::uint64_t o,
+                    std::string_view b) override {
     return real_.PatchInFolder(f, n, o, b);
   }
 
@@ -497,13 +567,15 @@ class DyingFiles final : public platform::FileSystem {
 
 TEST(Site, KilledRebuildLeavesThePreviousSiteWhole) {
   fixtures::TempDir board;
-  WriteBoard(board, {{{"BIG", "big/", "Five files", 0}, ManyFiles(5)}, {{"EXACT", "exact/", "Two", 0}, ManyFiles(2)}});
+  WriteBoard(board, {{{"BIG", "big/", "Five files", 0}, ManyFiles(5)},
+                     {{"EXACT", "exact/", "Two", 0}, ManyFiles(2)}});
   ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=2"}).exitCode, 0);
   const std::vector<std::string> before = fixtures::NamesIn(board / "out/build-1");
   const std::string index = fixtures::ReadFileBytes(board / "out/index.html");
   const std::string feed = fixtures::ReadFileBytes(board / "out/new.xml");
   std::vector<std::string> pages;
-  for (const std::string& name : before) pages.push_back(fixtures::ReadFileBytes(board / ("out/build-1/" + name)));
+  for (const std::string& name : before)
+    pages.push_back(fixtures::ReadFileBytes(board / ("out/build-1/" + name)));
   // Killed after the stylesheet, in the middle of the areas, at the last
   // page, and after every page.
   for (const int kept : {1, 4, 8, -1}) {
@@ -526,7 +598,8 @@ TEST(Site, KilledRebuildLeavesThePreviousSiteWhole) {
     EXPECT_EQ(fixtures::ReadFileBytes(board / "out/new.xml"), feed);
     EXPECT_EQ(fixtures::NamesIn(board / "out/build-1"), before);
     for (std::size_t i = 0; i < before.size(); ++i) {
-      EXPECT_EQ(fixtures::ReadFileBytes(board / ("out/build-1/" + before[i])), pages[i]) << before[i];
+      EXPECT_EQ(fixtures::ReadFileBytes(board / ("out/build-1/" + before[i])), pages[i])
+          << before[i];
     }
   }
   // A later build clears away what the killed ones left, once the builds
@@ -534,8 +607,10 @@ TEST(Site, KilledRebuildLeavesThePreviousSiteWhole) {
   AgeBuilds(board / "out");
   ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
   for (const std::string& folder : fixtures::NamesIn(board / "out")) {
-    EXPECT_TRUE(folder == "build-1" || folder == "build-5" || folder == "build-6" || folder == "index.html" || folder == "new.xml" ||
-                folder.rfind(".index.html.vortel-", 0) == 0 || folder.rfind(".new.xml.vortel-", 0) == 0)
+    EXPECT_TRUE(folder == "build-1" || folder == "build-5" || folder == "build-6" ||
+                folder == "index.html" || folder == "new.xml" ||
+                folder.rfind(".index.html.vortel-", 0) == 0 ||
+                folder.rfind(".new.xml.vortel-", 0) == 0)
         << folder;
   }
 }
@@ -549,15 +624,29 @@ TEST(Site, FeedHoldsTheNewestFilesOfTheBoard) {
     old[i].month = 1;
     old[i].day = 1;
   }
-  FileSpec latest{.fileName = "NEW.ZIP", .description = "Newest <one>", .fileSize = 16, .year = 126,
-                  .month = 12, .day = 20};
-  FileSpec earlier{.fileName = "OLDER.ZIP", .description = "Older", .fileSize = 8, .year = 125, .month = 3, .day = 4};
+  FileSpec latest{.fileName = "NEW.ZIP",
+                  .description = "Newest <one>",
+                  .fileSize = 16,
+                  .year = 126,
+                  .month = 12,
+                  .day = 20};
+  FileSpec earlier{.fileName = "OLDER.ZIP",
+                   .description = "Older",
+                   .fileSize = 8,
+                   .year = 125,
+                   .month = 3,
+                   .day = 4};
   fixtures::TempDir board;
-  WriteBoard(board, {{{"OLD", "old/", "Old files", 0}, old}, {{"FRESH", "fresh/", "Fresh", 0}, {earlier, latest}}});
+  WriteBoard(board, {{{"OLD", "old/", "Old files", 0}, old},
+                     {{"FRESH", "fresh/", "Fresh", 0}, {earlier, latest}}});
   ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=50"}).exitCode, 0);
   const std::string feed = fixtures::ReadFileBytes(board / "out/new.xml");
   // Regression: the mark's "--site" made the feed a comment no XML parser takes.
-  EXPECT_EQ(feed.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- Made by vortel with its site option", 0), 0u);
+  EXPECT_EQ(
+      feed.rfind(
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- Made by vortel with its site option",
+          0),
+      0u);
   EXPECT_EQ(feed.find("--", feed.find("<!--") + 4), feed.find("-->"));
   EXPECT_NE(feed.find("<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"), std::string::npos);
   EXPECT_EQ(Count(feed, "<entry>"), 100u);
@@ -569,16 +658,19 @@ TEST(Site, FeedHoldsTheNewestFilesOfTheBoard) {
   EXPECT_LT(newest, next);
   EXPECT_LT(next, feed.find("<entry>", feed.find("<entry>", feed.find("<entry>") + 1) + 1));
   EXPECT_NE(feed.find("<link href=\"build-1/area-2-fresh.html#NEW.ZIP\"/>"), std::string::npos);
-  EXPECT_NE(feed.find("<summary type=\"text\">NEW.ZIP in FRESH (Fresh), 2.0 KB (2,048 bytes), 2026-12-20: "
-                      "Newest &lt;one&gt;</summary>"),
-            std::string::npos);
+  EXPECT_NE(
+      feed.find(
+          "<summary type=\"text\">NEW.ZIP in FRESH (Fresh), 2.0 KB (2,048 bytes), 2026-12-20: "
+          "Newest &lt;one&gt;</summary>"),
+      std::string::npos);
   // The 1997 files come before the older ones.
   EXPECT_EQ(Count(feed, "<updated>1997-01-01T00:00:00Z</updated>"), 24u);
   EXPECT_EQ(Count(feed, "<updated>1996-01-01T00:00:00Z</updated>"), 24u);
   EXPECT_EQ(Count(feed, "<updated>1995-01-01T00:00:00Z</updated>"), 24u);
   EXPECT_EQ(Count(feed, "<updated>1994-01-01T00:00:00Z</updated>"), 24u);
   EXPECT_EQ(Count(feed, "<updated>1993-01-01T00:00:00Z</updated>"), 2u);
-  EXPECT_NE(fixtures::ReadFileBytes(board / "out/build-1/area-2-fresh.html").find("<tr class=\"missing\" id=\"NEW.ZIP\">"),
+  EXPECT_NE(fixtures::ReadFileBytes(board / "out/build-1/area-2-fresh.html")
+                .find("<tr class=\"missing\" id=\"NEW.ZIP\">"),
             std::string::npos);
 }
 
@@ -595,9 +687,10 @@ TEST(SinglePage, PastTwentyThousandFilesTheConsoleSuggestsASite) {
     WriteBoard(board, {{{"BIG", "big/", "Many", 0}, ManyFiles(c.files)}});
     const test::InProcessRun run = RunInProcess(board, {"--html", "*LIST.HTM"});
     ASSERT_EQ(run.exitCode, 0) << run.console;
-    const std::string line = "vortel: the page lists " + std::string(c.files == 20000 ? "20,000" : "20,001") +
-                             " files; browsers grow slow past 20,000 files on one page, and --site=DIR "
-                             "splits the listing into pages\r\n";
+    const std::string line =
+        "vortel: the page lists " + std::string(c.files == 20000 ? "20,000" : "20,001") +
+        " files; browsers grow slow past 20,000 files on one page, and --site=DIR "
+        "splits the listing into pages\r\n";
     EXPECT_EQ(run.console.find(line) != std::string::npos, c.told) << run.console;
     // The page itself is whole all the same.
     const std::string page = fixtures::ReadFileBytes(board / "LIST.HTM");

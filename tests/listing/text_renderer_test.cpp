@@ -12,9 +12,9 @@
 #include "platform/host.h"
 #include "platform/listing_stream.h"
 #include "run/options.h"
-#include "support/settings.h"
 #include "searchlight/directory_catalogue.h"
 #include "searchlight/records.h"
+#include "support/settings.h"
 
 namespace vortel::listing {
 namespace {

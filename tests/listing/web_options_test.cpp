@@ -32,7 +32,8 @@ std::string WriteLinkBoard(const fixtures::TempDir& root) {
   std::vector<fixtures::DirectorySpec> directories = {{"GAMES", "games/", "Games", 0},
                                                       {"ODD", "A#B%/", "Odd names", 0},
                                                       {"AWAY", "../away/", "Elsewhere", 0}};
-  root.Write("board/games/GAMES.SL2", fixtures::MakeFileCatalogue({File("DOOM19S.ZIP"), File("GONE.ZIP")}).Bytes());
+  root.Write("board/games/GAMES.SL2",
+             fixtures::MakeFileCatalogue({File("DOOM19S.ZIP"), File("GONE.ZIP")}).Bytes());
   root.Write("board/a#b%/ODD.SL2", fixtures::MakeFileCatalogue({File("X&Y+Z.ZIP")}).Bytes());
   root.Write("away/AWAY.SL2", fixtures::MakeFileCatalogue({File("FAR.ZIP")}).Bytes());
   root.Write("board/FILEDIR.SL2", fixtures::MakeDirectoryCatalogue(directories).Bytes());
@@ -50,11 +51,13 @@ struct LinkCase {
 
 const std::vector<LinkCase> kLinkCases = {
     {"DOOM19S.ZIP",
-     "<td class=\"c-name\"><a href=\"https://example.org/files/games/doom19s.zip\">DOOM19S.ZIP</a></td>",
+     "<td class=\"c-name\"><a "
+     "href=\"https://example.org/files/games/doom19s.zip\">DOOM19S.ZIP</a></td>",
      "games/doom19s.zip"},
     {"GONE.ZIP", "<tr class=\"missing\"><td class=\"c-name\">GONE.ZIP</td>", "null"},
     {"X&Y+Z.ZIP",
-     "<td class=\"c-name\"><a href=\"https://example.org/files/a%23b%25/x%26y%2Bz.zip\">X&amp;Y+Z.ZIP</a></td>",
+     "<td class=\"c-name\"><a "
+     "href=\"https://example.org/files/a%23b%25/x%26y%2Bz.zip\">X&amp;Y+Z.ZIP</a></td>",
      "a#b%/x&y+z.zip"},
     // On disk, but outside the board's folder: no path below the base.
     {"FAR.ZIP", "<tr><td class=\"c-name\">FAR.ZIP</td>", "null"},
@@ -89,9 +92,12 @@ TEST(LinkBase, WithoutTheDiskCheckEveryFileLinksBelowItsAreasFolder) {
   ASSERT_EQ(RunInFolder(board, {"--html", base, "--no-disk", "*LIST.HTM"}).exitCode, 0);
   const std::string page = fixtures::ReadFileBytes(board + "/LIST.HTM");
   for (const std::string cell :
-       {"<td class=\"c-name\"><a href=\"https://example.org/files/games/DOOM19S.ZIP\">DOOM19S.ZIP</a></td>",
-        "<td class=\"c-name\"><a href=\"https://example.org/files/games/GONE.ZIP\">GONE.ZIP</a></td>",
-        "<td class=\"c-name\"><a href=\"https://example.org/files/A%23B%25/X%26Y%2BZ.ZIP\">X&amp;Y+Z.ZIP</a></td>",
+       {"<td class=\"c-name\"><a "
+        "href=\"https://example.org/files/games/DOOM19S.ZIP\">DOOM19S.ZIP</a></td>",
+        "<td class=\"c-name\"><a "
+        "href=\"https://example.org/files/games/GONE.ZIP\">GONE.ZIP</a></td>",
+        "<td class=\"c-name\"><a "
+        "href=\"https://example.org/files/A%23B%25/X%26Y%2BZ.ZIP\">X&amp;Y+Z.ZIP</a></td>",
         // An area that climbs out of the board's folder has no place below the base.
         "<td class=\"c-name\">FAR.ZIP</td>"}) {
     EXPECT_NE(page.find(cell), std::string::npos) << cell;
@@ -113,7 +119,8 @@ TEST(LinkBase, TheBaseIsEscapedInTheAttribute) {
   const std::string board = WriteLinkBoard(root);
   ASSERT_EQ(RunInFolder(board, {"--html", "--link-base=x\"><script>y/", "*LIST.HTM"}).exitCode, 0);
   const std::string page = fixtures::ReadFileBytes(board + "/LIST.HTM");
-  EXPECT_NE(page.find("<a href=\"x&quot;&gt;&lt;script&gt;y/games/doom19s.zip\">"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"x&quot;&gt;&lt;script&gt;y/games/doom19s.zip\">"),
+            std::string::npos);
 }
 
 TEST(HostPath, GivenRelativeToTheBoardsFolder) {
@@ -125,7 +132,8 @@ TEST(HostPath, GivenRelativeToTheBoardsFolder) {
   std::vector<std::string> paths;
   for (const testjson::Value& area : doc["directories"].items) {
     for (const testjson::Value& file : area["files"].items) {
-      paths.push_back(file["hostPath"].kind == testjson::Value::Kind::Null ? "null" : file["hostPath"].text);
+      paths.push_back(file["hostPath"].kind == testjson::Value::Kind::Null ? "null"
+                                                                           : file["hostPath"].text);
     }
   }
   std::vector<std::string> expected;
@@ -138,12 +146,22 @@ class CountingFiles final : public platform::FileSystem {
  public:
   explicit CountingFiles(platform::FileSystem& real) : real_(real) {}
   int lookups = 0;
-  int OpenData(const std::string& n, platform::FileHandle& h) override { return real_.OpenData(n, h); }
-  int OpenText(const std::string& n, platform::FileHandle& h) override { return real_.OpenText(n, h); }
-  int CreateListing(const std::string& n, platform::FileHandle& h) override { return real_.CreateListing(n, h); }
+  int OpenData(const std::string& n, platform::FileHandle& h) override {
+    return real_.OpenData(n, h);
+  }
+  int OpenText(const std::string& n, platform::FileHandle& h) override {
+    return real_.OpenText(n, h);
+  }
+  int CreateListing(const std::string& n, platform::FileHandle& h) override {
+    return real_.CreateListing(n, h);
+  }
   int Seek(platform::FileHandle h, std::uint64_t p) override { return real_.Seek(h, p); }
-  int Read(platform::FileHandle h, void* b, std::size_t c, std::size_t& g) override { return real_.Read(h, b, c, g); }
-  int Write(platform::FileHandle h, const void* d, std::size_t c) override { return real_.Write(h, d, c); }
+  int Read(platform::FileHandle h, void* b, std::size_t c, std::size_t& g) override {
+    return real_.Read(h, b, c, g);
+  }
+  int Write(platform::FileHandle h, const void* d, std::size_t c) override {
+    return real_.Write(h, d, c);
+  }
   int Close(platform::FileHandle h) override { return real_.Close(h); }
   int Size(platform::FileHandle h, std::uint64_t& s) override { return real_.Size(h, s); }
   bool IsTerminal(platform::FileHandle h) override { return real_.IsTerminal(h); }
@@ -194,8 +212,8 @@ TEST(NoDisk, LeavesOutTheCheckItsFieldsAndItsCost) {
     const std::string unchecked = fixtures::ReadFileBytes(board + "/" + c.output);
     const bool page = c.name == "page" || c.name == "site";
     const std::vector<std::string> fields =
-        page ? std::vector<std::string>{"<th scope=\"col\" class=\"c-disk\"", "<td class=\"c-disk\">",
-                                        "<tr class=\"missing\""}
+        page ? std::vector<std::string>{"<th scope=\"col\" class=\"c-disk\"",
+                                        "<td class=\"c-disk\">", "<tr class=\"missing\""}
              : std::vector<std::string>{"\"onDisk\"", "\"hostPath\""};
     for (const std::string& gone : fields) {
       EXPECT_NE(checked.find(gone), std::string::npos) << gone;
@@ -240,7 +258,8 @@ TEST(Narrowing, TheLineUnderTheHeadingSaysWhatWasSelected) {
       {"last month", {"/DM"}, "Narrowed to files of the last month."},
       {"access", {"20"}, "Narrowed to areas up to access level 20."},
       {"areas", {"+GAMES", "-ODD", "+@LIST.TXT"}, "Narrowed to areas -ODD, +GAMES, +@LIST.TXT."},
-      {"all of them", {"=ZIP", "/DW", "0", "+GAMES"},
+      {"all of them",
+       {"=ZIP", "/DW", "0", "+GAMES"},
        "Narrowed to files whose name or description holds &quot;ZIP&quot;; files of the last week; "
        "areas up to access level 0; areas +GAMES."},
   };

@@ -49,8 +49,15 @@ TEST(Cp437, GlyphsPictureTheControlCodesAndAgreeOnTheRest) {
     unsigned char byte;
     std::string_view utf8;
   } pictures[] = {
-      {0x00, std::string_view("\0", 1)}, {0x01, "☺"}, {0x09, "\t"}, {0x0A, "◙"}, {0x0D, "♪"},
-      {0x10, "►"}, {0x1B, "←"}, {0x1F, "▼"}, {0x7F, "⌂"},
+      {0x00, std::string_view("\0", 1)},
+      {0x01, "☺"},
+      {0x09, "\t"},
+      {0x0A, "◙"},
+      {0x0D, "♪"},
+      {0x10, "►"},
+      {0x1B, "←"},
+      {0x1F, "▼"},
+      {0x7F, "⌂"},
   };
   for (const auto& c : pictures) {
     EXPECT_EQ(Cp437GlyphToUtf8(c.byte), c.utf8) << "byte " << int(c.byte);
@@ -174,7 +181,12 @@ TEST(Utf8ToCp437Test, TakesOnlyWhatTheCodePageHas) {
   const Case cases[] = {
       {"ASCII alone", "=menu", true, "=menu"},
       {"empty", "", true, ""},
-      {"two-byte letters", "=caf\xC3\xA9 \xC3\x87" "a", true, "=caf\x82 \x80" "a"},
+      {"two-byte letters",
+       "=caf\xC3\xA9 \xC3\x87"
+       "a",
+       true,
+       "=caf\x82 \x80"
+       "a"},
       {"three-byte box and shade characters", "\xE2\x95\x90\xE2\x96\x91", true, "\xCD\xB0"},
       {"no-break space, the last byte", "\xC2\xA0", true, "\xFF"},
       {"euro sign, not in the code page", "=caf\xC3\xA9\xE2\x82\xAC", false, ""},

@@ -29,8 +29,8 @@ class FolderIndexTest : public ::testing::TestWithParam<LookupCase> {};
 // under its 8.3 name; a folder named like a file; a link to a file and one
 // that leads nowhere.
 void Populate(const fixtures::TempDir& dir) {
-  for (const char* name : {"readme.txt", "README.TXT", "Mixed.Zip", "LONGNAME.ZIP", "b.txt", "B.TXT",
-                           "target.dat", "9.BIN"}) {
+  for (const char* name : {"readme.txt", "README.TXT", "Mixed.Zip", "LONGNAME.ZIP", "b.txt",
+                           "B.TXT", "target.dat", "9.BIN"}) {
     dir.Write(name, "");
   }
   // A folder whose name differs only in case from a file: the file is
@@ -103,10 +103,12 @@ TEST(FolderIndex, LookupThatFailsIsUnknownNotNo) {
       {"a file that is there", dir.path(), "FILE.ZIP", OnDisk::Yes, ENAMETOOLONG},
       {"a file that is not there", dir.path(), "OTHER.ZIP", OnDisk::No, ENAMETOOLONG},
       {"a link that leads nowhere", dir.path(), "GONE.LNK", OnDisk::No, ENAMETOOLONG},
-      {"a link whose end cannot be examined", dir.path(), "LONG.LNK", OnDisk::Unknown, ENAMETOOLONG},
+      {"a link whose end cannot be examined", dir.path(), "LONG.LNK", OnDisk::Unknown,
+       ENAMETOOLONG},
       {"a missing folder", dir / "none", "FILE.ZIP", OnDisk::No, 0},
       {"a file where the folder should be", dir / "file.txt", "FILE.ZIP", OnDisk::No, 0},
-      {"a folder that cannot be read", dir / std::string(300, 'y'), "FILE.ZIP", OnDisk::Unknown, ENAMETOOLONG},
+      {"a folder that cannot be read", dir / std::string(300, 'y'), "FILE.ZIP", OnDisk::Unknown,
+       ENAMETOOLONG},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -71,9 +71,11 @@ TEST(ListingStreamTest, BuffersUntilFullOrFlushed) {
 // kept from a terminal, whatever the code.
 TEST(ListingStreamTest, EncodingDecidesTheBytesThatGoOut) {
   const std::string made = "\xB2\xB1\xB0 Caf\x82 \x1B \xCD\x10 x\r\n";
-  const std::string utf8 = "\xE2\x96\x93\xE2\x96\x92\xE2\x96\x91 Caf\xC3\xA9 \x1B \xE2\x95\x90\xE2\x96\xBA x\r\n";
+  const std::string utf8 =
+      "\xE2\x96\x93\xE2\x96\x92\xE2\x96\x91 Caf\xC3\xA9 \x1B \xE2\x95\x90\xE2\x96\xBA x\r\n";
   const std::string utf8OnTerminal =
-      "\xE2\x96\x93\xE2\x96\x92\xE2\x96\x91 Caf\xC3\xA9 \xE2\x86\x90 \xE2\x95\x90\xE2\x96\xBA x\r\n";
+      "\xE2\x96\x93\xE2\x96\x92\xE2\x96\x91 Caf\xC3\xA9 \xE2\x86\x90 \xE2\x95\x90\xE2\x96\xBA "
+      "x\r\n";
   // No control byte reaches a terminal raw, the triangle's included; to a
   // terminal that does not decode UTF-8, bytes 0x80 to 0x9F are commands too.
   const std::string cp437OnTerminal = "\xB2\xB1\xB0 Caf? ? \xCD? x\r\n";
@@ -94,7 +96,8 @@ TEST(ListingStreamTest, EncodingDecidesTheBytesThatGoOut) {
       {"automatic to a UTF-8 terminal", ListingEncoding::Automatic, true, true, utf8OnTerminal},
       {"automatic to another terminal", ListingEncoding::Automatic, true, false, cp437OnTerminal},
       {"utf-8 to a file", ListingEncoding::Utf8, false, false, utf8},
-      {"utf-8 to a terminal that is not UTF-8", ListingEncoding::Utf8, true, false, asciiOnTerminal},
+      {"utf-8 to a terminal that is not UTF-8", ListingEncoding::Utf8, true, false,
+       asciiOnTerminal},
       {"cp437 to a file", ListingEncoding::Cp437, false, false, made},
       {"cp437 to a UTF-8 terminal", ListingEncoding::Cp437, true, true, cp437OnUtf8Terminal},
   };
@@ -152,11 +155,11 @@ TEST(ListingStreamTest, RunToAFullDiskEndsWithRuntimeError101) {
     std::vector<fixtures::FileSpec> wanted;
     for (int i = 0; i < files; ++i) {
       wanted.push_back({.fileName = "F" + std::to_string(i) + ".ZIP",
-                       .description = "A description long enough to fill lines",
-                       .fileSize = 8});
+                        .description = "A description long enough to fill lines",
+                        .fileSize = 8});
     }
     test::WriteBoard(dir, {{{.name = "GAMES", .description = "Games"}, wanted},
-                              {{.name = "MORE", .description = "More"}, wanted}});
+                           {{.name = "MORE", .description = "More"}, wanted}});
     const test::InProcessRun run = test::RunInProcess(dir, {"*/dev/full"});
     EXPECT_EQ(run.exitCode, kDiskWriteError);
     EXPECT_EQ(run.report.rfind("Runtime error 101 ", 0), 0u) << run.report;

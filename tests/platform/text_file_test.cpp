@@ -132,12 +132,14 @@ TEST(TextFileTest, LongLineIsSkippedByTheBlockAndOverHoles) {
       const int fd = ::open(name.c_str(), O_RDONLY);
       const off_t data = ::lseek(fd, TextFile::kChunk, SEEK_DATA);
       ::close(fd);
-      if (data <= static_cast<off_t>(TextFile::kChunk)) GTEST_SKIP() << "this file system shows no holes";
+      if (data <= static_cast<off_t>(TextFile::kChunk))
+        GTEST_SKIP() << "this file system shows no holes";
     }
     auto host = MakePosixFileSystem();
     fixtures::FaultFileSystem files(*host);
     std::vector<std::string> lines;
-    ASSERT_TRUE(ForEachLine(files, name, "the header", [&](const std::string& line) { lines.push_back(line); }));
+    ASSERT_TRUE(ForEachLine(files, name, "the header",
+                            [&](const std::string& line) { lines.push_back(line); }));
     EXPECT_EQ(lines, (std::vector<std::string>{"A", std::string(255, c.sparse ? '\0' : 'x'), "B"}));
     EXPECT_LE(files.Count(fixtures::FileOperation::Read), c.mostReads);
   }
@@ -161,9 +163,15 @@ TEST(ForEachLineTest, HandsEveryLineOverOrStopsWithThePlace) {
   };
   const std::vector<Case> cases = {
       {"ReadsEveryLine", fixtures::FileOperation::Open, true, {"one", "two"}, ""},
-      {"FailedReadStops", fixtures::FileOperation::Read, true, {},
+      {"FailedReadStops",
+       fixtures::FileOperation::Read,
+       true,
+       {},
        "Runtime error 100 reading the list file LIST.TXT."},
-      {"FailedCloseStopsAfterTheLines", fixtures::FileOperation::Close, true, {"one", "two"},
+      {"FailedCloseStopsAfterTheLines",
+       fixtures::FileOperation::Close,
+       true,
+       {"one", "two"},
        "Runtime error 100 closing the list file LIST.TXT."},
   };
   for (const Case& c : cases) {
@@ -171,7 +179,8 @@ TEST(ForEachLineTest, HandsEveryLineOverOrStopsWithThePlace) {
     fixtures::MemoryFileSystem memory;
     memory.AddFile("LIST.TXT", "one\r\ntwo\r\n");
     fixtures::FaultFileSystem files(memory);
-    if (c.failing != fixtures::FileOperation::Open) files.FailAt(c.failing, 1, true, kDiskReadError);
+    if (c.failing != fixtures::FileOperation::Open)
+      files.FailAt(c.failing, 1, true, kDiskReadError);
     std::vector<std::string> lines;
     std::string stop;
     try {

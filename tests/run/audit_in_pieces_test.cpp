@@ -40,8 +40,9 @@ std::string Audit(const std::string& board, int workers) {
   {
     test::WorkingDirectory in(board);
     auto posix = platform::MakePosixFileSystem();
-    exitCode = Main(platform::Host{*posix, clock, console, platform::WalkThreads{.workers = workers}},
-                    {"--audit", "--quiet", "*AUDIT.TXT"});
+    exitCode =
+        Main(platform::Host{*posix, clock, console, platform::WalkThreads{.workers = workers}},
+             {"--audit", "--quiet", "*AUDIT.TXT"});
   }
   EXPECT_EQ(exitCode, 10);
   EXPECT_EQ(console.console, "");

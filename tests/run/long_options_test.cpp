@@ -46,24 +46,36 @@ const TakeCase kTakeCases[] = {
     // Fewer than three characters are DOS parameters, but for "--", which
     // ends the host's options: what follows goes to the DOS line as it is.
     {"ShortDashesStayDos", {"-", "-x"}, {"-", "-x"}, {}},
-    {"DoubleDashEndsTheOptions", {"--quiet", "--", "--json", "--", "+A"}, {"--json", "--", "+A"},
+    {"DoubleDashEndsTheOptions",
+     {"--quiet", "--", "--json", "--", "+A"},
+     {"--json", "--", "+A"},
      {.quiet = true}},
     {"NameCutShort", {"--qui", "--are"}, {}, {.quiet = true, .areas = true}},
-    {"NameInAnyCase", {"--QUIET", "--Js"}, {}, {.quiet = true, .error =
-         "option --Js is ambiguous: --json or --json-lines"}},
+    {"NameInAnyCase",
+     {"--QUIET", "--Js"},
+     {},
+     {.quiet = true, .error = "option --Js is ambiguous: --json or --json-lines"}},
     {"ExactNameWinsOverLonger", {"--json"}, {}, {.format = ListingFormat::Json}},
-    {"AmbiguousNamesEveryCandidate", {"--js"}, {},
+    {"AmbiguousNamesEveryCandidate",
+     {"--js"},
+     {},
      {.error = "option --js is ambiguous: --json or --json-lines"}},
-    {"AmbiguousHelpOrHtml", {"--h"}, {},
-     {.error = "option --h is ambiguous: --help or --html"}},
-    {"ValueAsNextArgument", {"--encoding", "cp437", "+A"}, {"+A"},
+    {"AmbiguousHelpOrHtml", {"--h"}, {}, {.error = "option --h is ambiguous: --help or --html"}},
+    {"ValueAsNextArgument",
+     {"--encoding", "cp437", "+A"},
+     {"+A"},
      {.encoding = ListingEncoding::Cp437}},
     {"ValueOfACutName", {"--enc=cp437"}, {}, {.encoding = ListingEncoding::Cp437}},
     // The next argument is the value whatever it holds.
-    {"ValueThatLooksLikeAnOption", {"--encoding", "--quiet"}, {},
+    {"ValueThatLooksLikeAnOption",
+     {"--encoding", "--quiet"},
+     {},
      {.error = "unknown encoding --quiet (utf-8 or cp437)"}},
     {"NoWarnings", {"--no-w"}, {}, {.warnings = false}},
-    {"NoAmbiguous", {"--no"}, {}, {.error = "option --no is ambiguous: --no-disk or --no-warnings"}},
+    {"NoAmbiguous",
+     {"--no"},
+     {},
+     {.error = "option --no is ambiguous: --no-disk or --no-warnings"}},
     {"Quiet", {"--quiet", "=X"}, {"=X"}, {.quiet = true}},
     {"Areas", {"--areas"}, {}, {.areas = true}},
     {"HelpAndVersion", {"--help", "--version"}, {}, {.help = true, .version = true}},
@@ -72,38 +84,65 @@ const TakeCase kTakeCases[] = {
     {"EncodingUtf8", {"--encoding=utf-8"}, {}, {.encoding = ListingEncoding::Utf8}},
     {"EncodingUtf8AnyCase", {"--encoding=UTF8"}, {}, {.encoding = ListingEncoding::Utf8}},
     {"EncodingCp437", {"--encoding=cp437"}, {}, {.encoding = ListingEncoding::Cp437}},
-    {"LastEncodingCounts", {"--encoding=cp437", "--encoding=utf-8"}, {},
+    {"LastEncodingCounts",
+     {"--encoding=cp437", "--encoding=utf-8"},
+     {},
      {.encoding = ListingEncoding::Utf8}},
-    {"UnknownOption", {"--nosuch", "--quiet"}, {},
+    {"UnknownOption",
+     {"--nosuch", "--quiet"},
+     {},
      {.quiet = false, .error = "unknown option --nosuch (vortel --help lists the options)"}},
-    {"UnknownEncoding", {"--encoding=latin1"}, {},
+    {"UnknownEncoding",
+     {"--encoding=latin1"},
+     {},
      {.error = "unknown encoding latin1 (utf-8 or cp437)"}},
-    {"EncodingWithoutValue", {"--encoding"}, {},
+    {"EncodingWithoutValue",
+     {"--encoding"},
+     {},
      {.error = "--encoding needs a value: --encoding=NAME or --encoding NAME"}},
     {"EmptyEncoding", {"--encoding="}, {}, {.error = "unknown encoding  (utf-8 or cp437)"}},
     {"FlagWithValue", {"--quiet=yes"}, {}, {.error = "--quiet takes no value"}},
     {"KeepGoing", {"--keep-going", "+A"}, {"+A"}, {.keepGoing = true}},
     {"AuditKeepsGoing", {"--audit"}, {}, {.keepGoing = true, .audit = true}},
-    {"AuditAsJson", {"--json", "--audit"}, {}, {.keepGoing = true, .audit = true, .format = ListingFormat::Json}},
-    {"AuditIsNoWebPage", {"--audit", "--html"}, {},
-     {.keepGoing = true, .audit = true, .format = ListingFormat::Html,
+    {"AuditAsJson",
+     {"--json", "--audit"},
+     {},
+     {.keepGoing = true, .audit = true, .format = ListingFormat::Json}},
+    {"AuditIsNoWebPage",
+     {"--audit", "--html"},
+     {},
+     {.keepGoing = true,
+      .audit = true,
+      .format = ListingFormat::Html,
       .error = "--audit writes text, or JSON with --json; not --html"}},
     {"SinceDays", {"--since=3"}, {}, {.sinceDaysBack = 3}},
     {"SinceToday", {"--since=0"}, {}, {.sinceDaysBack = 0}},
     {"SinceDate", {"--since=2026-12-01"}, {}, {.sinceDay = DmyToDayNumber(1, 12, 2026)}},
     {"LastSinceCounts", {"--since=2026-12-01", "--since=7"}, {}, {.sinceDaysBack = 7}},
-    {"SinceNoSuchDay", {"--since=2026-02-30"}, {},
+    {"SinceNoSuchDay",
+     {"--since=2026-02-30"},
+     {},
      {.error = "--since takes a date (2026-12-01) or a number of days (3), not 2026-02-30"}},
-    {"SinceNegative", {"--since=-3"}, {},
+    {"SinceNegative",
+     {"--since=-3"},
+     {},
      {.error = "--since takes a date (2026-12-01) or a number of days (3), not -3"}},
-    {"SinceDayMonthYear", {"--since=01-12-2026"}, {},
+    {"SinceDayMonthYear",
+     {"--since=01-12-2026"},
+     {},
      {.error = "--since takes a date (2026-12-01) or a number of days (3), not 01-12-2026"}},
-    {"SinceEmpty", {"--since="}, {},
+    {"SinceEmpty",
+     {"--since="},
+     {},
      {.error = "--since takes a date (2026-12-01) or a number of days (3), not "}},
-    {"JsonAndHtml", {"--json", "--html"}, {},
+    {"JsonAndHtml",
+     {"--json", "--html"},
+     {},
      {.format = ListingFormat::Json, .error = "--json and --html cannot be used together"}},
     // The first error is the one told; the DOS arguments are still split.
-    {"FirstErrorCounts", {"--x", "+A", "--y"}, {"+A"},
+    {"FirstErrorCounts",
+     {"--x", "+A", "--y"},
+     {"+A"},
      {.error = "unknown option --x (vortel --help lists the options)"}},
 };
 
@@ -151,9 +190,10 @@ TEST(UnixHelp, ManualPageNamesEveryLongOption) {
 
 TEST(WebLongOptions, EachSetsItsPart) {
   std::vector<std::string> dos;
-  const LongOptions o = TakeLongOptions({"--site=pub lic", "--page-size=25", "--link-base=https://x/f/",
-                                         "--title=Lost Logic", "--no-disk", "/E", "-GAMES"},
-                                        dos);
+  const LongOptions o =
+      TakeLongOptions({"--site=pub lic", "--page-size=25", "--link-base=https://x/f/",
+                       "--title=Lost Logic", "--no-disk", "/E", "-GAMES"},
+                      dos);
   EXPECT_EQ(o.error, "");
   EXPECT_EQ(o.format, ListingFormat::Site);
   EXPECT_EQ(o.web.siteFolder, "pub lic");
@@ -168,7 +208,8 @@ TEST(WebLongOptions, EachSetsItsPart) {
 TEST(WebLongOptions, ValueAsTheNextArgument) {
   std::vector<std::string> dos;
   const LongOptions o = TakeLongOptions(
-      {"--site", "pub lic", "--page", "25", "--title", "Lost Logic", "--search", "two words", "/E"}, dos);
+      {"--site", "pub lic", "--page", "25", "--title", "Lost Logic", "--search", "two words", "/E"},
+      dos);
   EXPECT_EQ(o.error, "");
   EXPECT_EQ(o.format, ListingFormat::Site);
   EXPECT_EQ(o.web.siteFolder, "pub lic");
@@ -196,15 +237,16 @@ TEST(WebLongOptions, ValuesRefused) {
     std::string error;
   };
   const std::string size = "--page-size takes a whole number from 1 to 1000000, not ";
-  for (const Case& c : std::vector<Case>{{"--site=", "--site needs a folder: --site=DIR or --site DIR"},
-                                         {"--site", "--site needs a value: --site=DIR or --site DIR"},
-                                         {"--page-size=", size},
-                                         {"--page-size=0", size + "0"},
-                                         {"--page-size=-5", size + "-5"},
-                                         {"--page-size=12x", size + "12x"},
-                                         {"--page-size=1000001", size + "1000001"},
-                                         {"--page-size=99999999999", size + "99999999999"},
-                                         {"--no-disk=yes", "--no-disk takes no value"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"--site=", "--site needs a folder: --site=DIR or --site DIR"},
+                         {"--site", "--site needs a value: --site=DIR or --site DIR"},
+                         {"--page-size=", size},
+                         {"--page-size=0", size + "0"},
+                         {"--page-size=-5", size + "-5"},
+                         {"--page-size=12x", size + "12x"},
+                         {"--page-size=1000001", size + "1000001"},
+                         {"--page-size=99999999999", size + "99999999999"},
+                         {"--no-disk=yes", "--no-disk takes no value"}}) {
     SCOPED_TRACE(c.argument);
     std::vector<std::string> dos;
     EXPECT_EQ(TakeLongOptions({c.argument}, dos).error, c.error);
@@ -216,19 +258,20 @@ TEST(WebLongOptions, ValuesRefused) {
 TEST(ThreadsOption, TakesAWholeNumberFromOneTo64) {
   struct Case {
     std::string argument;
-    int threads;     // when taken
+    int threads;  // when taken
     std::string error;
   };
   const std::string refused = "--threads takes a whole number from 1 to 64, not ";
-  for (const Case& c : std::vector<Case>{{"--threads=1", 1, ""},
-                                         {"--threads=4", 4, ""},
-                                         {"--threads=64", 64, ""},
-                                         {"--threads=0", 0, refused + "0"},
-                                         {"--threads=65", 0, refused + "65"},
-                                         {"--threads=-2", 0, refused + "-2"},
-                                         {"--threads=two", 0, refused + "two"},
-                                         {"--threads=", 0, refused},
-                                         {"--threads", 0, "--threads needs a value: --threads=N or --threads N"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"--threads=1", 1, ""},
+                         {"--threads=4", 4, ""},
+                         {"--threads=64", 64, ""},
+                         {"--threads=0", 0, refused + "0"},
+                         {"--threads=65", 0, refused + "65"},
+                         {"--threads=-2", 0, refused + "-2"},
+                         {"--threads=two", 0, refused + "two"},
+                         {"--threads=", 0, refused},
+                         {"--threads", 0, "--threads needs a value: --threads=N or --threads N"}}) {
     SCOPED_TRACE(c.argument);
     std::vector<std::string> dos;
     const LongOptions o = TakeLongOptions({c.argument}, dos);

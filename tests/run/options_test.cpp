@@ -86,7 +86,6 @@ TEST(ParseCommandLineTest, EachParameterSetsWhatItsFirstCharacterSays) {
   }
 }
 
-
 const std::vector<std::string>& ExpectedHelp() { return fixtures::ExpectedHelpLines(); }
 
 TEST(HelpScreenTest, HasTheTwentyLines) {
@@ -143,24 +142,31 @@ TEST(DateWindowStartTest, TheLatestStartAskedFor) {
   clock.year = 2026;
   clock.month = 12;
   clock.day = 22;
-  auto day = [](int d, int m) { return DmyToDayNumber(static_cast<std::int16_t>(d), static_cast<std::int16_t>(m), 2026); };
+  auto day = [](int d, int m) {
+    return DmyToDayNumber(static_cast<std::int16_t>(d), static_cast<std::int16_t>(m), 2026);
+  };
   struct Case {
     bool lastMonth, lastWeek;
     DayNumber since;
     DayNumber want;
   };
   const Case cases[] = {
-      {false, false, kNoDate, 0},       {false, true, kNoDate, day(15, 12)},
-      {true, false, kNoDate, day(22, 11)}, {true, true, kNoDate, day(15, 12)},
-      {false, false, day(19, 12), day(19, 12)}, {false, true, day(1, 12), day(15, 12)},
-      {false, true, day(20, 12), day(20, 12)},  {true, false, day(1, 12), day(1, 12)},
+      {false, false, kNoDate, 0},
+      {false, true, kNoDate, day(15, 12)},
+      {true, false, kNoDate, day(22, 11)},
+      {true, true, kNoDate, day(15, 12)},
+      {false, false, day(19, 12), day(19, 12)},
+      {false, true, day(1, 12), day(15, 12)},
+      {false, true, day(20, 12), day(20, 12)},
+      {true, false, day(1, 12), day(1, 12)},
   };
   for (const Case& c : cases) {
     ListingOptions options;
     options.lastMonth = c.lastMonth;
     options.lastWeek = c.lastWeek;
     options.sinceDay = c.since;
-    EXPECT_EQ(DateWindowStart(options, clock), c.want) << c.lastMonth << c.lastWeek << " " << c.since;
+    EXPECT_EQ(DateWindowStart(options, clock), c.want)
+        << c.lastMonth << c.lastWeek << " " << c.since;
   }
 }
 
@@ -177,33 +183,47 @@ TEST_P(IgnoredParametersTest, TellsWhatTheRulesPassOverOrReadOtherwise) {
 }
 
 const IgnoredCase kIgnoredCases[] = {
-    {"EveryFlagAsTyped", {"/E", "/er", "/D", "/dm", "/DW", "255", "0", "=X", "*", "!", "+A", "-B"}, {}},
-    {"SlashOfNoFlag", {"/", "/X", "/R"},
+    {"EveryFlagAsTyped",
+     {"/E", "/er", "/D", "/dm", "/DW", "255", "0", "=X", "*", "!", "+A", "-B"},
+     {}},
+    {"SlashOfNoFlag",
+     {"/", "/X", "/R"},
      {"/ matches no option; the flags are /E, /ER, /D, /DM and /DW",
       "/X matches no option; the flags are /E, /ER, /D, /DM and /DW",
       "/R matches no option; the flags are /E, /ER, /D, /DM and /DW"}},
-    {"SlashReadAsAnother", {"/EM", "/DX", "/dwx", "/DR"},
+    {"SlashReadAsAnother",
+     {"/EM", "/DX", "/dwx", "/DR"},
      {"/EM is read as /E", "/DX is read as /D", "/dwx is read as /DW", "/DR is read as /D"}},
     {"SlashOfTheROnly", {"/XR"}, {"/XR is read as the R of /ER, which does nothing without /E"}},
-    {"FlagWithoutSlash", {"e", "DM"},
+    {"FlagWithoutSlash",
+     {"e", "DM"},
      {"e matches no option; did you mean /E?", "DM matches no option; did you mean /DM?"}},
-    {"Word", {"FOO", "#"},
-     {"FOO matches no option; vortel --help lists them", "# matches no option; vortel --help lists them"}},
+    {"Word",
+     {"FOO", "#"},
+     {"FOO matches no option; vortel --help lists them",
+      "# matches no option; vortel --help lists them"}},
     // A sign inside it selects an area: the selection tells of that.
     {"WordHoldingASign", {"A+B", "X-Y"}, {}},
-    {"AccessLevels", {"10A", "5X", "32767", "32768", "007"},
+    {"AccessLevels",
+     {"10A", "5X", "32767", "32768", "007"},
      {"10A is read as 3; give the access level as a whole number",
       "5X is read as 2; give the access level as a whole number",
       "32768 is read as -32768; levels above 32767 wrap around"}},
-    {"SearchSplitByTheRules", {"=two words", "=A B C"},
+    {"SearchSplitByTheRules",
+     {"=two words", "=A B C"},
      {"=TWO WORDS searches for TWO; quote nothing after the first word, or use --search=TEXT",
       "=A B C searches for A; quote nothing after the first word, or use --search=TEXT"}},
-    {"SearchOfNothing", {"= X"}, {"= X searches for nothing; quote nothing after the first word, or use --search=TEXT"}},
+    {"SearchOfNothing",
+     {"= X"},
+     {"= X searches for nothing; quote nothing after the first word, or use --search=TEXT"}},
     // Its later words are told of with it, unless they mean something.
-    {"SearchWithAFlagInside", {"=A /X 10A"},
+    {"SearchWithAFlagInside",
+     {"=A /X 10A"},
      {"=A /X 10A searches for A; quote nothing after the first word, or use --search=TEXT",
       "10A is read as 3; give the access level as a whole number"}},
-    {"TwoWordsOfTheirOwn", {"=TWO", "WORDS"}, {"WORDS matches no option; vortel --help lists them"}},
+    {"TwoWordsOfTheirOwn",
+     {"=TWO", "WORDS"},
+     {"WORDS matches no option; vortel --help lists them"}},
     {"ArgumentOfBlanksOnly", {" ", ""}, {}},
 };
 

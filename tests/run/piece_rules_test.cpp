@@ -67,7 +67,8 @@ std::vector<std::int32_t> NameOrder(const DataFileImage& image) {
 }
 std::vector<std::int32_t> DateOrder(const DataFileImage& image) {
   std::vector<std::int32_t> order;
-  for (std::int32_t n = image.dateChainHead; n > 0; n = Field(image, n, searchlight::file_field::kNextByDate)) {
+  for (std::int32_t n = image.dateChainHead; n > 0;
+       n = Field(image, n, searchlight::file_field::kNextByDate)) {
     order.push_back(n);
   }
   return order;
@@ -76,7 +77,8 @@ std::vector<std::int32_t> DateOrder(const DataFileImage& image) {
 // Records in the date chain in the order they came: each to the one before.
 DataFileImage SteppingBack(DataFileImage image) {
   image.dateChainHead = kFiles;
-  for (std::int32_t n = 1; n <= kFiles; ++n) SetNextByDate(image.records[static_cast<std::size_t>(n - 1)], n - 1);
+  for (std::int32_t n = 1; n <= kFiles; ++n)
+    SetNextByDate(image.records[static_cast<std::size_t>(n - 1)], n - 1);
   return image;
 }
 // A date chain that jumps about the file: every seventh record in turn.
@@ -87,7 +89,8 @@ DataFileImage Scattered(DataFileImage image) {
   }
   image.dateChainHead = order.front();
   for (std::size_t i = 0; i < order.size(); ++i) {
-    SetNextByDate(image.records[static_cast<std::size_t>(order[i] - 1)], i + 1 < order.size() ? order[i + 1] : 0);
+    SetNextByDate(image.records[static_cast<std::size_t>(order[i] - 1)],
+                  i + 1 < order.size() ? order[i + 1] : 0);
   }
   return image;
 }
@@ -104,8 +107,10 @@ std::vector<WalkOrderCase> WalkOrders() {
   // runs of 16 records make 19 pieces.
   return {
       {"TreeSplit", [] { return MakeFileCatalogue(Files()); }, false, 32},
-      {"LeftChainInRuns", [] { return MakeFileCatalogue(Files(), TreeShape::LeftChain); }, false, 19},
-      {"RightChainInRuns", [] { return MakeFileCatalogue(Files(), TreeShape::RightChain); }, false, 19},
+      {"LeftChainInRuns", [] { return MakeFileCatalogue(Files(), TreeShape::LeftChain); }, false,
+       19},
+      {"RightChainInRuns", [] { return MakeFileCatalogue(Files(), TreeShape::RightChain); }, false,
+       19},
       {"DateChainSteppingBack", [] { return SteppingBack(MakeFileCatalogue(Files())); }, true, 19},
       {"DateChainScattered", [] { return Scattered(MakeFileCatalogue(Files())); }, true, 19},
   };
@@ -127,10 +132,12 @@ struct Outcome {
   std::uint64_t pieces = 0;
 };
 
-Outcome RunBoard(const std::string& catalogue, const std::string& tail, const platform::WalkThreads& walk) {
+Outcome RunBoard(const std::string& catalogue, const std::string& tail,
+                 const platform::WalkThreads& walk) {
   MemoryFileSystem files;
   files.mappings = true;
-  files.AddFile("FILEDIR.SL2", MakeDirectoryCatalogue({{"A", "", "Area A", 0}, {"B", "", "Area B", 0}}).Bytes());
+  files.AddFile("FILEDIR.SL2",
+                MakeDirectoryCatalogue({{"A", "", "Area A", 0}, {"B", "", "Area B", 0}}).Bytes());
   files.AddFile("A.SL2", catalogue);
   files.AddFile("B.SL2", MakeFileCatalogue({{"LAST.ZIP", "After the long area", 8}}).Bytes());
   platform::FixedClock clock(FixedTestMoment());
@@ -151,7 +158,8 @@ Outcome RunBoard(const std::string& catalogue, const std::string& tail, const pl
 // The files of area A the listing holds.
 int EntriesOfAreaA(const std::string& listing) {
   int entries = 0;
-  for (std::size_t at = listing.find("\r\nF1"); at != std::string::npos; at = listing.find("\r\nF1", at + 1)) {
+  for (std::size_t at = listing.find("\r\nF1"); at != std::string::npos;
+       at = listing.find("\r\nF1", at + 1)) {
     ++entries;
   }
   return entries;
@@ -188,16 +196,18 @@ TEST_P(PiecesJudgeAsTheWalkAsOne, WithMarkedRecords) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WalkOrders, PiecesJudgeAsTheWalkAsOne,
-    ::testing::Combine(::testing::ValuesIn(WalkOrders()),
-                       ::testing::Values(PlaceCase{"First", 0}, PlaceCase{"Middle", kPieceRecords / 2},
-                                         PlaceCase{"Last", kPieceRecords - 1}),
-                       ::testing::Values(SearchCase{"AllFiles", {}}, SearchCase{"Search", {"=NEEDLE"}})),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name +
-             std::get<2>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(WalkOrders, PiecesJudgeAsTheWalkAsOne,
+                         ::testing::Combine(::testing::ValuesIn(WalkOrders()),
+                                            ::testing::Values(PlaceCase{"First", 0},
+                                                              PlaceCase{"Middle",
+                                                                        kPieceRecords / 2},
+                                                              PlaceCase{"Last", kPieceRecords - 1}),
+                                            ::testing::Values(SearchCase{"AllFiles", {}},
+                                                              SearchCase{"Search", {"=NEEDLE"}})),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  std::get<1>(info.param).name + std::get<2>(info.param).name;
+                         });
 
 // A left chain down from the last record whose record 200 links left to
 // record 1: the tree holds 300 down to 200, then 1, and no more.

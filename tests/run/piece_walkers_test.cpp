@@ -35,7 +35,8 @@ FileSpec File(int i) {
   f.year = static_cast<std::uint8_t>(80 + i % 40);
   f.month = static_cast<std::uint8_t>(1 + i % 12);
   f.day = static_cast<std::uint8_t>(1 + i % 28);
-  if (i % 3 != 0) f.extendedLine1 = "The extended text of file " + std::to_string(i) + ", long enough to wrap";
+  if (i % 3 != 0)
+    f.extendedLine1 = "The extended text of file " + std::to_string(i) + ", long enough to wrap";
   if (i % 5 == 0) f.extendedLine2 = "and a second line";
   f.plus = i % 11 == 0;
   f.star = i % 17 == 0;
@@ -172,7 +173,8 @@ std::vector<TreeCase> Trees() {
          std::vector<std::pair<std::int32_t, std::int32_t>> links;
          image.treeRoot = BuildTree(kFiles / 2, TreeShape::Balanced, links);
          for (std::int32_t n = 1; n <= kFiles / 2; ++n) {
-           SetLinks(image.records[static_cast<std::size_t>(n - 1)], links[static_cast<std::size_t>(n - 1)].first,
+           SetLinks(image.records[static_cast<std::size_t>(n - 1)],
+                    links[static_cast<std::size_t>(n - 1)].first,
                     links[static_cast<std::size_t>(n - 1)].second);
          }
          SetLink(image, 1, kRight, kFiles / 2 + 1);
@@ -213,15 +215,35 @@ std::vector<TreeCase> Trees() {
       // Uploads in the order they came: the chain runs from the last record
       // to the first, each to the one before it.
       {"DateChainStepsBack", [] { return SteppingBack(); }},
-      {"DateChainStepsBackThenJumps", [] { return With(SteppingBack(), {{200, kNext, 150}}); }},
-      {"DateChainStepsBackThenLoops", [] { return With(SteppingBack(), {{120, kNext, 250}}); }},
-      {"DateChainStepsBackAndEndsEarly", [] { return With(SteppingBack(), {{90, kNext, 0}}); }},
+      {"DateChainStepsBackThenJumps",
+       [] {
+         return With(SteppingBack(), {{200, kNext, 150}});
+       }},
+      {"DateChainStepsBackThenLoops",
+       [] {
+         return With(SteppingBack(), {{120, kNext, 250}});
+       }},
+      {"DateChainStepsBackAndEndsEarly",
+       [] {
+         return With(SteppingBack(), {{90, kNext, 0}});
+       }},
       {"RightChain", [] { return Chain(TreeShape::RightChain); }},
-      {"RightChainEndsEarly", [] { return With(Chain(TreeShape::RightChain), {{250, kRight, 0}}); }},
+      {"RightChainEndsEarly",
+       [] {
+         return With(Chain(TreeShape::RightChain), {{250, kRight, 0}});
+       }},
       {"RightChainWithALeftSubtree",
-       [] { return With(Chain(TreeShape::RightChain), {{200, kLeft, 280}, {279, kRight, 281}}); }},
-      {"LeftChainEndsAboveRecordOne", [] { return With(Chain(TreeShape::LeftChain), {{10, kLeft, 0}}); }},
-      {"LeftChainBranches", [] { return With(Chain(TreeShape::LeftChain), {{100, kRight, 5}}); }},
+       [] {
+         return With(Chain(TreeShape::RightChain), {{200, kLeft, 280}, {279, kRight, 281}});
+       }},
+      {"LeftChainEndsAboveRecordOne",
+       [] {
+         return With(Chain(TreeShape::LeftChain), {{10, kLeft, 0}});
+       }},
+      {"LeftChainBranches",
+       [] {
+         return With(Chain(TreeShape::LeftChain), {{100, kRight, 5}});
+       }},
       {"LeftChain", [] { return Chain(TreeShape::LeftChain); }},
   };
 }
@@ -232,7 +254,7 @@ struct Outcome {
 };
 
 Outcome RunArea(const std::string& catalogue, const std::vector<std::string>& args,
-               const platform::WalkThreads& walk) {
+                const platform::WalkThreads& walk) {
   MemoryFileSystem files;
   files.mappings = true;
   files.AddFile("FILEDIR.SL2",

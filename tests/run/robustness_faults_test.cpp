@@ -61,12 +61,18 @@ Outcome Clean(const MemoryFileSystem& files, const FaultBoard& board) {
 // seek error, a general failure for reads and closes, disk full for writes.
 int InjectedError(FileOperation op) {
   switch (op) {
-    case FileOperation::Open: return platform::kAccessDenied;
-    case FileOperation::Seek: return platform::kSeekError;
-    case FileOperation::Read: return platform::kGeneralFailure;
-    case FileOperation::Write: return platform::kDiskWriteError;
-    case FileOperation::Close: return platform::kGeneralFailure;
-    case FileOperation::Size: return platform::kSeekError;
+    case FileOperation::Open:
+      return platform::kAccessDenied;
+    case FileOperation::Seek:
+      return platform::kSeekError;
+    case FileOperation::Read:
+      return platform::kGeneralFailure;
+    case FileOperation::Write:
+      return platform::kDiskWriteError;
+    case FileOperation::Close:
+      return platform::kGeneralFailure;
+    case FileOperation::Size:
+      return platform::kSeekError;
   }
   return 0;
 }
@@ -77,7 +83,8 @@ bool IsPrefix(const std::string& prefix, const std::string& of) {
 
 bool Complete(const std::string& listing) {
   const std::string end = CenterText(settings::kClosingNotice, 79) + "\r\n";
-  return listing.find("\xCD\xCD\x10 Listing contains ") != std::string::npos && listing.size() >= end.size() &&
+  return listing.find("\xCD\xCD\x10 Listing contains ") != std::string::npos &&
+         listing.size() >= end.size() &&
          listing.compare(listing.size() - end.size(), end.size(), end) == 0;
 }
 
@@ -115,7 +122,8 @@ void ExpectFailedOpen(const TracedOperation& open, const Outcome& r, const Outco
     ASSERT_EQ(open.openKind, OpenKind::Listing) << what;
     EXPECT_EQ(r.exitCode, error) << what;
     EXPECT_EQ(r.listing, "") << what;
-    EXPECT_EQ(r.report.rfind("Runtime error " + std::to_string(error) + " ", 0), 0u) << what << r.report;
+    EXPECT_EQ(r.report.rfind("Runtime error " + std::to_string(error) + " ", 0), 0u)
+        << what << r.report;
     EXPECT_EQ(r.console, kProgress + fixtures::ExpectedStopWords(r.report)) << what;
   }
 }
@@ -227,7 +235,8 @@ DataFileImage Catalogue(const std::string& prefix, int count) {
   for (int i = 0; i < count; ++i) {
     files.push_back({prefix + std::to_string(i) + ".ZIP", "File number " + std::to_string(i), 8 * i,
                      static_cast<std::uint8_t>(80 + i % 20), static_cast<std::uint8_t>(1 + i % 12),
-                     static_cast<std::uint8_t>(1 + i % 28), "An extended line for file " + std::to_string(i),
+                     static_cast<std::uint8_t>(1 + i % 28),
+                     "An extended line for file " + std::to_string(i),
                      i % 3 == 0 ? "and a second one" : ""});
   }
   return MakeFileCatalogue(files);
@@ -235,10 +244,10 @@ DataFileImage Catalogue(const std::string& prefix, int count) {
 
 MemoryFileSystem SmallBoard() {
   MemoryFileSystem files;
-  files.AddFile("FILEDIR.SL2", MakeDirectoryCatalogue({{"A", "", "Area A", 0},
-                                                       {"B", "SUB/", "Area B", 0},
-                                                       {"C", "", "Area C", 300}})
-                                   .Bytes());
+  files.AddFile("FILEDIR.SL2",
+                MakeDirectoryCatalogue(
+                    {{"A", "", "Area A", 0}, {"B", "SUB/", "Area B", 0}, {"C", "", "Area C", 300}})
+                    .Bytes());
   files.AddFile("A.SL2", Catalogue("A", 3).Bytes());
   files.AddFile("SUB/B.SL2", Catalogue("B", 2).Bytes());
   files.AddFile("VORTEL.HDR", "Welcome to the board\r\nSecond line\r\n");
@@ -251,7 +260,8 @@ TEST(RobustnessFaults, EveryOperationOfAPlainRun) {
 }
 
 TEST(RobustnessFaults, EveryOperationOfARunWithListFilesAndAListingFile) {
-  FaultBoard board{"lists", SmallBoard(), {"-@X.LST", "+@L.LST", "*OUT.TXT", "/ER", "!HEAD.TXT"}, "OUT.TXT"};
+  FaultBoard board{
+      "lists", SmallBoard(), {"-@X.LST", "+@L.LST", "*OUT.TXT", "/ER", "!HEAD.TXT"}, "OUT.TXT"};
   board.files.AddFile("X.LST", "C\r\n");
   board.files.AddFile("L.LST", "B\r\nA\r\nC\r\n");
   board.files.AddFile("HEAD.TXT", "Header from HEAD.TXT");
@@ -263,7 +273,8 @@ TEST(RobustnessFaults, EveryOperationOfARunByDateWithALongListing) {
   // and writes fail part-way too.
   FaultBoard board{"long", SmallBoard(), {"/D", "/E"}, ""};
   std::string header;
-  for (int i = 0; i < 1000; ++i) header += "Header line " + std::to_string(i) + std::string(60, '-') + "\r\n";
+  for (int i = 0; i < 1000; ++i)
+    header += "Header line " + std::to_string(i) + std::string(60, '-') + "\r\n";
   board.files.AddFile("VORTEL.HDR", header);
   board.files.AddFile("A.SL2", Catalogue("A", 30).Bytes());
   CheckFaultedRuns(board);

@@ -23,9 +23,9 @@ void WriteSelectionBoard(const fixtures::TempDir& dir) {
                   .fileSize = kilobytes * 8}}};
   };
   test::WriteBoard(dir, {area("A", "", "First area file", 1), area("B", "", "Both A+B", 2),
-                            area("C", "", "Third", 4), area("1.TXT", "", "Odd name", 8),
-                            area("LONGNAME", "SUB/", "In a sub-folder", 16),
-                            area("Mixed", "", "Lower-case name", 32)});
+                         area("C", "", "Third", 4), area("1.TXT", "", "Odd name", 8),
+                         area("LONGNAME", "SUB/", "In a sub-folder", 16),
+                         area("Mixed", "", "Lower-case name", 32)});
   // The catalogue an inclusion spelled with more than 8 characters names.
   dir.Write("SUB/LONGNAMEX.SL2", fixtures::MakeFileCatalogue(
                                      {{.fileName = "LX.ZIP", .description = "x", .fileSize = 512}})

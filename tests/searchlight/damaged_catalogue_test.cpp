@@ -12,8 +12,8 @@
 
 #include "e2e/expected.h"
 #include "fixtures/expected_console.h"
-#include "fixtures/sanitized.h"
 #include "fixtures/memory_host.h"
+#include "fixtures/sanitized.h"
 #include "fixtures/sl2_writer.h"
 #include "run/run_context.h"
 
@@ -37,19 +37,22 @@ const std::string kThree = LineText("THREE.TXT          2.0K    12-21-26   Third
 const std::string kSectionBHead = SectionText("B", "Area B");
 const std::string kProgress(e2e::kProgress);
 
-std::vector<DirectorySpec> Directories() { return {{"A", "", "Area A", 0}, {"B", "", "Area B", 0}}; }
+std::vector<DirectorySpec> Directories() {
+  return {{"A", "", "Area A", 0}, {"B", "", "Area B", 0}};
+}
 // In name order TWO (record 1) then THREE (record 2, the root's right);
 // by date THREE then TWO.
 DataFileImage CatalogueB(std::uint16_t recordLength = 256) {
-  return MakeFileCatalogue({{"TWO.TXT", "Second", 8, 26, 12, 20}, {"THREE.TXT", "Third", 16, 26, 12, 21}},
-                           TreeShape::Balanced, recordLength);
+  return MakeFileCatalogue(
+      {{"TWO.TXT", "Second", 8, 26, 12, 20}, {"THREE.TXT", "Third", 16, 26, 12, 21}},
+      TreeShape::Balanced, recordLength);
 }
 
 struct Board {
   DataFileImage filedir = MakeDirectoryCatalogue(Directories());
   DataFileImage b = CatalogueB();
-  std::string filedirBytes;  // when set, used instead of filedir
-  std::string bBytes;        // when set, used instead of b
+  std::string filedirBytes;       // when set, used instead of filedir
+  std::string bBytes;             // when set, used instead of b
   std::uint64_t bSparseSize = 0;  // when set, b's bytes then zeros up to this size
 };
 
@@ -67,7 +70,8 @@ Outcome RunBoard(const Board& board, const std::vector<std::string>& args,
                  ReadPath path = ReadPath::Read) {
   MemoryFileSystem files;
   files.mappings = path != ReadPath::Read;
-  files.AddFile("FILEDIR.SL2", board.filedirBytes.empty() ? board.filedir.Bytes() : board.filedirBytes);
+  files.AddFile("FILEDIR.SL2",
+                board.filedirBytes.empty() ? board.filedir.Bytes() : board.filedirBytes);
   files.AddFile("A.SL2", MakeFileCatalogue({{"ONE.ZIP", "First", 1600, 92, 6, 5}}).Bytes());
   std::string b = board.bBytes.empty() ? board.b.Bytes() : board.bBytes;
   if (board.bSparseSize != 0) {
@@ -77,15 +81,17 @@ Outcome RunBoard(const Board& board, const std::vector<std::string>& args,
   }
   platform::FixedClock clock(FixedTestMoment());
   CaptureConsole console;
-  const platform::WalkThreads walk = path == ReadPath::InPieces
-                                        ? platform::WalkThreads{.workers = 2, .from = 1, .pieceRecords = 1}
-                                        : platform::WalkThreads{};
+  const platform::WalkThreads walk =
+      path == ReadPath::InPieces ? platform::WalkThreads{.workers = 2, .from = 1, .pieceRecords = 1}
+                                 : platform::WalkThreads{};
   const int exitCode = Main({files, clock, console, walk}, args);
   EXPECT_EQ(files.OpenHandles(), 0u);
   return {exitCode, files.standardOutput, console.console, console.report};
 }
 
-std::string Truncated(const DataFileImage& image, std::size_t size) { return image.Bytes().substr(0, size); }
+std::string Truncated(const DataFileImage& image, std::size_t size) {
+  return image.Bytes().substr(0, size);
+}
 
 // 4 KiB written of a catalogue that claims 64 GiB, whose one record (record
 // 1, the root) links to itself.
@@ -119,7 +125,8 @@ struct DamageCase {
 
 const std::string kBDamaged = "B.SL2 is damaged: ";
 std::string TreeReachesAgain(int n) {
-  return "its tree reaches record " + std::to_string(n) + " a second time (a loop or a shared subtree).";
+  return "its tree reaches record " + std::to_string(n) +
+         " a second time (a loop or a shared subtree).";
 }
 std::string ChainReachesAgain(int n) {
   return "its date chain reaches record " + std::to_string(n) + " a second time (a loop).";
@@ -128,24 +135,56 @@ std::string ChainReachesAgain(int n) {
 std::vector<DamageCase> Cases() {
   return {
       // Too short for the header and root block.
-      {"FiledirOf140Bytes", [](Board& b) { b.filedirBytes = Truncated(b.filedir, 140); }, {}, 100, "",
-       "Runtime error 100 reading the root block of FILEDIR.SL2.\r\n", ""},
-      {"FiledirOf11Bytes", [](Board& b) { b.filedirBytes = Truncated(b.filedir, 11); }, {}, 100, "",
-       "Runtime error 100 reading the header of FILEDIR.SL2.\r\n", ""},
-      {"CatalogueOf140Bytes", [](Board& b) { b.bBytes = Truncated(b.b, 140); }, {}, 100,
-       kPreamble + kSectionA, "Runtime error 100 reading the root block of B.SL2.\r\n", kProgress},
+      {"FiledirOf140Bytes",
+       [](Board& b) { b.filedirBytes = Truncated(b.filedir, 140); },
+       {},
+       100,
+       "",
+       "Runtime error 100 reading the root block of FILEDIR.SL2.\r\n",
+       ""},
+      {"FiledirOf11Bytes",
+       [](Board& b) { b.filedirBytes = Truncated(b.filedir, 11); },
+       {},
+       100,
+       "",
+       "Runtime error 100 reading the header of FILEDIR.SL2.\r\n",
+       ""},
+      {"CatalogueOf140Bytes",
+       [](Board& b) { b.bBytes = Truncated(b.b, 140); },
+       {},
+       100,
+       kPreamble + kSectionA,
+       "Runtime error 100 reading the root block of B.SL2.\r\n",
+       kProgress},
       // A record past the end, by one byte and by far.
       {"LastRecordShortByOneByte",
-       [](Board& b) { b.bBytes = Truncated(b.b, b.b.Bytes().size() - 1); }, {}, 100,
+       [](Board& b) { b.bBytes = Truncated(b.b, b.b.Bytes().size() - 1); },
+       {},
+       100,
        kPreamble + kSectionA + kSectionBHead + kTwo,
-       "Runtime error 100 reading record 2 of B.SL2.\r\n", kProgress},
+       "Runtime error 100 reading record 2 of B.SL2.\r\n",
+       kProgress},
       {"DirectoryRecordShortByOneByte",
-       [](Board& b) { b.filedirBytes = Truncated(b.filedir, b.filedir.Bytes().size() - 1); }, {}, 100,
-       "", "Runtime error 100 reading record 2 of FILEDIR.SL2.\r\n", ""},
-      {"TreeRootFarPastTheEnd", [](Board& b) { b.b.treeRoot = 1000000; }, {}, 100,
-       kPreamble + kSectionA, "Runtime error 100 reading record 1000000 of B.SL2.\r\n", kProgress},
-      {"DateChainFarPastTheEnd", [](Board& b) { b.b.dateChainHead = 70000; }, {"/D"}, 100,
-       kPreamble + kSectionA, "Runtime error 100 reading record 70000 of B.SL2.\r\n", kProgress},
+       [](Board& b) { b.filedirBytes = Truncated(b.filedir, b.filedir.Bytes().size() - 1); },
+       {},
+       100,
+       "",
+       "Runtime error 100 reading record 2 of FILEDIR.SL2.\r\n",
+       ""},
+      {"TreeRootFarPastTheEnd",
+       [](Board& b) { b.b.treeRoot = 1000000; },
+       {},
+       100,
+       kPreamble + kSectionA,
+       "Runtime error 100 reading record 1000000 of B.SL2.\r\n",
+       kProgress},
+      {"DateChainFarPastTheEnd",
+       [](Board& b) { b.b.dateChainHead = 70000; },
+       {"/D"},
+       100,
+       kPreamble + kSectionA,
+       "Runtime error 100 reading record 70000 of B.SL2.\r\n",
+       kProgress},
       {"FirstRecordOffsetPastTheEnd",
        [](Board& b) {
          // The header alone changes; the records stay where they were.
@@ -154,19 +193,36 @@ std::vector<DamageCase> Cases() {
          b.bBytes[5] = '\x86';
          b.bBytes[6] = '\x01';  // 100000
        },
-       {}, 100,
-       kPreamble + kSectionA, "Runtime error 100 reading record 1 of B.SL2.\r\n", kProgress},
+       {},
+       100,
+       kPreamble + kSectionA,
+       "Runtime error 100 reading record 1 of B.SL2.\r\n",
+       kProgress},
       {"FiledirFirstRecordOffsetPastTheEnd",
        [](Board& b) {
          b.filedirBytes = b.filedir.Bytes();
          b.filedirBytes[6] = '\x10';  // past a megabyte
        },
-       {}, 100, "", "Runtime error 100 reading record 1 of FILEDIR.SL2.\r\n", ""},
+       {},
+       100,
+       "",
+       "Runtime error 100 reading record 1 of FILEDIR.SL2.\r\n",
+       ""},
       // Record lengths: none, too short for the fields, longer than the buffers.
-      {"CatalogueRecordLengthZero", [](Board& b) { b.b.recordLength = 0; }, {}, 0,
-       kPreamble + kSectionA + ClosingText("1", "200 kilobyte(s)"), "", kProgress},
-      {"FiledirRecordLengthZero", [](Board& b) { b.filedir.recordLength = 0; }, {}, 1,
-       kPreamble + "Error opening .SL2.....\r\n", "", kProgress},
+      {"CatalogueRecordLengthZero",
+       [](Board& b) { b.b.recordLength = 0; },
+       {},
+       0,
+       kPreamble + kSectionA + ClosingText("1", "200 kilobyte(s)"),
+       "",
+       kProgress},
+      {"FiledirRecordLengthZero",
+       [](Board& b) { b.filedir.recordLength = 0; },
+       {},
+       1,
+       kPreamble + "Error opening .SL2.....\r\n",
+       "",
+       kProgress},
       // A path that holds a NUL and terminal commands after it: the name is
       // told whole, byte for byte, where the listing is no terminal.
       {"FiledirPathHoldsANul",
@@ -174,63 +230,93 @@ std::vector<DamageCase> Cases() {
          b.filedir = MakeDirectoryCatalogue(
              {{"A", "", "Area A", 0}, {"B", std::string("/etc/passwd\0\x1b[2J", 16), "Area B", 0}});
        },
-       {}, 1,
+       {},
+       1,
        kPreamble + kSectionA + std::string("Error opening /etc/passwd\0\x1b[2JB.SL2.....\r\n", 42),
-       "", kProgress},
-      {"CatalogueRecordsEndBeforeSizeAndDate", [](Board& b) { b.b = CatalogueB(71); }, {}, 0,
+       "",
+       kProgress},
+      {"CatalogueRecordsEndBeforeSizeAndDate",
+       [](Board& b) { b.b = CatalogueB(71); },
+       {},
+       0,
        kPreamble + kSectionA + kSectionBHead +
            LineText("TWO.TXT            0.0K     0-00-00   Second") +
-           LineText("THREE.TXT          0.0K     0-00-00   Third") +
-           TotalsText("2", "0 byte(s)") + ClosingText("3", "200 kilobyte(s)"),
-       "", kProgress},
+           LineText("THREE.TXT          0.0K     0-00-00   Third") + TotalsText("2", "0 byte(s)") +
+           ClosingText("3", "200 kilobyte(s)"),
+       "",
+       kProgress},
       {"DirectoryRecordsEndAfterTheName",
        [](Board& b) { b.filedir = MakeDirectoryCatalogue(Directories(), TreeShape::Balanced, 26); },
-       {}, 0,
+       {},
+       0,
        kPreamble + SectionText("A", "") + LineText("ONE.ZIP          200.0K     6-05-92   First") +
            TotalsText("1", "200 kilobyte(s)") + SectionText("B", "") + kTwo + kThree +
            TotalsText("2", "3 kilobyte(s)") + ClosingText("3", "203 kilobyte(s)"),
-       "", kProgress},
+       "",
+       kProgress},
       {"RecordsLongerThanTheBuffers",
        [](Board& b) {
          b.filedir = MakeDirectoryCatalogue(Directories(), TreeShape::Balanced, 300);
          b.b = CatalogueB(700);
        },
-       {}, 0,
-       kPreamble + kSectionA + kSectionBHead + kTwo + kThree +
-           TotalsText("2", "3 kilobyte(s)") + ClosingText("3", "203 kilobyte(s)"),
-       "", kProgress},
+       {},
+       0,
+       kPreamble + kSectionA + kSectionBHead + kTwo + kThree + TotalsText("2", "3 kilobyte(s)") +
+           ClosingText("3", "203 kilobyte(s)"),
+       "",
+       kProgress},
       {"LongRecordPastTheEnd",
        [](Board& b) {
          b.b = CatalogueB(700);
          b.bBytes = Truncated(b.b, b.b.Bytes().size() - 1);
        },
-       {}, 100, kPreamble + kSectionA + kSectionBHead + kTwo,
-       "Runtime error 100 reading record 2 of B.SL2.\r\n", kProgress},
+       {},
+       100,
+       kPreamble + kSectionA + kSectionBHead + kTwo,
+       "Runtime error 100 reading record 2 of B.SL2.\r\n",
+       kProgress},
       // Length bytes above their capacity are cut at it.
       {"LengthBytesAboveCapacity",
        [](Board& b) {
          b.filedir = MakeDirectoryCatalogue(
              {{"A", "", "Area A", 0}, {"B", "", std::string(45, 'd') + "XYZ", 0}});
-         b.b = MakeFileCatalogue({{"ABCDEFGHIJKLMNOPQRST", std::string(40, 'x') + "yyyy", 8, 26, 12, 20}});
+         b.b = MakeFileCatalogue(
+             {{"ABCDEFGHIJKLMNOPQRST", std::string(40, 'x') + "yyyy", 8, 26, 12, 20}});
          b.b.records[0][17] = 255;  // the name's length byte
        },
-       {}, 0,
+       {},
+       0,
        kPreamble + kSectionA + SectionText("B", std::string(40, 'd')) +
            LineText("ABCDEFGHIJKL       1.0K    12-20-26   " + std::string(40, 'x')) +
            TotalsText("1", "1 kilobyte(s)") + ClosingText("2", "201 kilobyte(s)"),
-       "", kProgress},
+       "",
+       kProgress},
       // Cycles and shared subtrees.
-      {"CatalogueRightLinkBackToTheRoot", [](Board& b) { SetLinks(b.b.records[1], 0, 1); }, {}, 1,
-       kPreamble + kSectionA + kSectionBHead + kTwo + kThree + LineText(kBDamaged + TreeReachesAgain(1)), "",
+      {"CatalogueRightLinkBackToTheRoot",
+       [](Board& b) { SetLinks(b.b.records[1], 0, 1); },
+       {},
+       1,
+       kPreamble + kSectionA + kSectionBHead + kTwo + kThree +
+           LineText(kBDamaged + TreeReachesAgain(1)),
+       "",
        kProgress},
       {"CatalogueLeftLinksInACircle",
        [](Board& b) {
          SetLinks(b.b.records[0], 2, 0);
          SetLinks(b.b.records[1], 1, 0);
        },
-       {}, 1, kPreamble + kSectionA + LineText(kBDamaged + TreeReachesAgain(1)), "", kProgress},
-      {"CatalogueSharedSubtreeTooBigForTheFile", [](Board& b) { SetLinks(b.b.records[0], 2, 2); }, {},
-       1, kPreamble + kSectionA + kSectionBHead + kThree + kTwo + LineText(kBDamaged + TreeReachesAgain(2)), "",
+       {},
+       1,
+       kPreamble + kSectionA + LineText(kBDamaged + TreeReachesAgain(1)),
+       "",
+       kProgress},
+      {"CatalogueSharedSubtreeTooBigForTheFile",
+       [](Board& b) { SetLinks(b.b.records[0], 2, 2); },
+       {},
+       1,
+       kPreamble + kSectionA + kSectionBHead + kThree + kTwo +
+           LineText(kBDamaged + TreeReachesAgain(2)),
+       "",
        kProgress},
       // A subtree reached twice is damage even where the file has room for
       // the repeat.
@@ -239,70 +325,157 @@ std::vector<DamageCase> Cases() {
          b.b.records.push_back(FileRecordBytes({"SPARE", "Spare", 8}, 0, 0, 0));
          SetLinks(b.b.records[0], 2, 2);
        },
-       {}, 1, kPreamble + kSectionA + kSectionBHead + kThree + kTwo + LineText(kBDamaged + TreeReachesAgain(2)),
-       "", kProgress},
-      {"FiledirSharedSubtreeTooBigForTheFile", [](Board& b) { SetLinks(b.filedir.records[0], 2, 2); },
-       {}, 1, "", "", "vortel: FILEDIR.SL2 is damaged: " + TreeReachesAgain(2) + "\r\n"},
+       {},
+       1,
+       kPreamble + kSectionA + kSectionBHead + kThree + kTwo +
+           LineText(kBDamaged + TreeReachesAgain(2)),
+       "",
+       kProgress},
+      {"FiledirSharedSubtreeTooBigForTheFile",
+       [](Board& b) { SetLinks(b.filedir.records[0], 2, 2); },
+       {},
+       1,
+       "",
+       "",
+       "vortel: FILEDIR.SL2 is damaged: " + TreeReachesAgain(2) + "\r\n"},
       {"FiledirSharedSubtreeWithinTheFile",
        [](Board& b) {
          b.filedir.records.push_back(DirectoryRecordBytes({"C", "", "Area C", 0}, 0, 0));
          SetLinks(b.filedir.records[0], 2, 2);
        },
-       {}, 1, "", "", "vortel: FILEDIR.SL2 is damaged: " + TreeReachesAgain(2) + "\r\n"},
-      {"FiledirRightLinkBackToTheRoot", [](Board& b) { SetLinks(b.filedir.records[1], 0, 1); }, {}, 1,
-       "", "", "vortel: FILEDIR.SL2 is damaged: " + TreeReachesAgain(1) + "\r\n"},
-      {"FiledirLeftLinkToItself", [](Board& b) { SetLinks(b.filedir.records[0], 1, 2); }, {}, 1, "",
-       "", "vortel: FILEDIR.SL2 is damaged: " + TreeReachesAgain(1) + "\r\n"},
+       {},
+       1,
+       "",
+       "",
+       "vortel: FILEDIR.SL2 is damaged: " + TreeReachesAgain(2) + "\r\n"},
+      {"FiledirRightLinkBackToTheRoot",
+       [](Board& b) { SetLinks(b.filedir.records[1], 0, 1); },
+       {},
+       1,
+       "",
+       "",
+       "vortel: FILEDIR.SL2 is damaged: " + TreeReachesAgain(1) + "\r\n"},
+      {"FiledirLeftLinkToItself",
+       [](Board& b) { SetLinks(b.filedir.records[0], 1, 2); },
+       {},
+       1,
+       "",
+       "",
+       "vortel: FILEDIR.SL2 is damaged: " + TreeReachesAgain(1) + "\r\n"},
       // A date chain that loops while every date qualifies.
-      {"DateChainLoop", [](Board& b) { SetNextByDate(b.b.records[0], 2); }, {"/D"}, 1,
+      {"DateChainLoop",
+       [](Board& b) { SetNextByDate(b.b.records[0], 2); },
+       {"/D"},
+       1,
        kPreamble + kSectionA + kSectionBHead + kThree + kTwo +
            LineText(kBDamaged + ChainReachesAgain(2)),
-       "", kProgress},
-      {"DateChainLinkToItself", [](Board& b) { SetNextByDate(b.b.records[1], 2); }, {"/D"}, 1,
+       "",
+       kProgress},
+      {"DateChainLinkToItself",
+       [](Board& b) { SetNextByDate(b.b.records[1], 2); },
+       {"/D"},
+       1,
        kPreamble + kSectionA + kSectionBHead + kThree + LineText(kBDamaged + ChainReachesAgain(2)),
-       "", kProgress},
+       "",
+       kProgress},
       // A walk over a file that claims far more than it holds costs only
       // what it reaches.
-      {"SparseHugeCatalogueRightSelfLoop", [](Board& b) { SparseSelfLoop(b, 9, false); }, {}, 1,
-       kPreamble + kSectionA + LineText(kBDamaged + TreeReachesAgain(1)), "", kProgress},
-      {"SparseHugeCatalogueLeftSelfLoop", [](Board& b) { SparseSelfLoop(b, 9, true); }, {}, 1,
-       kPreamble + kSectionA + LineText(kBDamaged + TreeReachesAgain(1)), "", kProgress},
+      {"SparseHugeCatalogueRightSelfLoop",
+       [](Board& b) { SparseSelfLoop(b, 9, false); },
+       {},
+       1,
+       kPreamble + kSectionA + LineText(kBDamaged + TreeReachesAgain(1)),
+       "",
+       kProgress},
+      {"SparseHugeCatalogueLeftSelfLoop",
+       [](Board& b) { SparseSelfLoop(b, 9, true); },
+       {},
+       1,
+       kPreamble + kSectionA + LineText(kBDamaged + TreeReachesAgain(1)),
+       "",
+       kProgress},
       {"SparseHugeCatalogueRightSelfLoopOfFullRecords",
-       [](Board& b) { SparseSelfLoop(b, 256, false); }, {}, 1,
-       kPreamble + kSectionA + kSectionBHead + LineText("LOOP.ZIP           1.0K    12-20-26   Loops") +
+       [](Board& b) { SparseSelfLoop(b, 256, false); },
+       {},
+       1,
+       kPreamble + kSectionA + kSectionBHead +
+           LineText("LOOP.ZIP           1.0K    12-20-26   Loops") +
            LineText(kBDamaged + TreeReachesAgain(1)),
-       "", kProgress},
+       "",
+       kProgress},
       // A record 4 GiB further on is past the end, not record 2 again.
       {"LinkPastTheEndThatWouldWrapToRecord2",
-       [](Board& b) { SetLinks(b.b.records[1], 0, kRecordAt4GiBPastRecord2); }, {}, 100,
+       [](Board& b) { SetLinks(b.b.records[1], 0, kRecordAt4GiBPastRecord2); },
+       {},
+       100,
        kPreamble + kSectionA + kSectionBHead + kTwo + kThree,
-       "Runtime error 100 reading record 16777218 of B.SL2.\r\n", kProgress},
+       "Runtime error 100 reading record 16777218 of B.SL2.\r\n",
+       kProgress},
       {"DateLinkPastTheEndThatWouldWrapToRecord2",
-       [](Board& b) { SetNextByDate(b.b.records[1], kRecordAt4GiBPastRecord2); }, {"/D"}, 100,
+       [](Board& b) { SetNextByDate(b.b.records[1], kRecordAt4GiBPastRecord2); },
+       {"/D"},
+       100,
        kPreamble + kSectionA + kSectionBHead + kThree,
-       "Runtime error 100 reading record 16777218 of B.SL2.\r\n", kProgress},
+       "Runtime error 100 reading record 16777218 of B.SL2.\r\n",
+       kProgress},
       // Negative links in every link field.
-      {"NegativeLeftLink", [](Board& b) { SetLinks(b.b.records[0], -1, 2); }, {}, 1,
-       kPreamble + kSectionA + LineText(kBDamaged + "record 1 links to record -1."), "", kProgress},
-      {"NegativeRightLink", [](Board& b) { SetLinks(b.b.records[1], 0, -7); }, {}, 1,
+      {"NegativeLeftLink",
+       [](Board& b) { SetLinks(b.b.records[0], -1, 2); },
+       {},
+       1,
+       kPreamble + kSectionA + LineText(kBDamaged + "record 1 links to record -1."),
+       "",
+       kProgress},
+      {"NegativeRightLink",
+       [](Board& b) { SetLinks(b.b.records[1], 0, -7); },
+       {},
+       1,
        kPreamble + kSectionA + kSectionBHead + kTwo + kThree +
            LineText(kBDamaged + "record 2 links to record -7."),
-       "", kProgress},
-      {"NegativeTreeRoot", [](Board& b) { b.b.treeRoot = INT32_MIN; }, {}, 1,
-       kPreamble + kSectionA + LineText(kBDamaged + "its tree root is record -2147483648."), "",
+       "",
        kProgress},
-      {"NegativeNextByDateEndsTheChain", [](Board& b) { SetNextByDate(b.b.records[1], -1); }, {"/D"},
+      {"NegativeTreeRoot",
+       [](Board& b) { b.b.treeRoot = INT32_MIN; },
+       {},
+       1,
+       kPreamble + kSectionA + LineText(kBDamaged + "its tree root is record -2147483648."),
+       "",
+       kProgress},
+      {"NegativeNextByDateEndsTheChain",
+       [](Board& b) { SetNextByDate(b.b.records[1], -1); },
+       {"/D"},
        0,
        kPreamble + kSectionA + kSectionBHead + kThree + TotalsText("1", "2 kilobyte(s)") +
            ClosingText("2", "202 kilobyte(s)"),
-       "", kProgress},
-      {"NegativeDateChainHeadListsNothing", [](Board& b) { b.b.dateChainHead = -5; }, {"/D"}, 0,
-       kPreamble + kSectionA + ClosingText("1", "200 kilobyte(s)"), "", kProgress},
-      {"NegativeDirectoryLeftLink", [](Board& b) { SetLinks(b.filedir.records[0], -1, 2); }, {}, 1, "",
-       "", "vortel: FILEDIR.SL2 is damaged: record 1 links to record -1.\r\n"},
-      {"NegativeDirectoryRightLink", [](Board& b) { SetLinks(b.filedir.records[0], 0, -2); }, {}, 1,
-       "", "", "vortel: FILEDIR.SL2 is damaged: record 1 links to record -2.\r\n"},
-      {"NegativeDirectoryTreeRoot", [](Board& b) { b.filedir.treeRoot = -1; }, {}, 1, "", "",
+       "",
+       kProgress},
+      {"NegativeDateChainHeadListsNothing",
+       [](Board& b) { b.b.dateChainHead = -5; },
+       {"/D"},
+       0,
+       kPreamble + kSectionA + ClosingText("1", "200 kilobyte(s)"),
+       "",
+       kProgress},
+      {"NegativeDirectoryLeftLink",
+       [](Board& b) { SetLinks(b.filedir.records[0], -1, 2); },
+       {},
+       1,
+       "",
+       "",
+       "vortel: FILEDIR.SL2 is damaged: record 1 links to record -1.\r\n"},
+      {"NegativeDirectoryRightLink",
+       [](Board& b) { SetLinks(b.filedir.records[0], 0, -2); },
+       {},
+       1,
+       "",
+       "",
+       "vortel: FILEDIR.SL2 is damaged: record 1 links to record -2.\r\n"},
+      {"NegativeDirectoryTreeRoot",
+       [](Board& b) { b.filedir.treeRoot = -1; },
+       {},
+       1,
+       "",
+       "",
        "vortel: FILEDIR.SL2 is damaged: its tree root is record -1.\r\n"},
   };
 }
@@ -351,15 +524,17 @@ TEST_P(DamagedCatalogue, KeepGoingListsTheSameUpToTheStop) {
   EXPECT_EQ(r.report, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boards, DamagedCatalogue,
-    ::testing::Combine(::testing::ValuesIn(Cases()),
-                       ::testing::Values(ReadPath::Mapped, ReadPath::InPieces, ReadPath::Read)),
-    [](const auto& info) {
-      const ReadPath path = std::get<1>(info.param);
-      return std::string(std::get<0>(info.param).name) +
-             (path == ReadPath::Mapped ? "Mapped" : path == ReadPath::InPieces ? "InPieces" : "Read");
-    });
+INSTANTIATE_TEST_SUITE_P(Boards, DamagedCatalogue,
+                         ::testing::Combine(::testing::ValuesIn(Cases()),
+                                            ::testing::Values(ReadPath::Mapped, ReadPath::InPieces,
+                                                              ReadPath::Read)),
+                         [](const auto& info) {
+                           const ReadPath path = std::get<1>(info.param);
+                           return std::string(std::get<0>(info.param).name) +
+                                  (path == ReadPath::Mapped     ? "Mapped"
+                                   : path == ReadPath::InPieces ? "InPieces"
+                                                                : "Read");
+                         });
 
 // A million records deep; a tenth of that under the sanitizers, which are
 // ten times slower and whose larger frames would overflow a recursive walk
@@ -395,9 +570,10 @@ std::string DeepCatalogue(bool leftChain, std::int32_t count) {
 }
 
 TEST(DamagedCatalogue, TreesAMillionDeepListInFull) {
-  for (auto [leftChain, path] : {std::pair{true, ReadPath::Read}, std::pair{false, ReadPath::Read},
-                                 std::pair{true, ReadPath::Mapped}, std::pair{false, ReadPath::Mapped},
-                                 std::pair{true, ReadPath::InPieces}, std::pair{false, ReadPath::InPieces}}) {
+  for (auto [leftChain, path] :
+       {std::pair{true, ReadPath::Read}, std::pair{false, ReadPath::Read},
+        std::pair{true, ReadPath::Mapped}, std::pair{false, ReadPath::Mapped},
+        std::pair{true, ReadPath::InPieces}, std::pair{false, ReadPath::InPieces}}) {
     Board board;
     board.bBytes = DeepCatalogue(leftChain, kDeep);
     const Outcome r = RunBoard(board, {}, path);
@@ -407,8 +583,7 @@ TEST(DamagedCatalogue, TreesAMillionDeepListInFull) {
     // The left chain is listed from its deepest record up to the root, the
     // right chain from the root down.
     EXPECT_EQ(r.listing, kPreamble + kSectionA + kSectionBHead + first + last +
-                             TotalsText("2", "0 byte(s)") +
-                             ClosingText("3", "200 kilobyte(s)"));
+                             TotalsText("2", "0 byte(s)") + ClosingText("3", "200 kilobyte(s)"));
   }
 }
 

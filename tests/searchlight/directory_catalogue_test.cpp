@@ -107,9 +107,9 @@ TEST_F(DirectoryCatalogueTest, WriterShapesLoadInTheGivenOrder) {
   for (int i = 0; i < 37; ++i) {
     names.push_back("DIR" + std::to_string(i));
     wanted.push_back({.name = names.back(),
-                     .path = "P" + std::to_string(i) + "/",
-                     .description = "Area " + std::to_string(i),
-                     .accessLevel = static_cast<std::int16_t>(i * 10 - 100)});
+                      .path = "P" + std::to_string(i) + "/",
+                      .description = "Area " + std::to_string(i),
+                      .accessLevel = static_cast<std::int16_t>(i * 10 - 100)});
   }
   for (auto shape : {fixtures::TreeShape::Balanced, fixtures::TreeShape::LeftChain,
                      fixtures::TreeShape::RightChain}) {

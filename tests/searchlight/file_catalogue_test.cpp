@@ -186,8 +186,8 @@ TEST_F(FileCatalogueTest, WalkByNameHandsOverEveryRecordInNameOrder) {
 TEST_F(FileCatalogueTest, WalkByNameComesBackAlongBrokenAndResumedChains) {
   // Records 8, 7, 6 go down in a chain, 6 jumps to 3, 3 and 2 chain again,
   // and 5, reached from 3, continues the first chain from below.
-  const std::vector<std::pair<std::int32_t, std::int32_t>> links = {
-      {0, 0}, {1, 0}, {2, 5}, {0, 0}, {4, 0}, {3, 0}, {6, 0}, {7, 0}};
+  const std::vector<std::pair<std::int32_t, std::int32_t>> links = {{0, 0}, {1, 0}, {2, 5}, {0, 0},
+                                                                    {4, 0}, {3, 0}, {6, 0}, {7, 0}};
   fixtures::DataFileImage image;
   image.recordLength = 256;
   image.treeRoot = 8;
@@ -206,8 +206,8 @@ TEST(FullYearTest, StoredYearBytes) {
   const struct {
     std::uint8_t stored;
     int year;
-  } cases[] = {{0, 2000}, {5, 2005}, {79, 2079}, {80, 1980}, {99, 1999},
-               {100, 2000}, {126, 2026}, {255, 2155}};
+  } cases[] = {{0, 2000},  {5, 2005},   {79, 2079},  {80, 1980},
+               {99, 1999}, {100, 2000}, {126, 2026}, {255, 2155}};
   for (const auto& c : cases) EXPECT_EQ(FullYear(c.stored), c.year) << int(c.stored);
 }
 

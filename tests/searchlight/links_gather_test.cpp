@@ -48,7 +48,8 @@ class WatchedFileSystem final : public platform::FileSystem {
   int Seek(platform::FileHandle handle, std::uint64_t position) override {
     return inner_.Seek(handle, position);
   }
-  int Read(platform::FileHandle handle, void* buffer, std::size_t count, std::size_t& got) override {
+  int Read(platform::FileHandle handle, void* buffer, std::size_t count,
+           std::size_t& got) override {
     return inner_.Read(handle, buffer, count, got);
   }
   int ReadAt(platform::FileHandle handle, std::uint64_t position, void* buffer, std::size_t count,
@@ -118,7 +119,9 @@ TEST(LinksGatherTest, EveryHostWalksALeftChainAlike) {
   fixtures::TempDir dir;
   const std::vector<Case> cases = {
       {"whole", LeftChain().Bytes(), {inOrder, 0, ""}},
-      {"a link past the end", badLink.Bytes(), {{}, 100, "reading record 9000 of " + (dir / "CAT.SL2")}},
+      {"a link past the end",
+       badLink.Bytes(),
+       {{}, 100, "reading record 9000 of " + (dir / "CAT.SL2")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

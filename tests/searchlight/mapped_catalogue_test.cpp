@@ -147,7 +147,8 @@ TEST(MappedCatalogue, SparseFileClaiming64GiBEndsAtItsFirstRecordReachedTwice) {
     fixtures::TempDir dir;
     const std::string path = dir / "HUGE.SL2";
     dir.Write("HUGE.SL2", image.Bytes());
-    if (::truncate(path.c_str(), std::int64_t{64} << 30) != 0) GTEST_SKIP() << "no sparse files here";
+    if (::truncate(path.c_str(), std::int64_t{64} << 30) != 0)
+      GTEST_SKIP() << "no sparse files here";
     auto files = platform::MakePosixFileSystem();
     DataFile file(*files, nullptr, StopKind::ListingMessage);
     ASSERT_EQ(file.Open(path), 0);
@@ -159,8 +160,10 @@ TEST(MappedCatalogue, SparseFileClaiming64GiBEndsAtItsFirstRecordReachedTwice) {
     const RunStop stop =
         StopOf([&] { WalkByName(file, root.treeRoot(), buffer, [&] { ++visited; }); });
     EXPECT_EQ(stop.kind, StopKind::ListingMessage);
-    EXPECT_EQ(stop.text,
-              path + " is damaged: its tree reaches record 1 a second time (a loop or a shared subtree).");
+    EXPECT_EQ(
+        stop.text,
+        path +
+            " is damaged: its tree reaches record 1 a second time (a loop or a shared subtree).");
     EXPECT_EQ(visited, c.leftLink ? 0 : 1);
     file.Close();
   }
@@ -174,11 +177,13 @@ TEST(MappedCatalogue, SparseCatalogueReadsThePagesOfItsRecordsOnly) {
   constexpr std::int32_t kRecords = 256;
   constexpr std::int32_t kGap = 4096;  // records from one to the next: 1 MiB
   std::vector<FileSpec> files;
-  for (int i = 0; i < kRecords; ++i) files.push_back({.fileName = "F" + std::to_string(100000 + i)});
+  for (int i = 0; i < kRecords; ++i)
+    files.push_back({.fileName = "F" + std::to_string(100000 + i)});
   fixtures::DataFileImage dense = fixtures::MakeFileCatalogue(files);
   const auto spread = [](std::int32_t n) { return n <= 0 ? 0 : (n - 1) * kGap + 1; };
   fixtures::DataFileImage sparse = dense;
-  sparse.records.assign(static_cast<std::size_t>(spread(kRecords)), std::vector<std::uint8_t>(256, 0));
+  sparse.records.assign(static_cast<std::size_t>(spread(kRecords)),
+                        std::vector<std::uint8_t>(256, 0));
   sparse.treeRoot = spread(dense.treeRoot);
   sparse.dateChainHead = 0;
   for (std::int32_t n = 1; n <= kRecords; ++n) {
@@ -198,11 +203,13 @@ TEST(MappedCatalogue, SparseCatalogueReadsThePagesOfItsRecordsOnly) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
     const auto put = [&](std::size_t at, std::size_t count) {
-      return ::pwrite(fd, bytes.data() + at, count, static_cast<off_t>(at)) == static_cast<ssize_t>(count);
+      return ::pwrite(fd, bytes.data() + at, count, static_cast<off_t>(at)) ==
+             static_cast<ssize_t>(count);
     };
     ASSERT_TRUE(put(0, sparse.firstRecordOffset));
     for (std::int32_t n = 1; n <= kRecords; ++n) {
-      ASSERT_TRUE(put(sparse.firstRecordOffset + static_cast<std::size_t>(spread(n) - 1) * 256, 256));
+      ASSERT_TRUE(
+          put(sparse.firstRecordOffset + static_cast<std::size_t>(spread(n) - 1) * 256, 256));
     }
     ::fdatasync(fd);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);

@@ -19,7 +19,8 @@ namespace {
 fixtures::DataFileImage Catalogue(std::size_t count, std::uint16_t recordLength) {
   std::vector<fixtures::FileSpec> files;
   for (std::size_t i = 1; i <= count; ++i) {
-    files.push_back({.fileName = "F" + std::to_string(i), .fileSize = static_cast<std::int32_t>(i)});
+    files.push_back(
+        {.fileName = "F" + std::to_string(i), .fileSize = static_cast<std::int32_t>(i)});
   }
   return fixtures::MakeFileCatalogue(files, fixtures::TreeShape::RightChain, recordLength);
 }

@@ -34,8 +34,8 @@ TEST(CalendarTest, TwoDigitYearsAgainstAThreshold) {
   const struct {
     std::int32_t year, threshold, full;
   } cases[] = {
-      {0, 1900, 1900}, {99, 1900, 1999}, {79, 1980, 2079}, {80, 1980, 1980},
-      {0, 1980, 2000}, {100, 1980, 100},  {2026, 1980, 2026}, {-1, 1980, -1},
+      {0, 1900, 1900}, {99, 1900, 1999}, {79, 1980, 2079},   {80, 1980, 1980},
+      {0, 1980, 2000}, {100, 1980, 100}, {2026, 1980, 2026}, {-1, 1980, -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FullYear(c.year, c.threshold), c.full) << c.year << " from " << c.threshold;
@@ -50,16 +50,16 @@ TEST(CalendarTest, LeapYearsAndMonthLengths) {
   EXPECT_FALSE(IsLeapYear(2100));
   EXPECT_FALSE(IsLeapYear(1993));
   EXPECT_FALSE(IsLeapYear(4000));
-  EXPECT_FALSE(IsLeapYear(0));   // no two-digit rule here: 0 is divisible by 4000
-  EXPECT_TRUE(IsLeapYear(92));   // nor here: 92 as a year of its own
+  EXPECT_FALSE(IsLeapYear(0));  // no two-digit rule here: 0 is divisible by 4000
+  EXPECT_TRUE(IsLeapYear(92));  // nor here: 92 as a year of its own
 
   EXPECT_EQ(DaysInMonth(1, 1993), 31);
   EXPECT_EQ(DaysInMonth(4, 1993), 30);
   EXPECT_EQ(DaysInMonth(12, 1993), 31);
   EXPECT_EQ(DaysInMonth(2, 1992), 29);
   EXPECT_EQ(DaysInMonth(2, 1993), 28);
-  EXPECT_EQ(DaysInMonth(2, 0), 28);   // 1900
-  EXPECT_EQ(DaysInMonth(2, 4), 29);   // 1904
+  EXPECT_EQ(DaysInMonth(2, 0), 28);  // 1900
+  EXPECT_EQ(DaysInMonth(2, 4), 29);  // 1904
   EXPECT_EQ(DaysInMonth(13, 1992), 0);
   EXPECT_EQ(DaysInMonth(0, 1992), 0);
 }
@@ -70,13 +70,13 @@ TEST(CalendarTest, DayNumbersOfDates) {
     DayNumber number;
   };
   const std::vector<Case> cases = {
-      {{1, 1, 1600}, 0},        {{31, 1, 1600}, 30},        {{1, 2, 1600}, 31},
-      {{29, 2, 1600}, 59},      {{1, 3, 1600}, 60},         {{1, 1, 1601}, 366},
-      {{1, 1, 1980}, 138792},   {{5, 3, 1992}, 143239},     {{5, 3, 92}, 143239},
-      {{1, 1, 2000}, 146097},   {{31, 12, 3999}, 876581},   {{1, 1, 0}, 109573},  // 1900
-      {{31, 12, 1599}, kNoDate}, {{1, 1, 4000}, kNoDate},   {{29, 2, 1900}, kNoDate},
-      {{31, 4, 1992}, kNoDate}, {{0, 1, 1992}, kNoDate},    {{1, 13, 1992}, kNoDate},
-      {{1, 0, 1992}, kNoDate},  {{-1, 1, 1992}, kNoDate},   {{1, 1, -5}, kNoDate},
+      {{1, 1, 1600}, 0},         {{31, 1, 1600}, 30},      {{1, 2, 1600}, 31},
+      {{29, 2, 1600}, 59},       {{1, 3, 1600}, 60},       {{1, 1, 1601}, 366},
+      {{1, 1, 1980}, 138792},    {{5, 3, 1992}, 143239},   {{5, 3, 92}, 143239},
+      {{1, 1, 2000}, 146097},    {{31, 12, 3999}, 876581}, {{1, 1, 0}, 109573},  // 1900
+      {{31, 12, 1599}, kNoDate}, {{1, 1, 4000}, kNoDate},  {{29, 2, 1900}, kNoDate},
+      {{31, 4, 1992}, kNoDate},  {{0, 1, 1992}, kNoDate},  {{1, 13, 1992}, kNoDate},
+      {{1, 0, 1992}, kNoDate},   {{-1, 1, 1992}, kNoDate}, {{1, 1, -5}, kNoDate},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.date));
@@ -91,9 +91,9 @@ TEST(CalendarTest, DatesOfDayNumbers) {
     Dmy date;
   };
   const std::vector<Case> cases = {
-      {0, {1, 1, 1600}},        {30, {31, 1, 1600}},     {31, {1, 2, 1600}},
-      {59, {29, 2, 1600}},      {60, {1, 3, 1600}},      {146097, {1, 1, 2000}},
-      {143239, {5, 3, 1992}},   {876581, {31, 12, 3999}}, {kNoDate, {0, 0, 0}},
+      {0, {1, 1, 1600}},      {30, {31, 1, 1600}},      {31, {1, 2, 1600}},
+      {59, {29, 2, 1600}},    {60, {1, 3, 1600}},       {146097, {1, 1, 2000}},
+      {143239, {5, 3, 1992}}, {876581, {31, 12, 3999}}, {kNoDate, {0, 0, 0}},
       {-2, {-1, 1, 1600}},  // below 0 but not -1: still counted in January 1600
   };
   for (const Case& c : cases) {
@@ -131,17 +131,12 @@ TEST(CalendarTest, AddToDate) {
     Dmy result;
   };
   const std::vector<Case> cases = {
-      {{31, 3, 1992}, 0, -1, 0, {2, 3, 1992}},     // 28 February plus 3 days
-      {{31, 3, 1993}, 0, -1, 0, {3, 3, 1993}},
-      {{15, 1, 1992}, 0, -1, 0, {15, 12, 1991}},
-      {{3, 3, 1992}, -7, 0, 0, {25, 2, 1992}},
-      {{29, 2, 1992}, 0, 0, 1, {1, 3, 1993}},
-      {{31, 5, 1992}, 0, -1, 0, {1, 5, 1992}},
-      {{15, 1, 1992}, 0, -13, 0, {15, 12, 1990}},
-      {{15, 11, 1992}, 0, 2, 0, {15, 1, 1993}},
-      {{15, 6, 1992}, 0, 25, 0, {15, 7, 1994}},
-      {{15, 6, 1992}, 0, -18, 0, {15, 12, 1990}},
-      {{31, 12, 1999}, 1, 0, 0, {1, 1, 2000}},
+      {{31, 3, 1992}, 0, -1, 0, {2, 3, 1992}},  // 28 February plus 3 days
+      {{31, 3, 1993}, 0, -1, 0, {3, 3, 1993}},    {{15, 1, 1992}, 0, -1, 0, {15, 12, 1991}},
+      {{3, 3, 1992}, -7, 0, 0, {25, 2, 1992}},    {{29, 2, 1992}, 0, 0, 1, {1, 3, 1993}},
+      {{31, 5, 1992}, 0, -1, 0, {1, 5, 1992}},    {{15, 1, 1992}, 0, -13, 0, {15, 12, 1990}},
+      {{15, 11, 1992}, 0, 2, 0, {15, 1, 1993}},   {{15, 6, 1992}, 0, 25, 0, {15, 7, 1994}},
+      {{15, 6, 1992}, 0, -18, 0, {15, 12, 1990}}, {{31, 12, 1999}, 1, 0, 0, {1, 1, 2000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.start));
@@ -153,13 +148,13 @@ TEST(CalendarTest, AddToDate) {
 
 TEST(CalendarTest, AddToDateLimits) {
   EXPECT_EQ(AddToDate(kNoDate, 7, 0, 0), kNoDate);
-  EXPECT_EQ(AddToDate(0, 0, -1, 0), kNoDate);                 // December 1599
-  EXPECT_EQ(AddToDate(876581, 0, 1, 0), kNoDate);             // January 4000
-  EXPECT_EQ(AddToDate(0, -7, 0, 0), -7);                      // days are not range-checked
+  EXPECT_EQ(AddToDate(0, 0, -1, 0), kNoDate);      // December 1599
+  EXPECT_EQ(AddToDate(876581, 0, 1, 0), kNoDate);  // January 4000
+  EXPECT_EQ(AddToDate(0, -7, 0, 0), -7);           // days are not range-checked
   EXPECT_EQ(AddToDate(876581, 10, 0, 0), 876591);
   EXPECT_EQ(AddToDate(143239, 0, 0, 32767), kNoDate);
   EXPECT_EQ(AddToDate(143239, 0, -32768, -32768), kNoDate);
-  EXPECT_EQ(AddToDate(-2, 0, 0, 0), kNoDate);                 // no such day number
+  EXPECT_EQ(AddToDate(-2, 0, 0, 0), kNoDate);  // no such day number
   EXPECT_EQ(AddToDate(std::numeric_limits<DayNumber>::min(), 0, 0, 0), kNoDate);
   EXPECT_EQ(AddToDate(std::numeric_limits<DayNumber>::max(), 0, 0, 0), kNoDate);
   // A year step into 0 to 99 reads the year as a two-digit one again.
@@ -167,11 +162,11 @@ TEST(CalendarTest, AddToDateLimits) {
 }
 
 TEST(CalendarTest, DayOfWeek) {
-  EXPECT_EQ(DayOfWeek(0), 6);        // Saturday 1 January 1600
-  EXPECT_EQ(DayOfWeek(146097), 6);   // Saturday 1 January 2000
-  EXPECT_EQ(DayOfWeek(143239), 4);   // Thursday 5 March 1992
+  EXPECT_EQ(DayOfWeek(0), 6);       // Saturday 1 January 1600
+  EXPECT_EQ(DayOfWeek(146097), 6);  // Saturday 1 January 2000
+  EXPECT_EQ(DayOfWeek(143239), 4);  // Thursday 5 March 1992
   EXPECT_EQ(DayOfWeek(1), 0);
-  EXPECT_EQ(DayOfWeek(-1), 5);       // before 1600 still within 0 to 6
+  EXPECT_EQ(DayOfWeek(-1), 5);  // before 1600 still within 0 to 6
   EXPECT_EQ(DayOfWeek(-7), 6);
   EXPECT_LE(DayOfWeek(std::numeric_limits<DayNumber>::min()), 6);
   EXPECT_LE(DayOfWeek(std::numeric_limits<DayNumber>::max()), 6);
@@ -196,8 +191,8 @@ TEST(CalendarTest, ClockReading) {
 TEST(CalendarTest, TimesOfDay) {
   EXPECT_EQ(HmsToTime(0, 0, 0), 0);
   EXPECT_EQ(HmsToTime(23, 59, 59), 86399);
-  EXPECT_EQ(HmsToTime(24, 0, 1), 1);        // hour taken mod 24
-  EXPECT_EQ(HmsToTime(23, 60, 0), 0);       // whole sum taken mod 86400
+  EXPECT_EQ(HmsToTime(24, 0, 1), 1);   // hour taken mod 24
+  EXPECT_EQ(HmsToTime(23, 60, 0), 0);  // whole sum taken mod 86400
   EXPECT_EQ(HmsToTime(255, 255, 255), (15 * 3600 + 255 * 60 + 255) % 86400);
 
   struct Case {
@@ -229,10 +224,10 @@ TEST(PictureTest, FillPictureRun) {
       {"yy", 'y', 1992, "92"},
       {"yyyyyy", 'y', 1992, "001992"},
       {"YYYYYY", 'y', 1992, "  1992"},
-      {"mM", 'm', 7, "07"},            // a run may mix cases
+      {"mM", 'm', 7, "07"},  // a run may mix cases
       {"Mm", 'm', 7, " 7"},
-      {"M-m", 'm', 5, "M-5"},          // the lower-case run is preferred
-      {"M-M", 'm', 5, "5-M"},          // only the first run is filled
+      {"M-m", 'm', 5, "M-5"},  // the lower-case run is preferred
+      {"M-M", 'm', 5, "5-M"},  // only the first run is filled
       {"x-y", 'm', 5, "x-y"},
       {"", 'm', 5, ""},
       {"mmmm", 'm', -5, "00-5"},
@@ -307,7 +302,7 @@ TEST(PictureTest, FormatTime) {
       {"hh:mm:ss", at(21, 30, 5), "21:30:05"},
       {"HH:mm:ss", at(1, 2, 3), " 1:02:03"},
       {"hh:mm:ss", kNoTime, "  :  :  "},
-      {"HH:mm t", at(9, 5, 0), " 9:05 a"},     // no "e": only the a/p letter
+      {"HH:mm t", at(9, 5, 0), " 9:05 a"},  // no "e": only the a/p letter
       {"HH:mm t", at(15, 5, 0), " 3:05 p"},
       {"HH:mm Te", at(15, 5, 0), "15:05 Te"},  // only a lower-case "t" counts
       {"<-- [] -->", at(15, 5, 0), "<-- [] -->"},

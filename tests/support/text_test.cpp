@@ -1,5 +1,5 @@
-#include "fixtures/reference_text.h"
 #include "support/text.h"
+#include "fixtures/reference_text.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,9 @@ TEST(TrimTest, BlanksAreCodes32AndBelow) {
       {std::string("\t\0\x1F a b\r\n", 9), "a b\r\n", "a b"},
       {" \t\x01\r\n", "", ""},
       {"", "", ""},
-      {"\xFF" " x \xFF", "\xFF x \xFF", "\xFF x \xFF"},  // code 255 is not blank
+      {"\xFF"
+       " x \xFF",
+       "\xFF x \xFF", "\xFF x \xFF"},  // code 255 is not blank
       {" \xFF", "\xFF", "\xFF"},
       // Cut to 255 before the trim, so the blank at 256 stays out.
       {" " + std::string(299, 'x') + " ", std::string(254, 'x'), std::string(254, 'x')},
@@ -88,7 +90,8 @@ TEST(WrapTextTest, ConsumesTextLineByLineThroughTheSameVariable) {
     WrapText(text, 10, false, line, text);
     lines.push_back(line);
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"The quick", "brown fox", "jumps over", "the lazy", "dog"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"The quick", "brown fox", "jumps over", "the lazy", "dog"}));
   EXPECT_EQ(text, "");
 }
 
@@ -99,16 +102,16 @@ TEST(WrapTextTest, BreakCases) {
     std::string line, rest;
   };
   const std::vector<Case> cases = {
-      {"abcdefghij klm", 5, "abcde", "fghij klm"},     // first word cut at the width
-      {"short  ", 10, "short  ", ""},                  // fits: trailing blanks kept
-      {"abcdefghij", 10, "abcdefghij", ""},            // exactly the width
-      {"abcde fgh", 5, "abcde", "fgh"},                // word ends at the width
-      {"abc defgh ijk", 5, "abc", "defgh ijk"},        // word crosses the width
-      {"abc    defgh", 5, "abc", "defgh"},             // blanks belong to neither
-      {"abc\tdefgh", 5, "abc\td", "efgh"},             // only code 32 is a blank
+      {"abcdefghij klm", 5, "abcde", "fghij klm"},  // first word cut at the width
+      {"short  ", 10, "short  ", ""},               // fits: trailing blanks kept
+      {"abcdefghij", 10, "abcdefghij", ""},         // exactly the width
+      {"abcde fgh", 5, "abcde", "fgh"},             // word ends at the width
+      {"abc defgh ijk", 5, "abc", "defgh ijk"},     // word crosses the width
+      {"abc    defgh", 5, "abc", "defgh"},          // blanks belong to neither
+      {"abc\tdefgh", 5, "abc\td", "efgh"},          // only code 32 is a blank
       {"abcdef   ", 5, "abcde", "f   "},
       {"          ", 5, "", ""},
-      {" abcdefgh", 5, "", "abcdefgh"},                // no word in front but blanks
+      {" abcdefgh", 5, "", "abcdefgh"},  // no word in front but blanks
       {"abc", 0, "", "abc"},
       {"ab cd", 0, "", "ab cd"},
   };
@@ -146,13 +149,13 @@ TEST(UpCaseTest, Code437Table) {
     unsigned in, out;
   };
   const std::vector<Case> cases = {
-      {'a', 'A'},  {'z', 'Z'},  {'A', 'A'},  {'`', '`'},  {'{', '{'},  {0x80, 0x80},
-      {0x81, 0x9A}, {0x82, 0x90}, {0x83, 'A'}, {0x84, 0x8E}, {0x85, 'A'}, {0x86, 0x8F},
-      {0x87, 0x80}, {0x88, 'E'}, {0x89, 'E'}, {0x8A, 'E'}, {0x8B, 'I'}, {0x8C, 'I'},
-      {0x8D, 'I'}, {0x8E, 0x8E}, {0x8F, 0x8F}, {0x90, 0x90}, {0x91, 0x92}, {0x92, 0x92},
-      {0x93, 'O'}, {0x94, 0x99}, {0x95, 'O'}, {0x96, 'U'}, {0x97, 'U'}, {0x98, 'Y'},
-      {0xA0, 'A'}, {0xA1, 'I'}, {0xA2, 'O'}, {0xA3, 'U'}, {0xA4, 0xA5}, {0xA5, 0xA5},
-      {0xA6, 'A'}, {0xA7, 'O'},
+      {'a', 'A'},   {'z', 'Z'},   {'A', 'A'},   {'`', '`'},   {'{', '{'},   {0x80, 0x80},
+      {0x81, 0x9A}, {0x82, 0x90}, {0x83, 'A'},  {0x84, 0x8E}, {0x85, 'A'},  {0x86, 0x8F},
+      {0x87, 0x80}, {0x88, 'E'},  {0x89, 'E'},  {0x8A, 'E'},  {0x8B, 'I'},  {0x8C, 'I'},
+      {0x8D, 'I'},  {0x8E, 0x8E}, {0x8F, 0x8F}, {0x90, 0x90}, {0x91, 0x92}, {0x92, 0x92},
+      {0x93, 'O'},  {0x94, 0x99}, {0x95, 'O'},  {0x96, 'U'},  {0x97, 'U'},  {0x98, 'Y'},
+      {0xA0, 'A'},  {0xA1, 'I'},  {0xA2, 'O'},  {0xA3, 'U'},  {0xA4, 0xA5}, {0xA5, 0xA5},
+      {0xA6, 'A'},  {0xA7, 'O'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UpCaseChar(static_cast<unsigned char>(c.in)), c.out) << std::hex << c.in;
@@ -161,9 +164,10 @@ TEST(UpCaseTest, Code437Table) {
 
 TEST(UpCaseTest, UnchangedRanges) {
   for (unsigned c = 0; c < 256; ++c) {
-    const bool changes = (c >= 0x61 && c <= 0x7A) || (c >= 0x81 && c <= 0x98 && c != 0x8E && c != 0x8F &&
-                                                      c != 0x90 && c != 0x92) ||
-                         (c >= 0xA0 && c <= 0xA7 && c != 0xA5);
+    const bool changes =
+        (c >= 0x61 && c <= 0x7A) ||
+        (c >= 0x81 && c <= 0x98 && c != 0x8E && c != 0x8F && c != 0x90 && c != 0x92) ||
+        (c >= 0xA0 && c <= 0xA7 && c != 0xA5);
     if (!changes) {
       EXPECT_EQ(UpCaseChar(static_cast<unsigned char>(c)), c) << std::hex << c;
     }
@@ -211,11 +215,11 @@ TEST(TextToIntTest, Parses) {
       {"$12G", false, 4},
       {"+-1", false, 2},
       {"1-", false, 2},
-      {"2147483648", false, 10},    // overflow at the digit
-      {"-2147483648", false, 11},   // the magnitude is bounded for negatives too
+      {"2147483648", false, 10},   // overflow at the digit
+      {"-2147483648", false, 11},  // the magnitude is bounded for negatives too
       {"99999999999", false, 10},
-      {"$100000000", false, 10},    // the ninth digit would shift a bit out
-      {"$0FFFFFFFF", true, -1},     // leading zero bits may shift out
+      {"$100000000", false, 10},  // the ninth digit would shift a bit out
+      {"$0FFFFFFFF", true, -1},   // leading zero bits may shift out
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.text + "\"");
@@ -268,7 +272,8 @@ TEST(FixedToTextTest, Formats) {
       {5, 255, 0, std::string(254, ' ') + "5"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.value) + " " + std::to_string(c.width) + ":" + std::to_string(c.decimals));
+    SCOPED_TRACE(std::to_string(c.value) + " " + std::to_string(c.width) + ":" +
+                 std::to_string(c.decimals));
     EXPECT_EQ(FixedToText(c.value, c.width, c.decimals), c.text);
   }
 }
@@ -356,12 +361,13 @@ TEST_P(EditDistanceTest, CountsEditsUpToTheLimit) {
   EXPECT_EQ(EditDistance(c.b, c.a, 2), c.distance);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EditDistanceTest,
-                         ::testing::Values(EditCase{"GAMES", "GAMES", 0}, EditCase{"GAMESS", "GAMES", 1},
-                                           EditCase{"GMAES", "GAMES", 2}, EditCase{"GAME", "GAMES", 1},
-                                           EditCase{"", "AB", 2}, EditCase{"", "ABC", 3},
-                                           EditCase{"UTILS", "GAMES", 3}, EditCase{"ABCDEFGH", "ABCDEFG", 1},
-                                           EditCase{"KITTEN", "SITTING", 3}, EditCase{"FOOD", "GOOD", 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditDistanceTest,
+    ::testing::Values(EditCase{"GAMES", "GAMES", 0}, EditCase{"GAMESS", "GAMES", 1},
+                      EditCase{"GMAES", "GAMES", 2}, EditCase{"GAME", "GAMES", 1},
+                      EditCase{"", "AB", 2}, EditCase{"", "ABC", 3}, EditCase{"UTILS", "GAMES", 3},
+                      EditCase{"ABCDEFGH", "ABCDEFG", 1}, EditCase{"KITTEN", "SITTING", 3},
+                      EditCase{"FOOD", "GOOD", 1}));
 
 }  // namespace
 }  // namespace vortel

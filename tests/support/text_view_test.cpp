@@ -17,10 +17,23 @@ using test::WrapText;
 
 TEST(WrapTextViewTest, MatchesWrapTextOnEveryPiece) {
   const std::vector<std::string> texts = {
-      "abcdefghij klm", "short  ", "abcdefghij", "abcde fgh", "abc defgh ijk", "abc    defgh",
-      "abc\tdefgh", "abcdef   ", "          ", " abcdefgh", "abc", "ab cd", "", " ",
+      "abcdefghij klm",
+      "short  ",
+      "abcdefghij",
+      "abcde fgh",
+      "abc defgh ijk",
+      "abc    defgh",
+      "abc\tdefgh",
+      "abcdef   ",
+      "          ",
+      " abcdefgh",
+      "abc",
+      "ab cd",
+      "",
+      " ",
       "An extended description that runs over most of the sixty columns of its two lines",
-      std::string(300, 'x') + " tail", std::string(250, ' ') + "word and more words"};
+      std::string(300, 'x') + " tail",
+      std::string(250, ' ') + "word and more words"};
   for (const std::string& text : texts) {
     for (const std::uint8_t width : {0, 1, 5, 10, 40, 255}) {
       SCOPED_TRACE("\"" + text + "\" width " + std::to_string(width));
@@ -77,7 +90,8 @@ TEST(WrapTextViewTest, AgreesWithThePlainRuleOnGeneratedTexts) {
     // Words and runs of blanks of every length, some texts past 255.
     std::string text;
     const std::size_t size = next() % (round % 10 == 0 ? 300 : 90);
-    while (text.size() < size) text.append(1 + next() % 12, next() % 3 == 0 ? ' ' : 'a' + next() % 26);
+    while (text.size() < size)
+      text.append(1 + next() % 12, next() % 3 == 0 ? ' ' : 'a' + next() % 26);
     const auto width = static_cast<std::uint8_t>(round % 7 == 0 ? next() % 256 : next() % 50);
     SCOPED_TRACE("\"" + text + "\" width " + std::to_string(width));
     std::string_view rest = text;
@@ -106,13 +120,21 @@ TEST(ContainsUpCasedTest, MatchesTheUpperCasedCopy) {
       {"anything", "", true},
       {"", "", false},
       {"", "A", false},
-      {"\x81" "ber", "\x9A" "BER", true},  // code page 437 letters fold too
-      {"\xA4" "o", "\xA5" "O", true},
-      {"nnneedle", "NEEDLE", true},    // a false start before the match
-      {"NEEDLE", "needle", false},     // the needle is taken as given
+      {"\x81"
+       "ber",
+       "\x9A"
+       "BER",
+       true},  // code page 437 letters fold too
+      {"\xA4"
+       "o",
+       "\xA5"
+       "O",
+       true},
+      {"nnneedle", "NEEDLE", true},                         // a false start before the match
+      {"NEEDLE", "needle", false},                          // the needle is taken as given
       {std::string(255, 'a') + "needle", "NEEDLE", false},  // past the counted text
       {std::string(249, 'a') + "needle", "NEEDLE", true},
-      {"abababc", "ABABC", true},      // a skip must not pass a match
+      {"abababc", "ABABC", true},  // a skip must not pass a match
       {"ababac", "ABABC", false},
       {"xbc abc", "ABC", true},
       {"cab", "C", true},
