@@ -13,7 +13,6 @@
 // build leaves the previous site as it was.
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,4 +1,3 @@
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -6,7 +5,6 @@
 #include <vector>
 
 #include "listing/html_parts.h"
-#include "platform/mapped_gather.h"
 #include "platform/quiet_thread.h"
 #include "run/options.h"
 #include "run/piece_walkers.h"
