@@ -37,7 +37,15 @@ link_base="https://example.org/files/"
 
 # A fixed moment, so the pages and their screenshots do not change from day to day.
 fixed=()
-if command -v faketime >/dev/null 2>&1; then fixed=(faketime '2026-12-22 21:05:00'); fi
+# libfaketime itself, preloaded: the faketime wrapper's own semaphore
+# sometimes fails on a busy machine ("sem_open: File exists").
+for lib in /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
+           /usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1; do
+  if [ -f "$lib" ]; then
+    fixed=(env LD_PRELOAD="$lib" FAKETIME='@2026-12-22 21:05:00')
+    break
+  fi
+done
 (cd "$sample" && "${fixed[@]}" "$vortel" --html) >"$pages/sample.html"
 # Every file of the sample board is on disk; the site is made from a copy
 # with one taken away, so that its pages show a file that is not.
