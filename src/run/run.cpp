@@ -51,6 +51,7 @@ bool PassOverArea(RunContext& ctx, const searchlight::DirectoryEntry& entry, con
   ctx.renderer->AreaPassedOver({entry.name, line, stop.exitCode}, ctx.totals);
   CheckListing(ctx);
   if (ListingUnseen(ctx)) ctx.host.console.Write(line + "\r\n");
+  if (stop.kind == StopKind::RuntimeError) TellRuntimeErrorInWords(ctx, stop.exitCode, stop.text);
   if (ctx.areasPassedOver++ == 0) ctx.firstPassedOverExit = stop.exitCode;
   return true;
 }

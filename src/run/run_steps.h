@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/host.h"
 #include "searchlight/directory_entry.h"
@@ -35,6 +36,9 @@ platform::FileSystem::PossibleInputs CatalogueInputs(const RunContext& ctx);
 // --areas: one line per area, its name, access level and description
 // tab-separated, on standard output.
 void ListAreas(RunContext& ctx);
+// The console line in the host's words that follows a run-time error's
+// report: what failed, where, why, and what to do.
+void TellRuntimeErrorInWords(RunContext& ctx, int number, std::string_view place);
 // Ends a stopped run: tells the stop where it belongs and closes or drops
 // the listing; returns the exit code.
 int FinishStoppedRun(RunContext& ctx, const RunStop& stop);

@@ -132,6 +132,15 @@ int TellStop(RunContext& ctx, const RunStop& stop) {
 
 }  // namespace
 
+void TellRuntimeErrorInWords(RunContext& ctx, int number, std::string_view place) {
+  const platform::FileSystem::Failure failure = ctx.host.files.TakeFailure();
+  // The words need the heap, which may be what ran out.
+  try {
+    ctx.host.console.Write(kHostPrefix + StopInWords(number, place, failure) + "\r\n");
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 // Ends a stopped run: the listing as far as it was written is flushed and
 // closed, and the stop is told where it belongs. A line that ends the
 // listing or a run-time error report also reaches the console when the

@@ -290,5 +290,24 @@ TEST_F(ConsoleWordsTest, EachRunTimeErrorIsToldInWordsAfterItsReport) {
   EXPECT_EQ(fixtures::ReadFileBytes(board / "www/index.html"), "<p>my own page</p>\n");
 }
 
+// An area passed over by --keep-going for a run-time error has its report
+// and its line in words too, before the run goes on.
+TEST_F(ConsoleWordsTest, RunTimeErrorOfAnAreaPassedOverIsToldInWords) {
+  TempDir board;
+  WriteBoard(board, {{{"GAMES", "", "Games", 10},
+                      {{"TETRIS.ZIP", "The Russian falling-block game", 8, 92, 3, 5}}},
+                     {{"FOOD", "", "Food", 20}, {{"MENU.TXT", "Menu of the week", 16, 93, 6, 1}}}});
+  const std::string bytes = fixtures::ReadFileBytes(board / "GAMES.SL2");
+  board.Write("GAMES.SL2", bytes.substr(0, bytes.size() - 1));
+  const ProcessResult r = RunVortel({"--keep-going", "*OUT.TXT"}, AtTime(board, kNow));
+  EXPECT_EQ(r.exitCode, 100);
+  EXPECT_EQ(r.err, std::string(kProgress) +
+                       "Runtime error 100 reading record 1 of GAMES.SL2.\r\n"
+                       "vortel: reading record 1 of GAMES.SL2: the file ends before the data it "
+                       "names; it is cut short or damaged\r\n"
+                       "vortel: 1 area could not be read and was passed over\r\n");
+  EXPECT_NE(fixtures::ReadFileBytes(board / "OUT.TXT").find("MENU.TXT"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vortel::e2e
