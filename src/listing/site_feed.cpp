@@ -40,7 +40,12 @@ std::string Feed::Entry(std::string_view build, const NewFile& taken) const {
   std::string description = HtmlText(file.description());
   for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
     const std::string_view line = TrimView(stored);
-    if (!line.empty()) description += " " + HtmlText(line);
+    // Appended in two steps: GCC 12 mistakes " " + text for an overlapping
+    // copy in Release builds (-Wrestrict, GCC bug 105329).
+    if (!line.empty()) {
+      description += ' ';
+      description += HtmlText(line);
+    }
   }
   const std::string link = std::string(build) + "/" +
                            PageFileName(area.number, area.slug, taken.page) + "#" +
