@@ -95,8 +95,8 @@ undated() {  # dir vortel-arguments...
 }
 if [ "$compare" = yes ]; then
   failed=0
-  for spec in "one balanced" "left left" "right right" "scattered balanced scattered" "areas balanced"; do
-    read -r name shape extra <<<"$spec"
+  for board_kind in "one balanced" "left left" "right right" "scattered balanced scattered" "areas balanced"; do
+    read -r name shape extra <<<"$board_kind"
     if [ "$name" = areas ]; then dir="$(board areas "$areas" "$per_area" balanced)"
     else dir="$(board "$name" 1 "$big" "$shape" ${extra:+"$extra"})"; fi
     for options in "" "/D" "/ER" "=NEEDLE" "--json" "--html" "--json /D"; do
