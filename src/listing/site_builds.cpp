@@ -247,15 +247,20 @@ bool IsRealDate(const searchlight::FileDate& date) {
                      static_cast<std::int16_t>(year));
 }
 
+void RemoveSearchFolder(platform::FileSystem& files, const std::string& path) {
+  // A file whose first write failed is empty.
+  for (const std::string& name : files.FilesIn(path)) {
+    if (IsSiteFileName(name)) files.RemoveMarkedFile(path, name, AllMarks(), true);
+  }
+  files.RemoveMarkedFolder(path, AllMarks());
+}
+
 void ClearLeftovers(platform::FileSystem& files, const std::string& siteFolder) {
   ClearLeftoversIn(files, siteFolder);
   for (const auto& folder : files.FoldersIn(siteFolder)) {
     const std::string path = siteFolder + "/" + folder.name;
     if (folder.name == kNewSearchFolder) {
-      for (const std::string& name : files.FilesIn(path)) {
-        if (IsSiteFileName(name)) files.RemoveMarkedFile(path, name, AllMarks(), true);
-      }
-      files.RemoveMarkedFolder(path, AllMarks());
+      RemoveSearchFolder(files, path);
     } else if (!IsOldBuild(folder.name)) {
       ClearLeftoversIn(files, path);
     }

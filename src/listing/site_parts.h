@@ -95,6 +95,8 @@ struct MadeFiles {
 // makes, in the site's folder and the folders of its own in it; and the
 // unfinished search index.
 void ClearLeftovers(platform::FileSystem& files, const std::string& siteFolder);
+// A search index's folder that this build made and does not keep.
+void RemoveSearchFolder(platform::FileSystem& files, const std::string& path);
 // Once the new index is in place: the files of the site no build made or
 // needs any more (pages past an area's last, areas gone, hashed files of
 // builds before the previous one, the build-N folders of the old layout),

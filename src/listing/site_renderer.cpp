@@ -501,7 +501,7 @@ class SiteRenderer final : public ListingRenderer {
     for (const auto& folder : files_.FoldersIn(web_.siteFolder)) searchThere |= folder.name == searchName;
     if (searchThere) {
       // The same index as a build before: that one stays.
-      files_.RemoveMarkedFolder(newSearch_, AllMarks());
+      RemoveSearchFolder(files_, newSearch_);
     } else if (int err = files_.RenameFolder(newSearch_, searchPath); err != 0) {
       StopWithRuntimeError(err, "naming the site's search index " + searchPath);
     } else {
@@ -536,7 +536,7 @@ class SiteRenderer final : public ListingRenderer {
     files_.DiscardStaged();
     if (searchMade_) {
       search_.reset();
-      files_.RemoveMarkedFolder(newSearch_, AllMarks());
+      RemoveSearchFolder(files_, newSearch_);
     }
   }
 

@@ -539,25 +539,40 @@ class DyingFiles final : public platform::FileSystem {
   int Close(platform::FileHandle h) override { return real_.Close(h); }
   int Size(platform::FileHandle h, std::uint64_t& s) override { return real_.Size(h, s); }
   bool IsTerminal(platform::FileHandle h) override { return real_.IsTerminal(h); }
-  int CreateInFolder(const std::string& f, const std::string& n, std::string_view m,
-                     platform::FileHandle& h) override {
+  int StageInFolder(const std::string& f, const std::string& n, std::string_view m,
+                    platform::FileHandle& h) override {
     if (pages_ >= 0 && pages_-- == 0) ::raise(SIGKILL);
-    return real_.CreateInFolder(f, n, m, h);
+    return real_.StageInFolder(f, n, m, h);
   }
-  int ReplaceInFolder(const std::string& f, const std::string& n, std::string_view m,
-                      platform::FileHandle& h) override {
-    if (pages_ < 0 && n == "new.xml") ::raise(SIGKILL);
-    return real_.ReplaceInFolder(f, n, m, h);
+  int PatchStaged(const std::string& f, const std::string& n, std::uint64_t o,
+                  std::string_view b) override {
+    return real_.PatchStaged(f, n, o, b);
+  }
+  int PublishStaged(const std::string& f, const std::string& n) override {
+    if (pages_ < 0) ::raise(SIGKILL);
+    return real_.PublishStaged(f, n);
+  }
+  bool ReplacesAtClose(platform::FileHandle h) override { return real_.ReplacesAtClose(h); }
+  void Abandon(platform::FileHandle h) override { real_.Abandon(h); }
+  int LockFolder(const std::string& f, std::string_view m, bool w) override {
+    return real_.LockFolder(f, m, w);
   }
   std::string ReadHeadInFolder(const std::string& f, const std::string& n,
                                std::size_t max) override {
     return real_.ReadHeadInFolder(f, n, max);
   }
   int MakeFreshFolder(const std::string& p) override { return real_.MakeFreshFolder(p); }
+  int RenameFolder(const std::string& a, const std::string& b) override {
+    return real_.RenameFolder(a, b);
+  }
   std::vector<Folder> FoldersIn(const std::string& p) override { return real_.FoldersIn(p); }
-  int PatchInFolder(const std::string& f, const std::string& n, std::uint64_t o,
-                    std::string_view b) override {
-    return real_.PatchInFolder(f, n, o, b);
+  std::vector<std::string> FilesIn(const std::string& p) override { return real_.FilesIn(p); }
+  bool RemoveMarkedFile(const std::string& f, const std::string& n,
+                        const std::vector<std::string_view>& m, bool e) override {
+    return real_.RemoveMarkedFile(f, n, m, e);
+  }
+  void RemoveMarkedFolder(const std::string& p, const std::vector<std::string_view>& m) override {
+    real_.RemoveMarkedFolder(p, m);
   }
 
  private:
