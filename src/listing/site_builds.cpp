@@ -69,7 +69,7 @@ bool IsTemporaryName(std::string_view name) {
 void ClearLeftoversIn(platform::FileSystem& files, const std::string& folder) {
   for (const std::string& name : files.FilesIn(folder)) {
     if (IsTemporaryName(name)) {
-      files.RemoveMarkedFile(folder, name, AllMarks(), true);
+      files.RemoveMarkedFile(folder, name, {std::string_view()}, true);
     } else if (IsSiteFileName(name)) {
       files.RemoveMarkedFile(folder, name, {}, true);
     }

@@ -217,7 +217,7 @@ class SiteFolder {
   // of the set; a new, empty folder (one that exists already is an error);
   // a folder renamed to a name that is free; the folders and the regular
   // files in a folder; a file removed when it starts with one of the marks
-  // (or is empty and emptyToo); and the files of a folder that start with
+  // (an empty mark: whatever it holds) or is empty and emptyToo; and the files of a folder that start with
   // one of the marks removed, then the folder when that leaves it empty.
   virtual std::string ReadHeadInFolder(const std::string& /*folder*/, const std::string& /*name*/,
                                        std::size_t /*max*/) {

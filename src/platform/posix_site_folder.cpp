@@ -315,8 +315,9 @@ bool PosixFileSystem::RemoveMarkedFile(const std::string& folder, const std::str
   const std::string head = HeadOf(fd, longest);
   ::close(fd);
   bool ours = emptyToo && empty;
+  // An empty mark takes any file: a temporary is known by its name.
   for (const std::string_view mark : marks) {
-    if (!mark.empty() && std::string_view(head).substr(0, mark.size()) == mark) ours = true;
+    if (std::string_view(head).substr(0, mark.size()) == mark) ours = true;
   }
   return ours && ::unlink(path.c_str()) == 0;
 }
@@ -381,8 +382,7 @@ void PosixFileSystem::RemoveMarkedFolder(const std::string& path,
   }
   for (const std::string& name : marked) ::unlinkat(dirFd, name.c_str(), 0);
   ::closedir(dir);
-  // A folder that held none of the set is the operator's, even empty.
-  if (!marked.empty()) ::rmdir(path.c_str());
+  ::rmdir(path.c_str());
 }
 
 std::string PosixFileSystem::HeadOf(int fd, std::size_t max) {

@@ -65,12 +65,15 @@ TEST(SiteSearch, IndexFilesOfASite) {
   fixtures::TempDir board;
   test::WriteBoard(board, {{{"GAMES", "games/", "Games & more", 0}, files}});
   ASSERT_EQ(test::RunInProcess(board, {"--site=out", "--page-size=100"}).exitCode, 0);
-  const std::string folder = board / "out/build-1/";
+  // The index's search box names the folder of its search index.
+  const std::string index = fixtures::ReadFileBytes(board / "out/index.html");
+  const std::size_t base = index.find("data-base=\"") + 11;
+  const std::string folder = board / ("out/" + index.substr(base, index.find('"', base) - base));
   const std::string manifest = fixtures::ReadFileBytes(folder + "search.js");
   EXPECT_EQ(manifest.rfind(
                 "// Made by vortel --site, which replaces it when it makes the site again.\n"
                 "vortelSearch(\"m\",0,{\"version\":1,\"records\":130,\"chunk\":128,\"postings\":64,"
-                "\"areas\":[[\"GAMES\",\"Games & more\",\"area-1-games\"]],\"shards\":[\"",
+                "\"areas\":[[\"GAMES\",\"Games & more\",\"../games/games\"]],\"shards\":[\"",
                 0),
             0u)
       << manifest;

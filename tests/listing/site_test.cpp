@@ -11,8 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,40 @@ std::string SearchBox(const std::string& base) {
          "<section id=\"search-results\" class=\"search-results\" aria-live=\"polite\" "
          "aria-label=\"Search "
          "results\" hidden></section>\n";
+}
+
+// The names of a site's files that carry their content's hash.
+struct HashedNames {
+  std::string css, js, xsl, search;
+};
+HashedNames HashedIn(const std::string& site) {
+  HashedNames names;
+  const std::regex css("vortel-[0-9a-f]{16}\\.css"), js("vortel-[0-9a-f]{16}\\.js"),
+      xsl("vortel-feed-[0-9a-f]{16}\\.xsl"), search("search-[0-9a-f]{16}");
+  for (const std::string& name : fixtures::NamesIn(site)) {
+    if (std::regex_match(name, css)) names.css = name;
+    if (std::regex_match(name, js)) names.js = name;
+    if (std::regex_match(name, xsl)) names.xsl = name;
+    if (std::regex_match(name, search)) names.search = name;
+  }
+  return names;
+}
+
+// The search index the site's index uses.
+std::string SearchOfIndex(const std::string& site) {
+  const std::string index = fixtures::ReadFileBytes(site + "/index.html");
+  const std::size_t at = index.find("data-base=\"") + 11;
+  return index.substr(at, index.find('/', at) - at);
+}
+
+// The names in folder, without those that carry a hash.
+std::vector<std::string> PlainNamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  const std::regex hashed(".*-[0-9a-f]{16}(\\..*)?");
+  for (const std::string& name : fixtures::NamesIn(folder)) {
+    if (!std::regex_match(name, hashed)) names.push_back(name);
+  }
+  return names;
 }
 
 std::vector<Area> TwoAreas() {
@@ -106,30 +144,41 @@ TEST(Site, SmallBoardIndexAndPageAsWritten) {
   board.Write("VORTEL.HDR", "Hi <b>\r\n");
   const test::InProcessRun run = RunInProcess(board, {"--site=public"});
   ASSERT_EQ(run.exitCode, 0) << run.console;
-  EXPECT_EQ(fixtures::NamesIn(board / "public"),
-            (std::vector<std::string>{"build-1", "index.html", "new.xml"}));
-  EXPECT_EQ(fixtures::NamesIn(board / "public/build-1"),
-            (std::vector<std::string>{"area-1-games.html", "area-2-texts.html", "search-r0.js",
-                                      "search-w0.js", "search.js", "vortel.css", "vortel.js"}));
+  const HashedNames hashed = HashedIn(board / "public");
+  EXPECT_EQ(PlainNamesIn(board / "public"),
+            (std::vector<std::string>{"file.html", "games", "index.html", "new.xml", "texts",
+                                      "vortel.lock"}));
+  ASSERT_NE(hashed.css, "");
+  ASSERT_NE(hashed.js, "");
+  ASSERT_NE(hashed.xsl, "");
+  ASSERT_NE(hashed.search, "");
+  EXPECT_EQ(fixtures::NamesIn(board / "public/games"),
+            (std::vector<std::string>{"games.html", "names.js"}));
+  EXPECT_EQ(fixtures::NamesIn(board / ("public/" + hashed.search)),
+            (std::vector<std::string>{"search-r0.js", "search-w0.js", "search.js"}));
   EXPECT_EQ(fixtures::ReadFileBytes(board / "public/index.html"),
             kPageTop +
                 "<title>File listing, Tuesday, December 22, 2026</title>\n"
-                "<link rel=\"stylesheet\" href=\"build-1/vortel.css\">\n</head>\n<body>\n"
+                "<link rel=\"stylesheet\" href=\"" + hashed.css + "\">\n"
+                "<meta name=\"vortel-files\" content=\"" + hashed.css + " " + hashed.js + " " +
+                hashed.xsl + " " + hashed.search + "\">\n"
+                "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"new.xml\" "
+                "title=\"File listing: new files\">\n</head>\n<body>\n"
                 "<header>\n<h1>File listing</h1>\n" +
                 kCompiled +
                 "<p class=\"feed\"><a href=\"new.xml\" type=\"application/atom+xml\">New files "
                 "(Atom feed)</a></p>\n" +
-                SearchBox("build-1/") +
+                SearchBox(hashed.search + "/") +
                 "<pre class=\"board-header\" tabindex=\"0\">Hi &lt;b&gt;</pre>\n"
                 "</header>\n"
                 "<main id=\"files\">\n"
                 "<nav class=\"toc\" aria-label=\"File areas\">\n<h2>File areas</h2>\n<ol>\n"
-                "<li><a href=\"build-1/area-1-games.html\">GAMES</a> <span "
+                "<li><a href=\"games/games.html\">GAMES</a> <span "
                 "class=\"toc-desc\">Games</span> "
                 "<span class=\"toc-count\">(" +
                 Total("2 files", "2740736", "2,740,736", "2.6 MB") +
                 ")</span></li>\n"
-                "<li><a href=\"build-1/area-2-texts.html\">TEXTS</a> <span "
+                "<li><a href=\"texts/texts.html\">TEXTS</a> <span "
                 "class=\"toc-desc\">Texts ═</span> "
                 "<span class=\"toc-count\">(" +
                 Total("1 file", "1152", "1,152", "1.1 KB") +
@@ -139,12 +188,12 @@ TEST(Site, SmallBoardIndexAndPageAsWritten) {
                 Total("3 files", "2741888", "2,741,888", "2.6 MB") +
                 ".</p>\n"
                 "</main>\n" +
-                kFooter + "<script src=\"build-1/vortel.js\"></script>\n</body>\n</html>\n");
+                kFooter + "<script src=\"" + hashed.js + "\"></script>\n</body>\n</html>\n");
   EXPECT_EQ(
-      WithoutPadding(fixtures::ReadFileBytes(board / "public/build-1/area-2-texts.html")),
+      WithoutPadding(fixtures::ReadFileBytes(board / "public/texts/texts.html")),
       kPageTop +
           "<title>TEXTS Texts ═ - File listing</title>\n"
-          "<link rel=\"stylesheet\" href=\"vortel.css\">\n</head>\n<body>\n"
+          "<link rel=\"stylesheet\" href=\"../" + hashed.css + "\">\n</head>\n<body>\n"
           "<header>\n"
           "<nav class=\"pager\" aria-label=\"Pages, top\"><a href=\"../index.html\" "
           "rel=\"index\">Index of "
@@ -152,7 +201,7 @@ TEST(Site, SmallBoardIndexAndPageAsWritten) {
           "<p class=\"site-title\">File listing</p>\n"
           "<h1 id=\"area-name\"><span class=\"area-name\">TEXTS</span> <span "
           "class=\"area-desc\">Texts ═</span></h1>\n" +
-          kCompiled + SearchBox("") +
+          kCompiled + SearchBox("../" + hashed.search + "/") +
           "</header>\n<main id=\"files\">\n<section class=\"sheet\">\n" + kMarks +
           "<div class=\"table-wrap\">\n<table class=\"files\" aria-labelledby=\"area-name\">\n" +
           kTableHead +
@@ -169,15 +218,15 @@ TEST(Site, SmallBoardIndexAndPageAsWritten) {
           "</table>\n</div>\n</section>\n</main>\n"
           "<nav class=\"pager\" aria-label=\"Pages, bottom\"><a href=\"../index.html\" "
           "rel=\"index\">Index of "
-          "areas</a> <span class=\"here\">Page 1</span></nav>\n" +
-          kFooter + "<script src=\"vortel.js\"></script>\n</body>\n</html>\n");
+          "areas</a> <span class=\"here\">Page 1 of 1</span></nav>\n" +
+          kFooter + "<script src=\"../" + hashed.js + "\"></script>\n</body>\n</html>\n");
   // One stylesheet and one script for every page, marked as the site's own.
-  EXPECT_EQ(fixtures::ReadFileBytes(board / "public/build-1/vortel.css")
+  EXPECT_EQ(fixtures::ReadFileBytes(board / ("public/" + hashed.css))
                 .rfind("/* Made by vortel --site, which replaces it when it makes the site again. "
                        "*/\n:root{",
                        0),
             0u);
-  EXPECT_EQ(fixtures::ReadFileBytes(board / "public/build-1/vortel.js")
+  EXPECT_EQ(fixtures::ReadFileBytes(board / ("public/" + hashed.js))
                 .rfind("// Made by vortel --site, which replaces it when it makes the site "
                        "again.\n(function",
                        0),
@@ -196,11 +245,14 @@ TEST(Site, PageNamesAreSafeAndUniqueWhateverTheAreasAreCalled) {
   const test::InProcessRun run =
       RunInProcess(board, {"--site=out", "+CON", "+../X", "+A/B", "+***", "+.HIDDEN", "+CON"});
   ASSERT_EQ(run.exitCode, 0) << run.console;
-  EXPECT_EQ(fixtures::NamesIn(board / "out/build-1"),
-            (std::vector<std::string>{"area-1-con.html", "area-2-x.html", "area-3-a-b.html",
-                                      "area-4.html", "area-5-hidden.html", "area-6-con.html",
-                                      "search-r0.js", "search-w0.js", "search.js", "vortel.css",
-                                      "vortel.js"}));
+  EXPECT_EQ(PlainNamesIn(board / "out"),
+            (std::vector<std::string>{"a-b", "area", "con", "con-2", "file.html", "hidden",
+                                      "index.html", "new.xml", "vortel.lock", "x"}));
+  for (const std::string folder : {"a-b", "area", "con", "con-2", "hidden", "x"}) {
+    std::vector<std::string> names{folder + ".html", "names.js"};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(fixtures::NamesIn(board / ("out/" + folder)), names);
+  }
   EXPECT_FALSE(fixtures::PathExists(board / "X.html"));
   EXPECT_FALSE(fixtures::PathExists(board / "out/A"));
 }
@@ -222,68 +274,55 @@ TEST(Site, AreaSplitIntoPagesOfAtMostThePageSize) {
                      {{"EXACT", "exact/", "Two files", 0}, ManyFiles(2)}});
   const test::InProcessRun run = RunInProcess(board, {"--site=out", "--page-size=2"});
   ASSERT_EQ(run.exitCode, 0) << run.console;
-  EXPECT_EQ(fixtures::NamesIn(board / "out/build-1"),
-            (std::vector<std::string>{"area-1-big-p2.html", "area-1-big-p3.html", "area-1-big.html",
-                                      "area-2-exact.html", "search-r0.js", "search-w0.js",
-                                      "search.js", "vortel.css", "vortel.js"}));
+  EXPECT_EQ(fixtures::NamesIn(board / "out/big"),
+            (std::vector<std::string>{"big-p2.html", "big-p3.html", "big.html", "names.js"}));
+  EXPECT_EQ(fixtures::NamesIn(board / "out/exact"),
+            (std::vector<std::string>{"exact.html", "names.js"}));
   struct PageCase {
     std::string file;
     std::vector<std::string> names;
-    std::string topLinks;     // the pager at the top of the page
-    std::string bottomLinks;  // and at its foot
+    std::string links;  // the pager at the top of the page, and the same at its foot
     std::string foot;
   };
   const std::string index = "<a href=\"../index.html\" rel=\"index\">Index of areas</a>";
-  const std::string first = " <a href=\"area-1-big.html\" rel=\"first\">First page</a>";
-  const std::string last = " <a href=\"area-1-big-p3.html\" rel=\"last\">Last page</a>";
+  const std::string first = " <a href=\"big.html\" rel=\"first\">First page</a>";
+  const std::string last = " <a href=\"big-p3.html\" rel=\"last\">Last page</a>";
   auto picker = [](const std::string& page) {
-    return " <form class=\"picker\" data-stem=\"area-1-big\" data-pages=\"3\"><label>Go to page "
+    return " <form class=\"picker\" data-stem=\"big\" data-pages=\"3\"><label>Go to page "
            "<input "
            "type=\"number\" name=\"page\" min=\"1\" max=\"3\" value=\"" +
            page + "\"></label> <button type=\"submit\">Go</button></form>";
   };
   const std::vector<PageCase> pages = {
-      {"area-1-big.html",
+      {"big/big.html",
        {"F001.ZIP", "F002.ZIP"},
-       index + " <a href=\"area-1-big-p2.html\" rel=\"next\">Next page</a>" + last +
+       index + " <a href=\"big-p2.html\" rel=\"next\">Next page</a>" + last +
            " <span class=\"here\">Page 1 of 3</span>" + picker("1"),
-       index + " <a href=\"area-1-big-p2.html\" rel=\"next\">Next page</a> <span "
-               "class=\"here\">Page 1</span>",
        "Files 1 to 2 of this area; more on the next page."},
-      {"area-1-big-p2.html",
+      {"big/big-p2.html",
        {"F003.ZIP", "F004.ZIP"},
        index + first +
-           " <a href=\"area-1-big.html\" rel=\"prev\">Previous page</a> <a "
-           "href=\"area-1-big-p3.html\" "
+           " <a href=\"big.html\" rel=\"prev\">Previous page</a> <a href=\"big-p3.html\" "
            "rel=\"next\">Next page</a>" +
            last + " <span class=\"here\">Page 2 of 3</span>" + picker("2"),
-       index + first +
-           " <a href=\"area-1-big.html\" rel=\"prev\">Previous page</a> <a "
-           "href=\"area-1-big-p3.html\" "
-           "rel=\"next\">Next page</a> <span class=\"here\">Page 2</span>",
        "Files 3 to 4 of this area; more on the next page."},
-      {"area-1-big-p3.html",
+      {"big/big-p3.html",
        {"F005.ZIP"},
        index + first +
-           " <a href=\"area-1-big-p2.html\" rel=\"prev\">Previous page</a> <span "
-           "class=\"here\">Page 3 "
-           "of 3</span>" +
+           " <a href=\"big-p2.html\" rel=\"prev\">Previous page</a> <span "
+           "class=\"here\">Page 3 of 3</span>" +
            picker("3"),
-       index + first +
-           " <a href=\"area-1-big-p2.html\" rel=\"prev\">Previous page</a> <span "
-           "class=\"here\">Page 3</span>",
        Total("5 files", "15360", "15,360", "15.0 KB")},
       // Exactly a page's worth: no empty page after it.
-      {"area-2-exact.html",
+      {"exact/exact.html",
        {"F001.ZIP", "F002.ZIP"},
        index + " <span class=\"here\">Page 1 of 1</span>",
-       index + " <span class=\"here\">Page 1</span>",
        Total("2 files", "3072", "3,072", "3.0 KB")},
   };
   for (const PageCase& c : pages) {
     SCOPED_TRACE(c.file);
     const std::string page =
-        WithoutPadding(fixtures::ReadFileBytes(board / ("out/build-1/" + c.file)));
+        WithoutPadding(fixtures::ReadFileBytes(board / ("out/" + c.file)));
     std::string rows;
     for (const std::string& name : c.names) rows += "<td class=\"c-name\">" + name + "</td>";
     std::string found;
@@ -292,11 +331,12 @@ TEST(Site, AreaSplitIntoPagesOfAtMostThePageSize) {
       found += page.substr(p, page.find("</td>", p) + 5 - p);
     }
     EXPECT_EQ(found, rows);
-    EXPECT_NE(page.find("<header>\n<nav class=\"pager\" aria-label=\"Pages, top\">" + c.topLinks +
+    EXPECT_NE(page.find("<header>\n<nav class=\"pager\" aria-label=\"Pages, top\">" + c.links +
                         "</nav>\n"),
               std::string::npos);
-    EXPECT_NE(page.find("</main>\n<nav class=\"pager\" aria-label=\"Pages, bottom\">" +
-                        c.bottomLinks + "</nav>\n"),
+    // Regression: the bottom pager had no last page, no "of M" and no picker.
+    EXPECT_NE(page.find("</main>\n<nav class=\"pager\" aria-label=\"Pages, bottom\">" + c.links +
+                        "</nav>\n"),
               std::string::npos);
     EXPECT_NE(page.find("<td colspan=\"6\">" + c.foot + "</td>"), std::string::npos);
   }
@@ -306,9 +346,9 @@ TEST(Site, AreaSplitIntoPagesOfAtMostThePageSize) {
       indexPage.find("(" + Total("5 files", "15360", "15,360", "15.0 KB") +
                      "; 3 pages)</span>\n"
                      "<ol class=\"pages\">\n"
-                     "<li><a href=\"build-1/area-1-big.html\">F001.ZIP – F002.ZIP</a></li>\n"
-                     "<li><a href=\"build-1/area-1-big-p2.html\">F003.ZIP – F004.ZIP</a></li>\n"
-                     "<li><a href=\"build-1/area-1-big-p3.html\">F005.ZIP – F005.ZIP</a></li>\n"
+                     "<li><a href=\"big/big.html\">F001.ZIP – F002.ZIP</a></li>\n"
+                     "<li><a href=\"big/big-p2.html\">F003.ZIP – F004.ZIP</a></li>\n"
+                     "<li><a href=\"big/big-p3.html\">F005.ZIP – F005.ZIP</a></li>\n"
                      "</ol>\n</li>\n"),
       std::string::npos);
   EXPECT_NE(indexPage.find("(" + Total("2 files", "3072", "3,072", "3.0 KB") + ")</span></li>\n"),
@@ -338,10 +378,11 @@ TEST(Site, SameFilesAndTotalsAsTheTextListing) {
     const std::string listing = fixtures::ReadFileBytes(board / "LIST.TXT");
     const std::string folder = board / ("site-" + std::to_string(&c - cases.data()));
     std::size_t rows = 0;
-    for (const std::string& name : fixtures::NamesIn(folder + "/build-1")) {
-      if (name.rfind("area-", 0) == 0) {
-        rows +=
-            Count(fixtures::ReadFileBytes(folder + "/build-1/" + name), "<td class=\"c-name\">");
+    for (const std::string area : {"big", "exact"}) {
+      if (!fixtures::PathExists(folder + "/" + area)) continue;
+      for (const std::string& name : fixtures::NamesIn(folder + "/" + area)) {
+        rows += Count(fixtures::ReadFileBytes(folder + "/" + area + "/" + name),
+                      "<td class=\"c-name\">");
       }
     }
     const std::string grand = test::GrandTotalLine(listing);
@@ -356,40 +397,72 @@ TEST(Site, SameFilesAndTotalsAsTheTextListing) {
   }
 }
 
-TEST(Site, StoppedRunLeavesAnIndexThatSaysItIsIncomplete) {
-  fixtures::TempDir board;
-  WriteBoard(board, TwoAreas());
-  ASSERT_EQ(std::remove((board / "texts/TEXTS.SL2").c_str()), 0);
-  const test::InProcessRun run = RunInProcess(board, {"--site=out"});
-  EXPECT_EQ(run.exitCode, 1);
-  const std::string index = fixtures::ReadFileBytes(board / "out/index.html");
-  EXPECT_NE(index.find("<main id=\"files\">\n<div class=\"incomplete\" role=\"alert\"><strong>This "
-                       "listing is incomplete.</strong> It stopped with error 1: Error opening "
-                       "texts/TEXTS.SL2.....</div>\n<nav class=\"toc\""),
-            std::string::npos);
-  EXPECT_NE(index.find("<p class=\"grand-total\">Listed before the stop: " +
-                       Total("2 files", "2740736", "2,740,736", "2.6 MB") + ".</p>"),
-            std::string::npos);
-  EXPECT_EQ(index.substr(index.size() - 8), "</html>\n");
-  EXPECT_TRUE(fixtures::PathExists(board / "out/build-1/area-1-games.html"));
+// Every file of a site, by its path below the site's folder, for
+// comparing a site before and after a run.
+std::map<std::string, std::string> SiteFiles(const std::string& site, const std::string& below = "") {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : fixtures::NamesIn(site + below)) {
+    const std::string path = below + "/" + name;
+    struct stat st;
+    if (::lstat((site + path).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      files.merge(SiteFiles(site, path));
+    } else {
+      files[path] = fixtures::ReadFileBytes(site + path);
+    }
+  }
+  return files;
 }
 
-TEST(Site, RuntimeErrorInsideAnAreaEndsItsPageWithTheNotice) {
+// A damaged catalogue stops the run, and the site the readers had stays:
+// the last whole listing serves them better than the part before the stop.
+TEST(Site, StoppedRunLeavesThePublishedSiteAsItWas) {
+  struct Case {
+    std::string name;
+    std::function<void(fixtures::TempDir&)> damage;
+    std::string told;
+  };
+  const std::vector<Case> cases = {
+      {"a catalogue missing",
+       [](fixtures::TempDir& b) { ASSERT_EQ(std::remove((b / "texts/TEXTS.SL2").c_str()), 0); },
+       "Error opening texts/TEXTS.SL2....."},
+      {"a catalogue cut short inside an area",
+       [](fixtures::TempDir& b) {
+         std::string bytes = fixtures::ReadFileBytes(b / "games/GAMES.SL2");
+         bytes.resize(141 + 256 + 100);
+         b.Write("games/GAMES.SL2", bytes);
+       },
+       "Runtime error "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::TempDir board;
+    WriteBoard(board, TwoAreas());
+    ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
+    const auto before = SiteFiles(board / "out");
+    c.damage(board);
+    const test::InProcessRun run = RunInProcess(board, {"--site=out"});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.console.find(c.told), std::string::npos) << run.console;
+    EXPECT_NE(run.console.find("vortel: the site in out was left as it was\r\n"), std::string::npos)
+        << run.console;
+    EXPECT_EQ(SiteFiles(board / "out"), before);
+  }
+}
+
+// Regression: when the first page could not be made, the area's end read
+// a page it had never counted and the run died of a segmentation fault;
+// and an index whose stylesheet failed began at </header>, and every
+// later run refused it.
+TEST(Site, FailedFirstRunLeavesNoPageBehind) {
   fixtures::TempDir board;
   WriteBoard(board, TwoAreas());
-  std::string bytes = fixtures::ReadFileBytes(board / "games/GAMES.SL2");
-  bytes.resize(141 + 256 + 100);
-  board.Write("games/GAMES.SL2", bytes);
+  board.Write("out/games/games.html", "the operator's own");
   const test::InProcessRun run = RunInProcess(board, {"--site=out"});
-  ASSERT_NE(run.exitCode, 0);
-  EXPECT_NE(run.console.find("Runtime error "), std::string::npos);
-  EXPECT_EQ(run.report, "");
-  const std::string page = fixtures::ReadFileBytes(board / "out/build-1/area-1-games.html");
-  EXPECT_NE(page.find(" before the listing stopped</td>"), std::string::npos);
-  EXPECT_NE(page.find("<div class=\"incomplete\" role=\"alert\">"), std::string::npos);
-  EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
-  EXPECT_NE(fixtures::ReadFileBytes(board / "out/index.html").find("This listing is incomplete."),
-            std::string::npos);
+  EXPECT_EQ(run.exitCode, 5);
+  EXPECT_EQ(PlainNamesIn(board / "out"), (std::vector<std::string>{"games", "vortel.lock"}));
+  EXPECT_EQ(fixtures::NamesIn(board / "out/games"), (std::vector<std::string>{"games.html"}));
+  std::remove((board / "out/games/games.html").c_str());
+  EXPECT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
 }
 
 // Regression: a page written over a file that is not one of the site's would
@@ -398,13 +471,14 @@ TEST(Site, NeverReplacesAFileItDidNotWrite) {
   struct Case {
     std::string name;
     std::string file;
-    int exitCode;  // the pages of a build go in a folder of their own: other names never meet them
+    int exitCode;
   };
   for (const Case& c : std::vector<Case>{{"an index of the board's own", "index.html", 5},
                                          {"a feed of the board's own", "new.xml", 5},
-                                         {"a stylesheet of the board's own", "vortel.css", 0},
-                                         {"a page name taken", "area-1-games.html", 0},
-                                         {"a build's name taken", "build-1/vortel.css", 0}}) {
+                                         {"a page name taken", "games/games.html", 5},
+                                         {"the permalink page's name taken", "file.html", 5},
+                                         {"an old stylesheet of the board's own", "vortel.css", 0},
+                                         {"an old build's name taken", "build-1/vortel.css", 0}}) {
     SCOPED_TRACE(c.name);
     fixtures::TempDir board;
     WriteBoard(board, TwoAreas());
@@ -446,72 +520,90 @@ TEST(Site, MadeAgainOverItself) {
   fixtures::TempDir board;
   WriteBoard(board, TwoAreas());
   ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
-  const std::string first = fixtures::ReadFileBytes(board / "out/build-1/area-1-games.html");
+  const std::string first = fixtures::ReadFileBytes(board / "out/games/games.html");
+  const std::string before = SearchOfIndex(board / "out");
   ASSERT_EQ(RunInProcess(board, {"--site=out", "=KEEN"}).exitCode, 0);
-  const std::string second = fixtures::ReadFileBytes(board / "out/build-2/area-1-games.html");
+  // The same address, the new build's rows.
+  const std::string second = fixtures::ReadFileBytes(board / "out/games/games.html");
   EXPECT_NE(first, second);
   EXPECT_EQ(Count(second, "<td class=\"c-name\">"), 1u);
-  // The build the old index linked stays for the readers still in it.
-  EXPECT_EQ(fixtures::ReadFileBytes(board / "out/build-1/area-1-games.html"), first);
+  // A page of the previous build still finds its own search index.
+  EXPECT_TRUE(fixtures::PathExists(board / ("out/" + before + "/search.js")));
   for (const std::string& link : LinksOf(fixtures::ReadFileBytes(board / "out/index.html"))) {
     EXPECT_TRUE(fixtures::PathExists(board / ("out/" + link))) << link;
   }
-}
-
-// The build folders of a site made an hour ago, as far as their times tell.
-void AgeBuilds(const std::string& site) {
-  for (const std::string& name : fixtures::NamesIn(site)) {
-    if (name.rfind("build-", 0) != 0) continue;
-    struct stat st;
-    ASSERT_EQ(::stat((site + "/" + name).c_str(), &st), 0);
-    const struct timeval times[2] = {{st.st_atime - 3600, 0}, {st.st_mtime - 3600, 0}};
-    ASSERT_EQ(::utimes((site + "/" + name).c_str(), times), 0);
-  }
+  // A search index of other files is another.
+  const std::string now = SearchOfIndex(board / "out");
+  EXPECT_NE(now, before);
+  EXPECT_TRUE(fixtures::PathExists(board / ("out/" + now + "/search.js")));
 }
 
 // Regression: an earlier, larger site's pages stayed behind, and its last
-// page still linked a next page that was stale too.
-TEST(Site, RebuildClearsAwayBuildsNoReaderCanReach) {
+// page still linked a next page that was stale too; and every rebuild kept
+// a whole build more on the disk.
+TEST(Site, RebuildClearsWhatNoBuildMakesAnyMore) {
   fixtures::TempDir board;
-  WriteBoard(board, {{{"BIG", "big/", "Five files", 0}, ManyFiles(5)}});
+  WriteBoard(board, {{{"BIG", "big/", "Five files", 0}, ManyFiles(5)},
+                     {{"GONE", "gone/", "An area that goes", 0}, ManyFiles(1)}});
   ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=1"}).exitCode, 0);
-  board.Write("out/build-1/NOTES.TXT", "the operator's own");
-  AgeBuilds(board / "out");
-  ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=2"}).exitCode, 0);
-  AgeBuilds(board / "out");
-  ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=5"}).exitCode, 0);
-  EXPECT_EQ(fixtures::NamesIn(board / "out"),
-            (std::vector<std::string>{"build-1", "build-2", "build-3", "index.html", "new.xml"}));
-  // Only the site's own files go; a folder that holds another stays.
-  EXPECT_EQ(fixtures::NamesIn(board / "out/build-1"), (std::vector<std::string>{"NOTES.TXT"}));
-  EXPECT_EQ(fixtures::NamesIn(board / "out/build-2").size(), 8u);
-  EXPECT_EQ(fixtures::NamesIn(board / "out/build-3"),
-            (std::vector<std::string>{"area-1-big.html", "search-r0.js", "search-w0.js",
-                                      "search.js", "vortel.css", "vortel.js"}));
-  AgeBuilds(board / "out");
-  ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
-  EXPECT_EQ(fixtures::NamesIn(board / "out"),
-            (std::vector<std::string>{"build-1", "build-3", "build-4", "index.html", "new.xml"}));
+  board.Write("out/big/NOTES.TXT", "the operator's own");
+  const std::string firstSearch = SearchOfIndex(board / "out");
+  ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=2", "+BIG"}).exitCode, 0);
+  EXPECT_EQ(fixtures::NamesIn(board / "out/big"),
+            (std::vector<std::string>{"NOTES.TXT", "big-p2.html", "big-p3.html", "big.html",
+                                      "names.js"}));
+  EXPECT_FALSE(fixtures::PathExists(board / "out/gone"));
+  const std::string secondSearch = SearchOfIndex(board / "out");
+  ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=5", "+BIG"}).exitCode, 0);
+  EXPECT_EQ(fixtures::NamesIn(board / "out/big"),
+            (std::vector<std::string>{"NOTES.TXT", "big.html", "names.js"}));
+  // The index before the previous one is gone, and its search with it.
+  const std::string thirdSearch = SearchOfIndex(board / "out");
+  EXPECT_FALSE(fixtures::PathExists(board / ("out/" + firstSearch)));
+  EXPECT_TRUE(fixtures::PathExists(board / ("out/" + secondSearch)));
+  EXPECT_TRUE(fixtures::PathExists(board / ("out/" + thirdSearch)));
 }
 
-// Rebuilds one after another: a reader who took an index a moment ago still
-// finds its pages, whichever build the index now names.
-TEST(Site, ABuildStaysAWhileAfterTheNextWasMade) {
+// A site in the layout of build folders: its marked files go once the new
+// index is in place, whatever the folders' numbers; the operator's stay.
+TEST(Site, MovesASiteOutOfBuildFolders) {
+  const std::string page(
+      "<!DOCTYPE html>\n<!-- Made by vortel --site, which replaces it when it makes the site "
+      "again. -->\nold page");
   fixtures::TempDir board;
   WriteBoard(board, TwoAreas());
-  for (int run = 0; run < 4; ++run) ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
-  EXPECT_EQ(fixtures::NamesIn(board / "out"),
-            (std::vector<std::string>{"build-1", "build-2", "build-3", "build-4", "index.html",
-                                      "new.xml"}));
-  // But not without end: two besides the one the old index named.
+  board.Write("out/index.html", page);
+  board.Write("out/build-1/area-1-games.html", page);
+  board.Write("out/build-1/area-2-texts.html", "");  // a killed run's, never marked
+  board.Write("out/build-999999999999999999/area-1-games.html", page);
+  board.Write("out/build-2/NOTES.TXT", "the operator's own");
+  for (int n = 1; n <= 3; ++n) board.Write("out/build-" + std::to_string(n + 10), page);
+  const test::InProcessRun run = RunInProcess(board, {"--site=out"});
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_EQ(PlainNamesIn(board / "out"),
+            (std::vector<std::string>{"build-11", "build-12", "build-13", "build-2", "file.html",
+                                      "games", "index.html", "new.xml", "texts", "vortel.lock"}));
+  EXPECT_EQ(fixtures::NamesIn(board / "out/build-2"), (std::vector<std::string>{"NOTES.TXT"}));
+}
+
+// Regression: a killed run's temporaries stayed for ever, and its empty
+// pages with them.
+TEST(Site, NextRunClearsWhatAKilledRunLeft) {
+  fixtures::TempDir board;
+  WriteBoard(board, TwoAreas());
   ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
-  EXPECT_EQ(fixtures::NamesIn(board / "out"),
-            (std::vector<std::string>{"build-2", "build-3", "build-4", "build-5", "index.html",
-                                      "new.xml"}));
-  AgeBuilds(board / "out");
+  board.Write("out/.index.html.vortel-AbC123", "<!DOCTYPE html>\nhalf");
+  board.Write("out/games/.games-p2.html.vortel-xY0123", "");
+  board.Write("out/games/games-p7.html", "");
+  board.Write("out/.search-new/search-r0.js", "");
+  board.Write("out/NOTES.TXT", "");
+  board.Write("out/games/.profile", "the operator's own");
   ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
-  EXPECT_EQ(fixtures::NamesIn(board / "out"),
-            (std::vector<std::string>{"build-5", "build-6", "index.html", "new.xml"}));
+  EXPECT_EQ(PlainNamesIn(board / "out"),
+            (std::vector<std::string>{"NOTES.TXT", "file.html", "games", "index.html", "new.xml",
+                                      "texts", "vortel.lock"}));
+  EXPECT_EQ(fixtures::NamesIn(board / "out/games"),
+            (std::vector<std::string>{".profile", "games.html", "names.js"}));
 }
 
 // A host that dies, as a killed run does, when the build has written some
@@ -585,14 +677,9 @@ TEST(Site, KilledRebuildLeavesThePreviousSiteWhole) {
   WriteBoard(board, {{{"BIG", "big/", "Five files", 0}, ManyFiles(5)},
                      {{"EXACT", "exact/", "Two", 0}, ManyFiles(2)}});
   ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=2"}).exitCode, 0);
-  const std::vector<std::string> before = fixtures::NamesIn(board / "out/build-1");
-  const std::string index = fixtures::ReadFileBytes(board / "out/index.html");
-  const std::string feed = fixtures::ReadFileBytes(board / "out/new.xml");
-  std::vector<std::string> pages;
-  for (const std::string& name : before)
-    pages.push_back(fixtures::ReadFileBytes(board / ("out/build-1/" + name)));
+  const auto before = SiteFiles(board / "out");
   // Killed after the stylesheet, in the middle of the areas, at the last
-  // page, and after every page.
+  // page, and once every file is written, before any is put in place.
   for (const int kept : {1, 4, 8, -1}) {
     SCOPED_TRACE(kept);
     const pid_t child = ::fork();
@@ -609,25 +696,32 @@ TEST(Site, KilledRebuildLeavesThePreviousSiteWhole) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    EXPECT_EQ(fixtures::ReadFileBytes(board / "out/index.html"), index);
-    EXPECT_EQ(fixtures::ReadFileBytes(board / "out/new.xml"), feed);
-    EXPECT_EQ(fixtures::NamesIn(board / "out/build-1"), before);
-    for (std::size_t i = 0; i < before.size(); ++i) {
-      EXPECT_EQ(fixtures::ReadFileBytes(board / ("out/build-1/" + before[i])), pages[i])
-          << before[i];
+    // What a reader can fetch is as it was; the killed run's temporaries
+    // lie beside it, and its search index, under names no page links to.
+    auto now = SiteFiles(board / "out");
+    for (auto it = now.begin(); it != now.end();) {
+      const bool unlinked = it->first.find("/.") != std::string::npos ||
+                            (it->first.rfind("/search-", 0) == 0 && before.count(it->first) == 0);
+      it = unlinked ? now.erase(it) : std::next(it);
     }
+    std::string changed;
+    for (const auto& [path, bytes] : now) {
+      if (before.count(path) == 0 || before.at(path) != bytes) changed += " " + path;
+    }
+    EXPECT_EQ(changed, "");
+    EXPECT_EQ(now.size(), before.size());
   }
-  // A later build clears away what the killed ones left, once the builds
-  // after them are old enough: all but the last killed one here.
-  AgeBuilds(board / "out");
+  // The next run clears them away.
   ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
-  for (const std::string& folder : fixtures::NamesIn(board / "out")) {
-    EXPECT_TRUE(folder == "build-1" || folder == "build-5" || folder == "build-6" ||
-                folder == "index.html" || folder == "new.xml" ||
-                folder.rfind(".index.html.vortel-", 0) == 0 ||
-                folder.rfind(".new.xml.vortel-", 0) == 0)
-        << folder;
+  // The killed runs' search indexes too: this build's and the previous
+  // one's stay.
+  std::set<std::string> searches;
+  for (const auto& [path, bytes] : SiteFiles(board / "out")) {
+    EXPECT_EQ(path.find("/."), std::string::npos) << path;
+    if (path.rfind("/search-", 0) == 0) searches.insert(path.substr(0, path.find('/', 1)));
   }
+  EXPECT_EQ(searches.size(), 2u);
+  EXPECT_EQ(searches.count("/" + SearchOfIndex(board / "out")), 1u);
 }
 
 // The feed: the newest files of the whole board, newest first, each
@@ -672,7 +766,8 @@ TEST(Site, FeedHoldsTheNewestFilesOfTheBoard) {
   ASSERT_NE(next, std::string::npos);
   EXPECT_LT(newest, next);
   EXPECT_LT(next, feed.find("<entry>", feed.find("<entry>", feed.find("<entry>") + 1) + 1));
-  EXPECT_NE(feed.find("<link href=\"build-1/area-2-fresh.html#NEW.ZIP\"/>"), std::string::npos);
+  EXPECT_NE(feed.find("<link rel=\"alternate\" type=\"text/html\" href=\"file.html#fresh/NEW.ZIP\"/>"),
+            std::string::npos);
   EXPECT_NE(
       feed.find(
           "<summary type=\"text\">NEW.ZIP in FRESH (Fresh), 2.0 KB (2,048 bytes), 2026-12-20: "
@@ -684,7 +779,7 @@ TEST(Site, FeedHoldsTheNewestFilesOfTheBoard) {
   EXPECT_EQ(Count(feed, "<updated>1995-01-01T00:00:00Z</updated>"), 24u);
   EXPECT_EQ(Count(feed, "<updated>1994-01-01T00:00:00Z</updated>"), 24u);
   EXPECT_EQ(Count(feed, "<updated>1993-01-01T00:00:00Z</updated>"), 2u);
-  EXPECT_NE(fixtures::ReadFileBytes(board / "out/build-1/area-2-fresh.html")
+  EXPECT_NE(fixtures::ReadFileBytes(board / "out/fresh/fresh.html")
                 .find("<tr class=\"missing\" id=\"NEW.ZIP\">"),
             std::string::npos);
 }
