@@ -41,8 +41,10 @@ namespace {
 using namespace site;
 
 // Where a page names its build's search index before the index's hash is
-// known: the same number of digits, written over at the end.
-const std::string kSearchPlaceholder = std::string(kSearchPrefix) + std::string(kHexDigits, '0');
+// known: the same number of digits, written over at the end. A literal,
+// so that nothing is allocated before main.
+constexpr std::string_view kSearchPlaceholder = "search-0000000000000000";
+static_assert(kSearchPlaceholder.size() == kSearchPrefix.size() + kHexDigits);
 
 // The site's file system as the search index writes through it: every
 // byte it writes, and the name of each file, go into one hash, which
@@ -111,7 +113,15 @@ class SiteRenderer final : public ListingRenderer {
     AppendHtmlText(narrowing_, web_.narrowing);
   }
 
-  ~SiteRenderer() override { Abandon(); }
+  // A run that ended before its build went in place: what it staged goes.
+  // The heap may be what ran out, and a destructor must not throw.
+  ~SiteRenderer() override {
+    try {
+      Abandon();
+    } catch (...) {
+      files_.DiscardStaged();
+    }
+  }
 
   void Preamble(const ClockReading& clock) override {
     StartBuild();
@@ -121,7 +131,8 @@ class SiteRenderer final : public ListingRenderer {
     page += html::PageStart(title_ + ", " + CompiledDate(clock), styleName_);
     // The head names the files of this build that carry a hash, so that
     // the next build keeps them for a reader of this one; and the feed.
-    std::string head = HashedNamesLine({styleName_, scriptName_, feedStyleName_, kSearchPlaceholder});
+    std::string head =
+        HashedNamesLine({styleName_, scriptName_, feedStyleName_, std::string(kSearchPlaceholder)});
     head += "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"" +
             std::string(kFeedFile) + "\" title=\"" + title_ + ": new files\">\n";
     page.insert(page.rfind("</head>"), head);
@@ -131,7 +142,7 @@ class SiteRenderer final : public ListingRenderer {
     page += "<p class=\"feed\"><a href=\"" + std::string(kFeedFile) +
             "\" type=\"application/atom+xml\">New files (Atom feed)</a></p>\n";
     const std::size_t box = page.size();
-    page += html::SearchBox(kSearchPlaceholder + "/");
+    page += html::SearchBox(std::string(kSearchPlaceholder) + "/");
     NoteSearchPlaceholders(page, index_.Position(), web_.siteFolder, std::string(kIndexFile), box);
     index_.Write(page);
   }
@@ -398,7 +409,7 @@ class SiteRenderer final : public ListingRenderer {
             "</span> <span class=\"area-desc\">" + areaDescription_ + "</span></h1>\n";
     page += html::HeadingNotes(compiled_, narrowing_);
     const std::size_t box = page.size();
-    page += html::SearchBox("../" + kSearchPlaceholder + "/");
+    page += html::SearchBox("../" + std::string(kSearchPlaceholder) + "/");
     NoteSearchPlaceholders(page, page_.Position(), folderPath_, PageName(pageNumber_), box);
     page += "</header>\n<main id=\"files\">\n<section class=\"sheet\">\n" + html::MarksNote();
     page += html::TableStart("area-name", disk_.Checks());

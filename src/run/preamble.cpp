@@ -39,6 +39,7 @@ void WritePreamble(RunContext& ctx) {
     if (int err = listing::OpenSiteIndex(ctx.host.files, ctx.listing, ctx.web); err != 0) {
       StopWithRuntimeError(err, "creating the site index in " + ctx.web.siteFolder);
     }
+    ctx.siteBegun = true;
   } else if (int err = ctx.listing.Open(output); err != 0) {
     StopWithRuntimeError(err, output.empty() ? std::string("opening standard output")
                                              : "creating the listing file " + output);

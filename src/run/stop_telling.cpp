@@ -152,10 +152,10 @@ int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
   const bool site = ctx.format == ListingFormat::Site;
   const bool dropped = !site && ctx.listing.Abandon();
   const int code = TellStop(ctx, stop);
-  if (site) {
+  if (site && ctx.siteBegun && stop.kind != StopKind::ConsoleMessage) {
     ctx.host.console.Write(kHostPrefix + std::string("the site in ") + ctx.web.siteFolder +
                            " was left as it was\r\n");
-  } else if (dropped || ctx.listing.LeftTargetAsItWas()) {
+  } else if (!site && (dropped || ctx.listing.LeftTargetAsItWas())) {
     ctx.host.console.Write(kHostPrefix + std::string("the listing file ") +
                            HostSpelling(ctx, ctx.options.outputFileName) +
                            " was left as it was\r\n");

@@ -6,18 +6,22 @@
 // the newest files.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/process.h"
@@ -816,6 +820,109 @@ TEST(Site, RefusesAStarListingBesideIt) {
   EXPECT_NE(run.console.find("--site"), std::string::npos);
   EXPECT_FALSE(fixtures::PathExists(board / "LIST.TXT"));
   EXPECT_FALSE(fixtures::PathExists(board / "out"));
+}
+
+// Regression: overlapping rebuilds deleted each other's pages. A second
+// run waits for the first, told so once; with --no-wait it stops.
+TEST(Site, OneRunAtATimeWritesTheSite) {
+  fixtures::TempDir board;
+  WriteBoard(board, TwoAreas());
+  ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
+  const auto before = SiteFiles(board / "out");
+  const int held = ::open((board / "out/vortel.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const test::InProcessRun refused = RunInProcess(board, {"--site=out", "--no-wait", "=KEEN"});
+  EXPECT_EQ(refused.exitCode, 5);
+  EXPECT_NE(refused.console.find("vortel: another run is writing the site in out; with --no-wait "
+                                 "this one stops and leaves it be\r\n"),
+            std::string::npos)
+      << refused.console;
+  EXPECT_EQ(SiteFiles(board / "out"), before);
+  std::thread release([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(held);
+  });
+  const test::InProcessRun waited = RunInProcess(board, {"--site=out", "=KEEN"});
+  release.join();
+  EXPECT_EQ(waited.exitCode, 0);
+  EXPECT_EQ(Count(waited.console, "vortel: another run is writing the site in out; waiting for it "
+                                  "to end\r\n"),
+            1u)
+      << waited.console;
+  EXPECT_EQ(Count(fixtures::ReadFileBytes(board / "out/games/games.html"), "<td class=\"c-name\">"),
+            1u);
+}
+
+// Regression: raw title bytes and control bytes made a feed no parser
+// took; stored dates went in unchecked; two files of one name had one id;
+// a name's "/" or NUL led its link out of its folder or to another id.
+TEST(Site, TextIsValidAndIdsAgreeWhateverTheNames) {
+  std::vector<FileSpec> files = {
+      {.fileName = "A/B%\"", .description = "Slash & co", .fileSize = 1, .year = 126, .month = 12, .day = 1},
+      {.fileName = std::string("\0X", 2), .description = "NUL", .fileSize = 1, .year = 126, .month = 13, .day = 1},
+      {.fileName = "..", .description = "Dots", .fileSize = 1, .year = 100, .month = 0, .day = 0},
+      {.fileName = "SAME.ZIP", .description = "One", .fileSize = 1, .year = 126, .month = 2, .day = 30},
+      {.fileName = "SAME.ZIP", .description = "Two", .fileSize = 1, .year = 126, .month = 12, .day = 2},
+  };
+  fixtures::TempDir board;
+  WriteBoard(board, {{{"ODD", "odd/", "Odd \x01 names", 0}, files}});
+  const test::InProcessRun run = RunInProcess(
+      board, {"--site=out", "--no-disk", "--link-base=https://bbs.example/f/",
+              std::string("--title=Caf\xE9 \x07 BBS")});
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  const std::string feed = fixtures::ReadFileBytes(board / "out/new.xml");
+  const std::string index = fixtures::ReadFileBytes(board / "out/index.html");
+  const std::string page = fixtures::ReadFileBytes(board / "out/odd/odd.html");
+  // The title decoded as code page 437, its bell shown as the board shows it.
+  EXPECT_NE(feed.find("<title>Caf\xCE\x98 \xE2\x80\xA2 BBS: new files</title>"), std::string::npos)
+      << feed;
+  EXPECT_NE(index.find("<h1>Caf\xCE\x98 \xE2\x80\xA2 BBS</h1>"), std::string::npos);
+  for (const std::string* text : {&feed, &index, &page}) {
+    for (const char c : *text) {
+      const auto u = static_cast<unsigned char>(c);
+      EXPECT_TRUE(u >= 0x20 || c == '\n' || c == '\t') << static_cast<int>(u);
+    }
+  }
+  // Ids as encodeURIComponent writes the names, the second SAME.ZIP its own.
+  const std::vector<std::string> ids = {"A%2FB%25%22", "%00X", "..", "SAME.ZIP", "SAME.ZIP:2"};
+  EXPECT_EQ(fixtures::ReadFileBytes(board / "out/odd/names.js"),
+            "// Made by vortel --site, which replaces it when it makes the site again.\n"
+            "vortelNames(1000,[\"A%2FB%25%22\",\"%00X\",\"..\",\"SAME.ZIP\",\"SAME.ZIP:2\"]);\n");
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(page.find("<tr id=\"" + id + "\">"), std::string::npos);
+    EXPECT_NE(feed.find("href=\"file.html#odd/" + id + "\""), std::string::npos);
+    EXPECT_NE(feed.find("<id>urn:vortel:file:odd:" + id + "</id>"), std::string::npos);
+  }
+  // Each name one segment below its area's folder under the base.
+  EXPECT_NE(page.find("<a href=\"https://bbs.example/f/odd/A%2FB%25%22\">"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"https://bbs.example/f/odd/%2E%2E\">"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"https://bbs.example/f/odd/%00X\">"), std::string::npos);
+  EXPECT_NE(feed.find("<link rel=\"enclosure\" href=\"https://bbs.example/f/odd/%2E%2E\""),
+            std::string::npos);
+  // Only the real dates are the entries' times; the rest the build's.
+  EXPECT_EQ(Count(feed, "<updated>2026-12-22T21:05:00+00:00</updated>"), 4u);
+  EXPECT_NE(feed.find("<updated>2026-12-02T00:00:00Z</updated>"), std::string::npos);
+  EXPECT_NE(feed.find("<updated>2026-12-01T00:00:00Z</updated>"), std::string::npos);
+  // The feed links itself and has a style for browsers; the index links it.
+  EXPECT_NE(feed.find("<link rel=\"self\" type=\"application/atom+xml\" href=\"new.xml\"/>"),
+            std::string::npos);
+  EXPECT_NE(feed.find("<?xml-stylesheet type=\"text/xsl\" href=\"vortel-feed-"), std::string::npos);
+  EXPECT_NE(index.find("<link rel=\"alternate\" type=\"application/atom+xml\" href=\"new.xml\""),
+            std::string::npos);
+}
+
+// Regression: a small page size put tens of thousands of pages in one
+// folder. An area's folder holds at most 3,000 pages, whatever the size.
+TEST(Site, NoFolderHoldsTooManyPages) {
+  fixtures::TempDir board;
+  WriteBoard(board, {{{"BIG", "big/", "Many", 0}, ManyFiles(3001)}});
+  ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=1"}).exitCode, 0);
+  const std::vector<std::string> names = fixtures::NamesIn(board / "out/big");
+  EXPECT_EQ(names.size(), 1501u + 1u);  // two files a page, and names.js
+  EXPECT_NE(fixtures::ReadFileBytes(board / "out/big/names.js").find("vortelNames(2,["),
+            std::string::npos);
 }
 
 }  // namespace
