@@ -278,12 +278,17 @@ void ClearUnmade(platform::FileSystem& files, const std::string& siteFolder,
   }
   for (const auto& folder : files.FoldersIn(siteFolder)) {
     const std::string path = siteFolder + "/" + folder.name;
-    if (made.folders.count(folder.name) != 0) {
+    if (made.folders.count(folder.name) != 0 || made.previousFolders.count(folder.name) != 0) {
       // Pages past the area's new last one.
       for (const std::string& name : files.FilesIn(path)) {
-        if (!IsSiteFileName(name) || made.files.count({folder.name, name}) != 0) continue;
+        if (!IsSiteFileName(name) || made.files.count({folder.name, name}) != 0 ||
+            made.previous.count({folder.name, name}) != 0)
+          continue;
         files.RemoveMarkedFile(path, name, AllMarks(), true);
       }
+      // An area the previous build listed and this one does not: its
+      // folder goes once it is empty.
+      if (made.folders.count(folder.name) == 0) files.RemoveMarkedFolder(path, {});
     } else if (IsSearchFolder(folder.name)) {
       if (made.keptHashed.count(folder.name) == 0) files.RemoveMarkedFolder(path, AllMarks());
     } else if (IsOldBuild(folder.name)) {
@@ -301,6 +306,29 @@ void ClearUnmade(platform::FileSystem& files, const std::string& siteFolder,
       }
       files.RemoveMarkedFolder(path, AllMarks());
     }
+  }
+}
+
+void NoteLinksOfIndex(platform::FileSystem& files, const std::string& siteFolder,
+                      MadeFiles& made) {
+  constexpr std::size_t kMostIndexBytes = std::size_t{64} * 1024 * 1024;
+  const std::string index =
+      files.ReadHeadInFolder(siteFolder, std::string(kIndexFile), kMostIndexBytes);
+  const std::string_view href = "<a href=\"";
+  for (std::size_t at = index.find(href); at != std::string::npos; at = index.find(href, at + 1)) {
+    const std::size_t from = at + href.size();
+    const std::size_t end = index.find('"', from);
+    if (end == std::string::npos) break;
+    const std::string_view link = std::string_view(index).substr(from, end - from);
+    const std::size_t slash = link.find('/');
+    if (slash == std::string_view::npos || link.find('/', slash + 1) != std::string_view::npos)
+      continue;
+    const std::string folder(link.substr(0, slash));
+    const std::string name(link.substr(slash + 1));
+    if (!IsSiteFileName(name) || folder.empty() || folder[0] == '.') continue;
+    made.previous.insert({folder, name});
+    made.previous.insert({folder, std::string(kNamesFile)});
+    made.previousFolders.insert(folder);
   }
 }
 

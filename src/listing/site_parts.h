@@ -90,7 +90,13 @@ struct MadeFiles {
   std::set<std::pair<std::string, std::string>> files;  // folder, name
   std::set<std::string> folders;                        // area folders
   std::set<std::string> keptHashed;  // hashed names of this and the previous build
+  // What the previous build's index linked to: kept one build more, for a
+  // reader who took that index a moment ago.
+  std::set<std::pair<std::string, std::string>> previous;
+  std::set<std::string> previousFolders;
 };
+// Notes in made what the index in siteFolder links to, before it is replaced.
+void NoteLinksOfIndex(platform::FileSystem& files, const std::string& siteFolder, MadeFiles& made);
 // What a killed run left: temporaries, and empty files of names the site
 // makes, in the site's folder and the folders of its own in it; and the
 // unfinished search index.

@@ -275,6 +275,7 @@ class SiteRenderer final : public ListingRenderer {
   // its own and named by its hash at the end.
   void StartBuild() {
     oldHashed_ = HashedNamesOfIndex(files_, web_.siteFolder);
+    NoteLinksOfIndex(files_, web_.siteFolder, made_);
     newSearch_ = web_.siteFolder + "/" + std::string(kNewSearchFolder);
     if (int err = files_.MakeFreshFolder(newSearch_); err != 0) {
       StopWithRuntimeError(err, "creating the site folder " + newSearch_);

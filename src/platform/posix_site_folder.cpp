@@ -326,6 +326,11 @@ std::string PosixFileSystem::ReadHeadInFolder(const std::string& folder, const s
                                               std::size_t max) {
   const int fd = OpenOwnFile(AT_FDCWD, InFolder(folder, name).c_str());
   if (fd < 0) return {};
+  // No more room than the file needs, however much may be asked for.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size >= 0) {
+    max = std::min(max, static_cast<std::size_t>(st.st_size));
+  }
   std::string head = HeadOf(fd, max);
   ::close(fd);
   return head;

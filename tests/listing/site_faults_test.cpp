@@ -131,8 +131,13 @@ TEST(SiteFaults, AnyFailureLeavesThePublishedSiteAsItWas) {
       }
       ++failedRuns;
       EXPECT_EQ(Difference(SiteOf(files), before), "") << r.console;
-      EXPECT_NE(r.console.find("the site in out was left as it was"), std::string::npos)
-          << r.console;
+      // Said once the build was begun: past the index's make.
+      const bool begun = call.name.rfind("out/", 0) == 0 &&
+                         !(op == FileOperation::Open && call.name == "out/index.html");
+      if (begun) {
+        EXPECT_NE(r.console.find("the site in out was left as it was"), std::string::npos)
+            << r.console;
+      }
       // The next run, with nothing failing, makes the whole site.
       ASSERT_EQ(RunOn(files).exitCode, 0);
       EXPECT_EQ(Difference(SiteOf(files), after), "");

@@ -544,7 +544,8 @@ TEST(Site, MadeAgainOverItself) {
 
 // Regression: an earlier, larger site's pages stayed behind, and its last
 // page still linked a next page that was stale too; and every rebuild kept
-// a whole build more on the disk.
+// a whole build more on the disk. What the previous index linked stays one
+// build more, for a reader who took it a moment ago.
 TEST(Site, RebuildClearsWhatNoBuildMakesAnyMore) {
   fixtures::TempDir board;
   WriteBoard(board, {{{"BIG", "big/", "Five files", 0}, ManyFiles(5)},
@@ -554,18 +555,23 @@ TEST(Site, RebuildClearsWhatNoBuildMakesAnyMore) {
   const std::string firstSearch = SearchOfIndex(board / "out");
   ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=2", "+BIG"}).exitCode, 0);
   EXPECT_EQ(fixtures::NamesIn(board / "out/big"),
-            (std::vector<std::string>{"NOTES.TXT", "big-p2.html", "big-p3.html", "big.html",
-                                      "names.js"}));
-  EXPECT_FALSE(fixtures::PathExists(board / "out/gone"));
+            (std::vector<std::string>{"NOTES.TXT", "big-p2.html", "big-p3.html", "big-p4.html",
+                                      "big-p5.html", "big.html", "names.js"}));
+  EXPECT_TRUE(fixtures::PathExists(board / "out/gone/gone.html"));
   const std::string secondSearch = SearchOfIndex(board / "out");
   ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=5", "+BIG"}).exitCode, 0);
   EXPECT_EQ(fixtures::NamesIn(board / "out/big"),
-            (std::vector<std::string>{"NOTES.TXT", "big.html", "names.js"}));
+            (std::vector<std::string>{"NOTES.TXT", "big-p2.html", "big-p3.html", "big.html",
+                                      "names.js"}));
+  EXPECT_FALSE(fixtures::PathExists(board / "out/gone"));
   // The index before the previous one is gone, and its search with it.
   const std::string thirdSearch = SearchOfIndex(board / "out");
   EXPECT_FALSE(fixtures::PathExists(board / ("out/" + firstSearch)));
   EXPECT_TRUE(fixtures::PathExists(board / ("out/" + secondSearch)));
   EXPECT_TRUE(fixtures::PathExists(board / ("out/" + thirdSearch)));
+  ASSERT_EQ(RunInProcess(board, {"--site=out", "--page-size=5", "+BIG"}).exitCode, 0);
+  EXPECT_EQ(fixtures::NamesIn(board / "out/big"),
+            (std::vector<std::string>{"NOTES.TXT", "big.html", "names.js"}));
 }
 
 // A site in the layout of build folders: its marked files go once the new
