@@ -189,10 +189,12 @@ async function axe(page) {
 }
 
 test('axe-core finds no violations on the pages at 1,366 and at 360 pixels', async () => {
-  const build = buildOf(sample);
-  const pages = [path.join(sample, 'index.html'), path.join(sample, build, 'area-2-games.html')];
+  const pages = [path.join(sample, 'index.html'), path.join(sample, 'games/games.html')];
   if (samplePage) pages.push(samplePage);
-  if (big) pages.push(path.join(big, buildOf(big), fs.readdirSync(path.join(big, buildOf(big))).find((f) => f.endsWith('-p500.html'))));
+  if (big) {
+    const area = fs.readdirSync(big).find((f) => fs.existsSync(path.join(big, f, `${f}-p500.html`)));
+    pages.push(path.join(big, area, `${area}-p500.html`));
+  }
   for (const file of pages) {
     for (const viewport of [desktop, phone]) {
       const { page } = await openFilePage(browser, file, viewport);

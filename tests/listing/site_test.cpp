@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <regex>
@@ -917,6 +918,10 @@ TEST(Site, TextIsValidAndIdsAgreeWhateverTheNames) {
   EXPECT_NE(feed.find("<?xml-stylesheet type=\"text/xsl\" href=\"vortel-feed-"), std::string::npos);
   EXPECT_NE(index.find("<link rel=\"alternate\" type=\"application/atom+xml\" href=\"new.xml\""),
             std::string::npos);
+  // For the feed readers' check in CI (.ci/steps/45-feed.sh).
+  if (const char* keep = std::getenv("VORTEL_FEEDS"); keep != nullptr && *keep != '\0') {
+    fixtures::WriteBytes(std::string(keep) + "/hostile-names.xml", feed);
+  }
 }
 
 // Regression: a small page size put tens of thousands of pages in one
