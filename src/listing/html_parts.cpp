@@ -85,9 +85,11 @@ bool SafeLinkBase(std::string_view base) {
   for (const char c : base) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
   }
-  if (colon == std::string_view::npos || (end != std::string_view::npos && end < colon)) return true;
+  if (colon == std::string_view::npos || (end != std::string_view::npos && end < colon))
+    return true;
   std::string scheme;
-  for (const char c : base.substr(0, colon)) scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char c : base.substr(0, colon))
+    scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return scheme == "http" || scheme == "https";
 }
 
@@ -155,7 +157,8 @@ bool Links(const DiskFile* disk, const RowLinks& links) {
 char* PutHref(char* at, const searchlight::FileRecord& file, const DiskFile* disk,
               const RowLinks& links) {
   at = PutHtmlText(at, links.linkBase);
-  if (disk != nullptr && disk->found && !disk->boardPath.empty()) return PutSegments(at, disk->boardPath);
+  if (disk != nullptr && disk->found && !disk->boardPath.empty())
+    return PutSegments(at, disk->boardPath);
   at = PutSegments(at, links.areaPath);
   return PutSegment(at, DecodeCp437(file.fileName()));
 }

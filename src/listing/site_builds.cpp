@@ -35,8 +35,9 @@ bool IsOldBuild(std::string_view name) {
 }
 
 bool IsHexHash(std::string_view s) {
-  return s.size() == kHexDigits &&
-         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return s.size() == kHexDigits && std::all_of(s.begin(), s.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 // "search-HASH": a build's search index.
@@ -188,7 +189,8 @@ std::string OperatorText(std::string_view bytes) {
       out += "\xEF\xBF\xBD";
     } else if (c < 0x20 && c != '\t') {
       out += platform::Cp437GlyphToUtf8(c);
-    } else if (c == 0xEF && i + 2 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) == 0xBF &&
+    } else if (c == 0xEF && i + 2 < bytes.size() &&
+               static_cast<unsigned char>(bytes[i + 1]) == 0xBF &&
                (static_cast<unsigned char>(bytes[i + 2]) == 0xBE ||
                 static_cast<unsigned char>(bytes[i + 2]) == 0xBF)) {
       out += "\xEF\xBF\xBD";  // U+FFFE and U+FFFF
@@ -309,8 +311,7 @@ void ClearUnmade(platform::FileSystem& files, const std::string& siteFolder,
   }
 }
 
-void NoteLinksOfIndex(platform::FileSystem& files, const std::string& siteFolder,
-                      MadeFiles& made) {
+void NoteLinksOfIndex(platform::FileSystem& files, const std::string& siteFolder, MadeFiles& made) {
   constexpr std::size_t kMostIndexBytes = std::size_t{64} * 1024 * 1024;
   const std::string index =
       files.ReadHeadInFolder(siteFolder, std::string(kIndexFile), kMostIndexBytes);

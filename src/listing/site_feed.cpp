@@ -60,14 +60,12 @@ std::string Feed::Entry(const NewFile& taken, std::string_view updated) const {
     }
   }
   // The permalink: the file's page and row as they are when it is followed.
-  const std::string link =
-      std::string(kPermalinkFile) + "#" + area.folder + "/" + taken.rowId;
+  const std::string link = std::string(kPermalinkFile) + "#" + area.folder + "/" + taken.rowId;
   std::string entry = "<entry>\n<title>" + name + "</title>\n<id>urn:vortel:file:" + area.folder +
                       ":" + taken.rowId + "</id>\n";
   // A stored date that is no real date says nothing of when: the build's
   // time stands in.
-  entry += "<updated>" +
-           (taken.day != 0 ? date + "T00:00:00Z" : std::string(updated)) +
+  entry += "<updated>" + (taken.day != 0 ? date + "T00:00:00Z" : std::string(updated)) +
            "</updated>\n<link rel=\"alternate\" type=\"text/html\" href=\"" + link + "\"/>\n";
   if (!taken.fileLink.empty())
     entry += "<link rel=\"enclosure\" href=\"" + taken.fileLink + "\" length=\"" + bytes + "\"/>\n";

@@ -107,8 +107,7 @@ void RemoveSearchFolder(platform::FileSystem& files, const std::string& path);
 // needs any more (pages past an area's last, areas gone, hashed files of
 // builds before the previous one, the build-N folders of the old layout),
 // only when they carry a mark of the site.
-void ClearUnmade(platform::FileSystem& files, const std::string& siteFolder,
-                 const MadeFiles& made);
+void ClearUnmade(platform::FileSystem& files, const std::string& siteFolder, const MadeFiles& made);
 // The hashed names the index in siteFolder names in its head.
 std::vector<std::string> HashedNamesOfIndex(platform::FileSystem& files,
                                             const std::string& siteFolder);

@@ -491,9 +491,9 @@ class SiteRenderer final : public ListingRenderer {
     Stage(page_, web_.siteFolder, std::string(kPermalinkFile), kPageMark);
     page_.Write(permalink);
     CloseStaged(page_);
-    const std::string feed =
-        feed_.Document(title_, web_.title.empty() ? html::kDefaultTitle : std::string_view(web_.title),
-                       updated_, feedStyleName_);
+    const std::string feed = feed_.Document(
+        title_, web_.title.empty() ? html::kDefaultTitle : std::string_view(web_.title), updated_,
+        feedStyleName_);
     Stage(page_, web_.siteFolder, std::string(kFeedFile), kFeedMark);
     staged_.pop_back();  // put in place after the rest
     page_.Write(feed);
@@ -510,7 +510,8 @@ class SiteRenderer final : public ListingRenderer {
     made_.keptHashed = {styleName_, scriptName_, feedStyleName_, searchName};
     for (const std::string& name : oldHashed_) made_.keptHashed.insert(name);
     bool searchThere = false;
-    for (const auto& folder : files_.FoldersIn(web_.siteFolder)) searchThere |= folder.name == searchName;
+    for (const auto& folder : files_.FoldersIn(web_.siteFolder))
+      searchThere |= folder.name == searchName;
     if (searchThere) {
       // The same index as a build before: that one stays.
       RemoveSearchFolder(files_, newSearch_);

@@ -217,8 +217,8 @@ class SiteFolder {
   // of the set; a new, empty folder (one that exists already is an error);
   // a folder renamed to a name that is free; the folders and the regular
   // files in a folder; a file removed when it starts with one of the marks
-  // (an empty mark: whatever it holds) or is empty and emptyToo; and the files of a folder that start with
-  // one of the marks removed, then the folder when that leaves it empty.
+  // (an empty mark: whatever it holds) or is empty and emptyToo; and the files of a folder that
+  // start with one of the marks removed, then the folder when that leaves it empty.
   virtual std::string ReadHeadInFolder(const std::string& /*folder*/, const std::string& /*name*/,
                                        std::size_t /*max*/) {
     return {};
@@ -234,8 +234,7 @@ class SiteFolder {
   virtual std::vector<Folder> FoldersIn(const std::string& /*path*/) { return {}; }
   virtual std::vector<std::string> FilesIn(const std::string& /*path*/) { return {}; }
   virtual bool RemoveMarkedFile(const std::string& /*folder*/, const std::string& /*name*/,
-                                const std::vector<std::string_view>& /*marks*/,
-                                bool /*emptyToo*/) {
+                                const std::vector<std::string_view>& /*marks*/, bool /*emptyToo*/) {
     return false;
   }
   virtual void RemoveMarkedFolder(const std::string& /*path*/,

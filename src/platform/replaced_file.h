@@ -49,7 +49,7 @@ class ReplacedFile {
 
   int fd_ = -1;
   bool kept_ = false;  // closed, and waiting for its Commit
-  int slot_ = -1;  // the signal handler's slot for the name, if it has one
+  int slot_ = -1;      // the signal handler's slot for the name, if it has one
   std::string target_;
   std::string temporary_;
 };

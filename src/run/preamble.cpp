@@ -1,8 +1,8 @@
 #include "platform/dos_error.h"
 #include "platform/text_file.h"
-#include "support/settings.h"
 #include "run/run_context.h"
 #include "run/run_steps.h"
+#include "support/settings.h"
 
 namespace vortel {
 
@@ -16,12 +16,14 @@ void LockSiteFolder(RunContext& ctx) {
   int err = files.LockFolder(folder, listing::SiteLockMark(), false);
   if (err == platform::FileSystem::kLockBusy) {
     if (!ctx.web.waitForLock) {
-      StopWithConsoleMessage(std::string(settings::kHostPrefix) + "another run is writing the site in " +
-                                 folder + "; with --no-wait this one stops and leaves it be",
+      StopWithConsoleMessage(std::string(settings::kHostPrefix) +
+                                 "another run is writing the site in " + folder +
+                                 "; with --no-wait this one stops and leaves it be",
                              platform::kAccessDenied);
     }
-    ctx.host.console.Write(std::string(settings::kHostPrefix) + "another run is writing the site in " +
-                           folder + "; waiting for it to end\r\n");
+    ctx.host.console.Write(std::string(settings::kHostPrefix) +
+                           "another run is writing the site in " + folder +
+                           "; waiting for it to end\r\n");
     err = files.LockFolder(folder, listing::SiteLockMark(), true);
   }
   if (err != 0) StopWithRuntimeError(err, "locking the site folder " + folder);

@@ -32,9 +32,9 @@ DataFileImage Area(const std::string& prefix, int count, int day) {
 
 MemoryFileSystem Board(int filesInA) {
   MemoryFileSystem files;
-  files.AddFile("FILEDIR.SL2",
-                MakeDirectoryCatalogue({{"GAMES", "", "Games", 0}, {"TEXTS", "T/", "Texts", 0}})
-                    .Bytes());
+  files.AddFile(
+      "FILEDIR.SL2",
+      MakeDirectoryCatalogue({{"GAMES", "", "Games", 0}, {"TEXTS", "T/", "Texts", 0}}).Bytes());
   files.AddFile("GAMES.SL2", Area("G", filesInA, 1).Bytes());
   files.AddFile("T/TEXTS.SL2", Area("T", 2, 10).Bytes());
   files.AddFile("VORTEL.HDR", "Welcome\r\n");
@@ -57,8 +57,10 @@ std::string Difference(const Files& got, const Files& want) {
   std::string names;
   for (const auto& [name, bytes] : got) {
     auto it = want.find(name);
-    if (it == want.end()) names += " +" + name;
-    else if (it->second != bytes) names += " ~" + name;
+    if (it == want.end())
+      names += " +" + name;
+    else if (it->second != bytes)
+      names += " ~" + name;
   }
   for (const auto& [name, bytes] : want) {
     if (got.count(name) == 0) names += " -" + name;
@@ -104,8 +106,8 @@ TEST(SiteFaults, AnyFailureLeavesThePublishedSiteAsItWas) {
   std::map<FileOperation, int> counts;
   for (const TracedOperation& t : clean.trace) ++counts[t.op];
   int failedRuns = 0;
-  for (const FileOperation op : {FileOperation::Open, FileOperation::Write, FileOperation::Rename,
-                                 FileOperation::Close}) {
+  for (const FileOperation op :
+       {FileOperation::Open, FileOperation::Write, FileOperation::Rename, FileOperation::Close}) {
     ASSERT_GT(counts[op], 0) << FileOperationName(op);
     for (int k = 1; k <= counts[op]; ++k) {
       const TracedOperation& call = *[&] {

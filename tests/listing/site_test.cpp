@@ -4,9 +4,9 @@
 // when the run stopped, files in the folder that are not the site's left as
 // they are, rebuilds that never show a reader half a site, and the feed of
 // the newest files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -164,9 +164,12 @@ TEST(Site, SmallBoardIndexAndPageAsWritten) {
   EXPECT_EQ(fixtures::ReadFileBytes(board / "public/index.html"),
             kPageTop +
                 "<title>File listing, Tuesday, December 22, 2026</title>\n"
-                "<link rel=\"stylesheet\" href=\"" + hashed.css + "\">\n"
-                "<meta name=\"vortel-files\" content=\"" + hashed.css + " " + hashed.js + " " +
-                hashed.xsl + " " + hashed.search + "\">\n"
+                "<link rel=\"stylesheet\" href=\"" +
+                hashed.css +
+                "\">\n"
+                "<meta name=\"vortel-files\" content=\"" +
+                hashed.css + " " + hashed.js + " " + hashed.xsl + " " + hashed.search +
+                "\">\n"
                 "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"new.xml\" "
                 "title=\"File listing: new files\">\n</head>\n<body>\n"
                 "<header>\n<h1>File listing</h1>\n" +
@@ -198,7 +201,9 @@ TEST(Site, SmallBoardIndexAndPageAsWritten) {
       WithoutPadding(fixtures::ReadFileBytes(board / "public/texts/texts.html")),
       kPageTop +
           "<title>TEXTS Texts ═ - File listing</title>\n"
-          "<link rel=\"stylesheet\" href=\"../" + hashed.css + "\">\n</head>\n<body>\n"
+          "<link rel=\"stylesheet\" href=\"../" +
+          hashed.css +
+          "\">\n</head>\n<body>\n"
           "<header>\n"
           "<nav class=\"pager\" aria-label=\"Pages, top\"><a href=\"../index.html\" "
           "rel=\"index\">Index of "
@@ -326,8 +331,7 @@ TEST(Site, AreaSplitIntoPagesOfAtMostThePageSize) {
   };
   for (const PageCase& c : pages) {
     SCOPED_TRACE(c.file);
-    const std::string page =
-        WithoutPadding(fixtures::ReadFileBytes(board / ("out/" + c.file)));
+    const std::string page = WithoutPadding(fixtures::ReadFileBytes(board / ("out/" + c.file)));
     std::string rows;
     for (const std::string& name : c.names) rows += "<td class=\"c-name\">" + name + "</td>";
     std::string found;
@@ -347,15 +351,14 @@ TEST(Site, AreaSplitIntoPagesOfAtMostThePageSize) {
   }
   // The index reaches every page, and says which names each holds.
   const std::string indexPage = fixtures::ReadFileBytes(board / "out/index.html");
-  EXPECT_NE(
-      indexPage.find("(" + Total("5 files", "15360", "15,360", "15.0 KB") +
-                     "; 3 pages)</span>\n"
-                     "<ol class=\"pages\">\n"
-                     "<li><a href=\"big/big.html\">F001.ZIP – F002.ZIP</a></li>\n"
-                     "<li><a href=\"big/big-p2.html\">F003.ZIP – F004.ZIP</a></li>\n"
-                     "<li><a href=\"big/big-p3.html\">F005.ZIP – F005.ZIP</a></li>\n"
-                     "</ol>\n</li>\n"),
-      std::string::npos);
+  EXPECT_NE(indexPage.find("(" + Total("5 files", "15360", "15,360", "15.0 KB") +
+                           "; 3 pages)</span>\n"
+                           "<ol class=\"pages\">\n"
+                           "<li><a href=\"big/big.html\">F001.ZIP – F002.ZIP</a></li>\n"
+                           "<li><a href=\"big/big-p2.html\">F003.ZIP – F004.ZIP</a></li>\n"
+                           "<li><a href=\"big/big-p3.html\">F005.ZIP – F005.ZIP</a></li>\n"
+                           "</ol>\n</li>\n"),
+            std::string::npos);
   EXPECT_NE(indexPage.find("(" + Total("2 files", "3072", "3,072", "3.0 KB") + ")</span></li>\n"),
             std::string::npos);
 }
@@ -404,7 +407,8 @@ TEST(Site, SameFilesAndTotalsAsTheTextListing) {
 
 // Every file of a site, by its path below the site's folder, for
 // comparing a site before and after a run.
-std::map<std::string, std::string> SiteFiles(const std::string& site, const std::string& below = "") {
+std::map<std::string, std::string> SiteFiles(const std::string& site,
+                                             const std::string& below = "") {
   std::map<std::string, std::string> files;
   for (const std::string& name : fixtures::NamesIn(site + below)) {
     const std::string path = below + "/" + name;
@@ -777,8 +781,9 @@ TEST(Site, FeedHoldsTheNewestFilesOfTheBoard) {
   ASSERT_NE(next, std::string::npos);
   EXPECT_LT(newest, next);
   EXPECT_LT(next, feed.find("<entry>", feed.find("<entry>", feed.find("<entry>") + 1) + 1));
-  EXPECT_NE(feed.find("<link rel=\"alternate\" type=\"text/html\" href=\"file.html#fresh/NEW.ZIP\"/>"),
-            std::string::npos);
+  EXPECT_NE(
+      feed.find("<link rel=\"alternate\" type=\"text/html\" href=\"file.html#fresh/NEW.ZIP\"/>"),
+      std::string::npos);
   EXPECT_NE(
       feed.find(
           "<summary type=\"text\">NEW.ZIP in FRESH (Fresh), 2.0 KB (2,048 bytes), 2026-12-20: "
@@ -853,8 +858,9 @@ TEST(Site, OneRunAtATimeWritesTheSite) {
   const test::InProcessRun waited = RunInProcess(board, {"--site=out", "=KEEN"});
   release.join();
   EXPECT_EQ(waited.exitCode, 0);
-  EXPECT_EQ(Count(waited.console, "vortel: another run is writing the site in out; waiting for it "
-                                  "to end\r\n"),
+  EXPECT_EQ(Count(waited.console,
+                  "vortel: another run is writing the site in out; waiting for it "
+                  "to end\r\n"),
             1u)
       << waited.console;
   EXPECT_EQ(Count(fixtures::ReadFileBytes(board / "out/games/games.html"), "<td class=\"c-name\">"),
@@ -866,17 +872,37 @@ TEST(Site, OneRunAtATimeWritesTheSite) {
 // a name's "/" or NUL led its link out of its folder or to another id.
 TEST(Site, TextIsValidAndIdsAgreeWhateverTheNames) {
   std::vector<FileSpec> files = {
-      {.fileName = "A/B%\"", .description = "Slash & co", .fileSize = 1, .year = 126, .month = 12, .day = 1},
-      {.fileName = std::string("\0X", 2), .description = "NUL", .fileSize = 1, .year = 126, .month = 13, .day = 1},
+      {.fileName = "A/B%\"",
+       .description = "Slash & co",
+       .fileSize = 1,
+       .year = 126,
+       .month = 12,
+       .day = 1},
+      {.fileName = std::string("\0X", 2),
+       .description = "NUL",
+       .fileSize = 1,
+       .year = 126,
+       .month = 13,
+       .day = 1},
       {.fileName = "..", .description = "Dots", .fileSize = 1, .year = 100, .month = 0, .day = 0},
-      {.fileName = "SAME.ZIP", .description = "One", .fileSize = 1, .year = 126, .month = 2, .day = 30},
-      {.fileName = "SAME.ZIP", .description = "Two", .fileSize = 1, .year = 126, .month = 12, .day = 2},
+      {.fileName = "SAME.ZIP",
+       .description = "One",
+       .fileSize = 1,
+       .year = 126,
+       .month = 2,
+       .day = 30},
+      {.fileName = "SAME.ZIP",
+       .description = "Two",
+       .fileSize = 1,
+       .year = 126,
+       .month = 12,
+       .day = 2},
   };
   fixtures::TempDir board;
   WriteBoard(board, {{{"ODD", "odd/", "Odd \x01 names", 0}, files}});
-  const test::InProcessRun run = RunInProcess(
-      board, {"--site=out", "--no-disk", "--link-base=https://bbs.example/f/",
-              std::string("--title=Caf\xE9 \x07 BBS")});
+  const test::InProcessRun run =
+      RunInProcess(board, {"--site=out", "--no-disk", "--link-base=https://bbs.example/f/",
+                           std::string("--title=Caf\xE9 \x07 BBS")});
   ASSERT_EQ(run.exitCode, 0) << run.console;
   const std::string feed = fixtures::ReadFileBytes(board / "out/new.xml");
   const std::string index = fixtures::ReadFileBytes(board / "out/index.html");
