@@ -531,8 +531,12 @@ class SiteRenderer final : public ListingRenderer {
     for (std::size_t i = 0; i < staged_.size(); ++i) {
       const auto& [folder, name] = staged_[i];
       if (int err = files_.PublishStaged(folder, name); err != 0) {
+        std::string place = "putting the site page " + folder;
+        place += "/";
+        place += name;
+        place += " in place";
         while (i-- > 0) files_.RevertPublished(staged_[i].first, staged_[i].second);
-        StopWithRuntimeError(err, "putting the site page " + folder + "/" + name + " in place");
+        StopWithRuntimeError(err, place);
       }
     }
     files_.ForgetReplaced();
