@@ -174,18 +174,32 @@ int PosixFileSystem::PublishStaged(const std::string& folder, const std::string&
   // The old file stays reachable under a second name until the whole set
   // is in place, so that a failure further on can put it back.
   struct stat st;
+  bool movedAside = false;
   if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     std::string backup = staged.file->temporaryName() + "~";
     ::unlink(backup.c_str());
     if (::link(path.c_str(), backup.c_str()) != 0) {
-      const int err = errno;
-      staged_.erase(it);
-      return Failed(DosErrorFromErrno(err, FileOp::Create), CreateFailureWords(path, err));
+      int err = errno;
+      // A file system without hard links: the old file is moved aside
+      // instead, and its place is empty for the moment until the rename.
+      const bool noLinks =
+          err == EPERM || err == EXDEV || err == EMLINK || err == ENOSYS || err == EOPNOTSUPP;
+      if (!noLinks || ::rename(path.c_str(), backup.c_str()) != 0) {
+        if (noLinks) err = errno;
+        staged_.erase(it);
+        return Failed(DosErrorFromErrno(err, FileOp::Create), CreateFailureWords(path, err));
+      }
+      movedAside = true;
     }
     staged.backup = std::move(backup);
   }
   if (const int err = staged.file->Commit(); err != 0) {
-    if (!staged.backup.empty()) ::unlink(staged.backup.c_str());
+    // The old file back where it was, whichever way it was kept aside.
+    if (movedAside) {
+      ::rename(staged.backup.c_str(), path.c_str());
+    } else if (!staged.backup.empty()) {
+      ::unlink(staged.backup.c_str());
+    }
     staged_.erase(it);
     return Failed(DosErrorFromErrno(err, FileOp::Close), CreateFailureWords(path, err));
   }
