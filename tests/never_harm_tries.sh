@@ -91,6 +91,26 @@ try "a catalogue kept in lower case" 1 "$(clash files/GAMES.SL2)" "$vortel" '*fi
 found=$(find files -maxdepth 1 -iname games.sl2 | wc -l)
 mv files/games.sl2 files/GAMES.SL2
 [ "$found" = 1 ] || { echo "A SECOND GAMES.SL2 WAS MADE"; failures=$((failures + 1)); }
+upload() { echo "vortel: the listing would overwrite $1, an upload the board's catalogues list"; }
+try "an upload" 1 "$(upload files/DOOM19S.ZIP)" "$vortel" '*files/DOOM19S.ZIP'
+try "an upload named in lower case" 1 "$(upload files/DOOM19S.ZIP)" "$vortel" '*files/doom19s.zip'
+try "an upload named the DOS way" 1 "$(upload files/DOOM19S.ZIP)" "$vortel" '*FILES\doom19s.zip'
+try "an upload by a way round" 1 "$(upload files/DOOM19S.ZIP)" "$vortel" '*./files/../files/Doom19s.Zip'
+ln -s files/DOOM19S.ZIP UPLINK.ZIP
+try "a symbolic link to an upload" 1 "$(upload files/DOOM19S.ZIP)" "$vortel" '*UPLINK.ZIP'
+rm UPLINK.ZIP
+try "an upload of an area above every access level" 1 "$(upload files/sysop/NIGHTLY.ZIP)" \
+  "$vortel" '*files/sysop/nightly.zip'
+try "an upload of an area not selected" 1 "$(upload files/util/ARJ241A.EXE)" \
+  "$vortel" +GAMES '*files/util/ARJ241A.EXE'
+try "the JSON document over an upload" 1 "$(upload files/DOOM19S.ZIP)" "$vortel" '*files/DOOM19S.ZIP' --json
+mv files/TW2002.ZIP "$work/TW2002.ZIP"
+try "the place of a missing upload" 1 "$(upload files/TW2002.ZIP)" "$vortel" '*files/tw2002.zip'
+[ -z "$(find files -maxdepth 1 -iname tw2002.zip)" ] || { echo "AN UPLOAD WAS MADE"; failures=$((failures + 1)); }
+mv "$work/TW2002.ZIP" files/TW2002.ZIP
+try "FILES.TXT in an area's folder, which no catalogue lists" 0 "" "$vortel" '*files/FILES.TXT'
+grep -q 'Compiled on' files/FILES.TXT || { echo "NO LISTING IN THE AREA'S FOLDER"; failures=$((failures + 1)); }
+rm files/FILES.TXT
 try "the header file" 1 "$(clash VORTEL.HDR)" "$vortel" '*VORTEL.HDR'
 try "a list file" 1 "$(clash GAMES.LST)" "$vortel" '*GAMES.LST' '+@GAMES.LST'
 try "a link to a 245-character name for a catalogue" 1 "$(clash files/GAMES.SL2)" "$vortel" '*LONG.TXT'
