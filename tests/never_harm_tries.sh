@@ -112,6 +112,12 @@ try "FILES.TXT in an area's folder, which no catalogue lists" 0 "" "$vortel" '*f
 grep -q 'Compiled on' files/FILES.TXT || { echo "NO LISTING IN THE AREA'S FOLDER"; failures=$((failures + 1)); }
 rm files/FILES.TXT
 try "the header file" 1 "$(clash VORTEL.HDR)" "$vortel" '*VORTEL.HDR'
+narrowed() { echo "vortel: --audit compares every file the catalogues list, whatever its date or description; leave out $1"; }
+try "an audit of the last week" 1 "$(narrowed /DW)" "$vortel" --audit /DW
+try "an audit since three days ago" 1 "$(narrowed --since)" "$vortel" --audit --since=3
+try "an audit of a search" 1 "$(narrowed =FOSSIL)" "$vortel" --audit =FOSSIL
+try "an audit of a week and a search" 1 "$(narrowed '/DW and --search')" "$vortel" --audit /DW --search=x
+try "an audit by date, every file" 0 "" "$vortel" --audit /D
 try "a list file" 1 "$(clash GAMES.LST)" "$vortel" '*GAMES.LST' '+@GAMES.LST'
 try "a link to a 245-character name for a catalogue" 1 "$(clash files/GAMES.SL2)" "$vortel" '*LONG.TXT'
 shtry "the header from standard input" 1 "$(clash 'standard input')" 'exec "$0" "*X.TXT" "!" <X.TXT'
@@ -160,6 +166,16 @@ if [ "$(id -u)" != 0 ] || [ ${#as_user[@]} != 0 ]; then
   [ "$(md5sum ro/IN.TXT)" = "$x_sum" ] || { echo "IN.TXT WAS EMPTIED"; failures=$((failures + 1)); }
   shtry "in place, a listing" 0 "" "exec $runner '*ro/IN.TXT'"
   grep -q 'Compiled on' ro/IN.TXT || { echo "NO LISTING IN PLACE"; failures=$((failures + 1)); }
+  # A folder that can be passed through and not read: its files are
+  # unknown to the audit, never missing, and the console says why.
+  chmod 311 files/util
+  shtry "the audit of a folder it cannot read" 10 "vortel: cannot read the folder " "exec $runner --audit"
+  if ! grep -q "^unknown	UTILS	ARJ241A.EXE	its folder could not be read$" "$work/.out" ||
+     grep -q "^missing" "$work/.out"; then
+    echo "AN UNREAD FOLDER'S FILES WERE NOT UNKNOWN"
+    failures=$((failures + 1))
+  fi
+  chmod 755 files/util
 else
   printf '%-64s %s\n' "in place" "(skipped: root, and no setpriv to try as nobody)"
 fi

@@ -27,9 +27,10 @@ using audit::Field;
 using audit::ForEachPart;
 
 // In the order an area's findings are written.
-enum class Kind { Damaged, Missing, Size, Duplicate, Orphan };
-constexpr std::string_view kKindNames[] = {"damaged", "missing", "size", "duplicate", "orphan"};
-constexpr std::size_t kKinds = 5;
+enum class Kind { Damaged, Missing, Size, Duplicate, Orphan, Link, Unknown };
+constexpr std::string_view kKindNames[] = {"damaged", "missing", "size",   "duplicate",
+                                           "orphan",  "link",    "unknown"};
+constexpr std::size_t kKinds = 7;
 
 std::string_view KindName(Kind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
 
@@ -41,6 +42,7 @@ struct Finding {
   std::string detail;                               // the text form's last column
   std::uint64_t catalogueBytes = 0, diskBytes = 0;  // a size finding's
   std::string firstArea;                            // a duplicate's, as written
+  std::string target;                               // where a link leads, as written
   int number = 0;                                   // a damaged catalogue's stop
   bool operator<(const Finding& other) const {
     return kind != other.kind ? kind < other.kind : file < other.file;
@@ -55,6 +57,7 @@ struct Folder {
   std::size_t firstArea = 0;       // the orphans are told with it
   std::vector<std::size_t> areas;  // by mark - 1, as far as marks go
   std::set<std::string> missing;   // upper-case names listed and not found
+  bool damagedArea = false;        // a catalogue of it could not be read to its end
 };
 
 struct Area {
@@ -133,6 +136,7 @@ class AuditRenderer final : public AuditReport {
     Finding damaged(Kind::Damaged, std::string(), Field(DecodeCp437(passed.message)));
     damaged.number = passed.number;
     areas_.back().findings.push_back(std::move(damaged));
+    if (areas_.back().folder != nullptr) areas_.back().folder->damagedArea = true;
     ListingRenderer::AreaPassedOver(passed, totals);
   }
 
@@ -195,8 +199,27 @@ class AuditRenderer final : public AuditReport {
     };
     Folder* folder = area.folder;
     if (listed.entry == platform::FolderIndex::kNoEntry) {
+      if (folder == nullptr) {
+        add(Kind::Unknown).detail = "its folder is on no drive of this host";
+        return;
+      }
+      platform::FolderIndex& index = *folder->index;
+      // A link out of the board is told as what it is, never followed.
+      if (const std::uint32_t link = index.LinkOutFor(listed.Name());
+          link != platform::FolderIndex::kNoEntry) {
+        if (index.MarkOf(link) == 0) index.SetMark(link, area.mark);
+        Finding& found = add(Kind::Link);
+        found.target = Field(index.LinkTarget(link));
+        found.detail = "leads out of the board, to " + found.target + "; not followed";
+        return;
+      }
+      if (!index.whole()) {
+        add(Kind::Unknown).detail =
+            index.outside() ? "its folder lies outside the board" : "its folder could not be read";
+        return;
+      }
       // A name listed twice and not there is one file missing, listed twice.
-      if (folder != nullptr && !folder->missing.insert(UpperAscii(listed.Name())).second) {
+      if (!folder->missing.insert(UpperAscii(listed.Name())).second) {
         add(Kind::Duplicate).detail = "listed twice, and not on disk";
       } else {
         add(Kind::Missing);
@@ -289,6 +312,12 @@ class AuditRenderer final : public AuditReport {
         } else if (finding.kind == Kind::Duplicate && !finding.firstArea.empty()) {
           text += ", \"firstArea\": ";
           AppendJsonString(text, finding.firstArea);
+        } else if (finding.kind == Kind::Link) {
+          text += ", \"target\": ";
+          AppendJsonString(text, finding.target);
+        } else if (finding.kind == Kind::Unknown) {
+          text += ", \"reason\": ";
+          AppendJsonString(text, finding.detail);
         }
         text += '}';
       }
@@ -303,9 +332,29 @@ class AuditRenderer final : public AuditReport {
       std::sort(area.findings.begin(), area.findings.end());
       for (const Finding& finding : area.findings) put(area, finding);
       if (area.folder == nullptr || area.folder->firstArea != a) continue;
-      // The orphans in byte order of their names, whatever order the
-      // folder was read in.
-      const std::vector<std::string_view> orphans = audit::Orphans(*area.folder->index, threads_);
+      const platform::FolderIndex& index = *area.folder->index;
+      // The links out of the board that no catalogue lists, by name.
+      std::vector<Finding> folderFindings;
+      index.ForEachLinkOut([&](std::uint32_t entry) {
+        if (index.MarkOf(entry) != 0) return;
+        Finding& found =
+            folderFindings.emplace_back(Kind::Link, Field(index.NameOf(entry)), std::string());
+        found.target = Field(index.LinkTarget(entry));
+        found.detail = "not listed; leads out of the board, to " + found.target + "; not followed";
+      });
+      // A folder not read to its end has no orphans to tell; one a damaged
+      // catalogue keeps files in may hold what that catalogue lists.
+      std::vector<std::string_view> orphans;
+      if (index.whole()) orphans = audit::Orphans(index, threads_);
+      if (area.folder->damagedArea) {
+        for (const std::string_view name : orphans) {
+          folderFindings.emplace_back(Kind::Unknown, Field(name),
+                                      "not listed by the catalogues read; a damaged one of "
+                                      "this folder may list it");
+        }
+        orphans.clear();
+      }
+      std::sort(folderFindings.begin(), folderFindings.end());
       totals[static_cast<std::size_t>(Kind::Orphan)] += orphans.size();
       // Written straight from the index: a board may have a million of them.
       std::string field;
@@ -332,6 +381,7 @@ class AuditRenderer final : public AuditReport {
           text.clear();
         }
       }
+      for (const Finding& finding : folderFindings) put(area, finding);
     }
     for (const std::uint64_t n : totals) findingCount_ += n;
     if (json_) {
