@@ -34,9 +34,9 @@ std::string WriteLinkBoard(const fixtures::TempDir& root) {
   std::vector<fixtures::DirectorySpec> directories = {{"GAMES", "games/", "Games", 0},
                                                       {"ODD", "A#B%/", "Odd names", 0},
                                                       {"AWAY", "../away/", "Elsewhere", 0}};
-  root.Write("board/games/GAMES.SL2",
-             fixtures::MakeFileCatalogue({File("DOOM19S.ZIP"), File("GONE.ZIP"), File("PASSWD")})
-                 .Bytes());
+  root.Write(
+      "board/games/GAMES.SL2",
+      fixtures::MakeFileCatalogue({File("DOOM19S.ZIP"), File("GONE.ZIP"), File("PASSWD")}).Bytes());
   root.Write("board/a#b%/ODD.SL2", fixtures::MakeFileCatalogue({File("X&Y+Z.ZIP")}).Bytes());
   root.Write("away/AWAY.SL2", fixtures::MakeFileCatalogue({File("FAR.ZIP")}).Bytes());
   root.Write("board/FILEDIR.SL2", fixtures::MakeDirectoryCatalogue(directories).Bytes());
