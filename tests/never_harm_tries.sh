@@ -118,6 +118,14 @@ try "an audit since three days ago" 1 "$(narrowed --since)" "$vortel" --audit --
 try "an audit of a search" 1 "$(narrowed =FOSSIL)" "$vortel" --audit =FOSSIL
 try "an audit of a week and a search" 1 "$(narrowed '/DW and --search')" "$vortel" --audit /DW --search=x
 try "an audit by date, every file" 0 "" "$vortel" --audit /D
+try "a title forgotten before --site" 0 \
+  "vortel: --title took \"--site=x9\" as its title; write --title=--site=x9 if that is meant" \
+  "$vortel" --title --site=x9 --quiet
+[ ! -e x9 ] || { echo "A SITE WAS MADE"; failures=$((failures + 1)); }
+try "a folder forgotten after --site" 0 \
+  "vortel: --site took \"--json\" as its folder; write --site=--json if that is meant" \
+  "$vortel" --site --json --quiet
+rm -rf -- ./--json
 try "a list file" 1 "$(clash GAMES.LST)" "$vortel" '*GAMES.LST' '+@GAMES.LST'
 try "a link to a 245-character name for a catalogue" 1 "$(clash files/GAMES.SL2)" "$vortel" '*LONG.TXT'
 shtry "the header from standard input" 1 "$(clash 'standard input')" 'exec "$0" "*X.TXT" "!" <X.TXT'

@@ -194,6 +194,7 @@ int WithSetupNote(RunContext& ctx, int exitCode) {
 
 int RunProgram(RunContext& ctx) {
   if (!ctx.quiet) ctx.host.console.Clear();
+  for (const std::string& note : ctx.optionNotes) Warn(ctx, note);
   if (ctx.commandTail.find('?') != std::string::npos) {
     ShowHelp(ctx.host.console);
     return 0;
@@ -290,6 +291,7 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   ctx.options.sinceDay = longOptions.sinceDay;
   ctx.options.sinceDaysBack = longOptions.sinceDaysBack;
   ctx.warnings = longOptions.warnings;
+  ctx.optionNotes = longOptions.notes;
   ctx.searchGiven = longOptions.searchGiven;
   ctx.searchText = std::move(searchText);
   // One thread is the walk as one; more walk pieces beside the run's own.

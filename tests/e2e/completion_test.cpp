@@ -104,8 +104,9 @@ TEST(Completion, HostileAreaNamesRunNothingAndCompleteAsTheyAre) {
       {"+L", "$'+L\\nF'\n"},
       {"-r", "$'-R\\rCR'\n"},
       {"+b", "+B\\\\S\n"},
-      {"-", "-\\$\\(sh\\ x\\)\n-\\`sh\\ y\\`\n-A\\;sh\\ z\n-C\\*\n-C\\ D\n$'-T\\tAB'\n"
-            "$'-L\\nF'\n$'-R\\rCR'\n-B\\\\S\n-GAMES\n"},
+      {"-",
+       "-\\$\\(sh\\ x\\)\n-\\`sh\\ y\\`\n-A\\;sh\\ z\n-C\\*\n-C\\ D\n$'-T\\tAB'\n"
+       "$'-L\\nF'\n$'-R\\rCR'\n-B\\\\S\n-GAMES\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
