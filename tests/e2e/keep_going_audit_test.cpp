@@ -341,6 +341,19 @@ std::vector<BoardCase> Cases() {
        {R"({"finding": "damaged", "area": "B", "message": "Error opening )" +
         std::string(kUpToEtcJson) + R"(B.SL2.....", "number": 1})"},
        {1, 0, 0, 0, 0}},
+      // The same by a path from the root.
+      {"AreaFolderFromTheRoot",
+       [&](const TempDir& board) {
+         WriteBoard(board,
+                    {{{"A", "a/", "Area A", 0}, {kOne}}, {{"B", "/etc/", "Area B", 0}, {}, false}});
+         fineA(board);
+       },
+       1,
+       text({areaA}, "Error opening /etc/B.SL2.....", "1", "1 kilobyte(s)"),
+       "Error opening /etc/B.SL2.....\r\n" + kPassedOverOne,
+       {"damaged\tB\t\tError opening /etc/B.SL2....."},
+       {R"({"finding": "damaged", "area": "B", "message": "Error opening /etc/B.SL2.....", "number": 1})"},
+       {1, 0, 0, 0, 0}},
       // A catalogue that is read, in a folder out of the board: whether its
       // files are on disk is unknown, not missing.
       {"CatalogueInAFolderOutOfTheBoard",
