@@ -35,7 +35,7 @@ build_dir="$(realpath -m "$build_dir")"
 boards="$(realpath -m "$boards")"
 
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" --target vortel make_bench_board >/dev/null
+cmake --build "$build_dir" -j4 --target vortel make_bench_board >/dev/null
 vortel="$build_dir/vortel"
 board="$boards/site-$areas-$files"
 if [ ! -f "$board/FILEDIR.SL2" ]; then

@@ -3,6 +3,7 @@
 // hash; the texts the operator gives, made safe for HTML and XML; and the
 // clearing of what a killed run left or no build makes any more.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,7 +82,7 @@ void ClearLeftoversIn(platform::FileSystem& files, const std::string& folder) {
 bool HoldsAPage(platform::FileSystem& files, const std::string& folder) {
   for (const std::string& name : files.FilesIn(folder)) {
     if (!IsSiteFileName(name) && !IsTemporaryName(name)) continue;
-    if (files.ReadHeadInFolder(folder, name, kPageMark.size()) == kPageMark) return true;
+    if (files.ReadHeadInFolder(folder, name, kPageMarkHead.size()) == kPageMarkHead) return true;
   }
   return false;
 }
@@ -140,6 +141,66 @@ std::uint64_t HashOf(std::string_view bytes, std::uint64_t seed) {
   std::uint64_t hash = seed;
   for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
   return hash;
+}
+
+std::uint64_t HashOfMany(std::string_view bytes, std::uint64_t seed) {
+  std::uint64_t hash = seed;
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
+  for (; left >= 8; at += 8, left -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+  }
+  return HashOf(std::string_view(at, left), hash);
+}
+
+std::uint32_t NameCounts::Add(std::string_view name) {
+  if (inOrder_ && name >= std::string_view(last_)) {
+    run_ = !hashes_.empty() && name == last_ ? run_ + 1 : 1;
+    if (run_ == 1) last_.assign(name);
+    hashes_.push_back(HashOf(name));
+    return run_;
+  }
+  if (inOrder_) {
+    inOrder_ = false;
+    slots_.assign(1024, Slot{});
+    used_ = 0;
+    for (const std::uint64_t hash : hashes_) Count(hash);
+    hashes_ = {};
+  }
+  return Count(HashOf(name));
+}
+
+std::uint32_t NameCounts::Count(std::uint64_t hash) {
+  // Kept at most half full.
+  if (2 * (used_ + 1) > slots_.size()) {
+    std::vector<Slot> grown(2 * slots_.size());
+    for (const Slot& slot : slots_) {
+      if (slot.count == 0) continue;
+      std::size_t at = slot.hash & (grown.size() - 1);
+      while (grown[at].count != 0) at = (at + 1) & (grown.size() - 1);
+      grown[at] = slot;
+    }
+    slots_.swap(grown);
+  }
+  std::size_t at = hash & (slots_.size() - 1);
+  for (; slots_[at].count != 0; at = (at + 1) & (slots_.size() - 1)) {
+    if (slots_[at].hash == hash) return ++slots_[at].count;
+  }
+  slots_[at] = {hash, 1};
+  ++used_;
+  return 1;
+}
+
+void NameCounts::Clear() {
+  inOrder_ = true;
+  last_.clear();
+  run_ = 0;
+  hashes_.clear();
+  slots_ = {};
+  used_ = 0;
 }
 
 std::string HexOf(std::uint64_t hash) {
@@ -202,44 +263,40 @@ std::string OperatorText(std::string_view bytes) {
   return out;
 }
 
-std::string EncodedSegment(std::string_view utf8) {
-  if (utf8 == ".") return "%2E";
-  if (utf8 == "..") return "%2E%2E";
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-std::string RowId(std::string_view storedName, std::uint32_t repeat) {
+void AppendRowId(std::string& id, std::string_view storedName, std::uint32_t repeat) {
   // encodeURIComponent leaves these as they are, and so must the id, so
   // that a script's link and the page's own agree.
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string id;
-  for (const char ch : DecodeCp437(storedName)) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       std::string_view("-_.!~*'()").find(ch) != std::string_view::npos;
+  auto put = [&id](unsigned char c) {
+    const bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos;
     if (plain) {
-      id += ch;
+      id += static_cast<char>(c);
     } else {
       id += '%';
       id += kHex[c >> 4];
       id += kHex[c & 15];
     }
+  };
+  for (const char ch : storedName) {
+    const auto c = static_cast<unsigned char>(ch);
+    // Printable ASCII is its own glyph; the rest is the glyph's UTF-8.
+    if (c >= 0x20 && c < 0x7F) {
+      put(c);
+    } else {
+      for (const char byte : platform::Cp437GlyphToUtf8(c)) put(static_cast<unsigned char>(byte));
+    }
   }
-  if (repeat > 1) id += ":" + std::to_string(repeat);
+  if (repeat > 1) {
+    id += ':';
+    id += std::to_string(repeat);
+  }
+}
+
+std::string RowId(std::string_view storedName, std::uint32_t repeat) {
+  std::string id;
+  AppendRowId(id, storedName, repeat);
   return id;
 }
 

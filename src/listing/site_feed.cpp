@@ -22,25 +22,39 @@ std::int32_t Feed::DayOf(const searchlight::FileRecord& file) {
 
 bool Feed::Wants(const searchlight::FileRecord& file) const {
   // A later file wins no tie: only a newer day displaces the oldest.
-  return newest_.size() < kEntries || DayOf(file) > newest_.front().day;
+  return newest_.size() < kEntries || DayOf(file) > newest_[heap_.front()].day;
 }
 
 void Feed::Take(const searchlight::FileRecord& file, const std::string& rowId,
                 const std::string& fileLink) {
   const std::int32_t day = DayOf(file);
   const std::uint64_t order = ++listed_;
-  auto older = [](const NewFile& a, const NewFile& b) {
-    return a.day != b.day ? a.day > b.day : a.order < b.order;
+  auto older = [this](std::uint8_t a, std::uint8_t b) {
+    const NewFile& x = newest_[a];
+    const NewFile& y = newest_[b];
+    return x.day != y.day ? x.day > y.day : x.order < y.order;
   };
+  std::uint8_t place;
   if (newest_.size() == kEntries) {
-    if (!older(NewFile{day, order, {}, 0, {}, {}}, newest_.front())) return;
-    std::pop_heap(newest_.begin(), newest_.end(), older);
-    newest_.pop_back();
+    const NewFile& oldest = newest_[heap_.front()];
+    if (!(day != oldest.day ? day > oldest.day : order < oldest.order)) return;
+    // The oldest's place takes the new file: nothing else moves.
+    std::pop_heap(heap_.begin(), heap_.end(), older);
+    place = heap_.back();
+    heap_.pop_back();
+  } else {
+    place = static_cast<std::uint8_t>(newest_.size());
+    newest_.emplace_back();
   }
-  NewFile taken{day, order, {}, areas_.size() - 1, rowId, fileLink};
+  NewFile& taken = newest_[place];
+  taken.day = day;
+  taken.order = order;
+  taken.area = areas_.size() - 1;
+  taken.rowId = rowId;
+  taken.fileLink = fileLink;
   std::memcpy(taken.record.raw.data(), file.data(), taken.record.raw.size());
-  newest_.push_back(std::move(taken));
-  std::push_heap(newest_.begin(), newest_.end(), older);
+  heap_.push_back(place);
+  std::push_heap(heap_.begin(), heap_.end(), older);
 }
 
 std::string Feed::Entry(const NewFile& taken, std::string_view updated) const {

@@ -18,10 +18,15 @@
 namespace vortel::listing::site {
 
 // The first bytes of every file the site writes: a file that starts
-// otherwise is not the site's and is never replaced.
+// otherwise is not the site's and is never replaced. A page's comment holds
+// no "--", which HTML forbids there; the pages of earlier versions, whose
+// comment named the option, are the site's too, so a page is known as one
+// by the head the two forms share.
 inline constexpr std::string_view kPageMark =
-    "<!DOCTYPE html>\n<!-- Made by vortel --site, which replaces it when it makes the site again. "
-    "-->\n";
+    "<!DOCTYPE html>\n<!-- Made by vortel with its site option, which replaces it when it makes "
+    "the site again. -->\n";
+inline constexpr std::string_view kPageMarkHead = "<!DOCTYPE html>\n<!-- Made by vortel ";
+static_assert(kPageMark.substr(0, kPageMarkHead.size()) == kPageMarkHead);
 inline constexpr std::string_view kStyleMark =
     "/* Made by vortel --site, which replaces it when it makes the site again. */\n";
 inline constexpr std::string_view kScriptMark =
@@ -63,6 +68,37 @@ std::string Link(std::string_view href, std::string_view rel, std::string_view t
 // A 64-bit hash of bytes (FNV-1a), going on from seed, and as 16 hex digits.
 inline constexpr std::uint64_t kHashSeed = 0xCBF29CE484222325ull;
 std::uint64_t HashOf(std::string_view bytes, std::uint64_t seed = kHashSeed);
+// The same purpose for many bytes, eight at a time: not FNV-1a, and its
+// value depends on how the bytes are cut into calls.
+std::uint64_t HashOfMany(std::string_view bytes, std::uint64_t seed);
+
+// How often each name has come in an area. While the names come in order
+// (a walk by name), a repeat follows its first and a hash of each name is
+// only kept; at the first name out of order they go into a flat table,
+// which counts from then on, so that a million names cost no million
+// allocations. Two names of one hash count as one name; their ids stay
+// unique all the same, as the count only adds a suffix.
+class NameCounts {
+ public:
+  // The name's count with this one: 1 the first time.
+  std::uint32_t Add(std::string_view name);
+  void Clear();
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t count = 0;  // 0: empty
+  };
+  std::uint32_t Count(std::uint64_t hash);
+
+  bool inOrder_ = true;
+  std::string last_;                   // the name before, while in order
+  std::uint32_t run_ = 0;              // how often it came
+  std::vector<std::uint64_t> hashes_;  // every name's hash, while in order
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
 std::string HexOf(std::uint64_t hash);
 inline constexpr std::size_t kHexDigits = 16;
 // "stem-HASH.ext" for a file of these bytes.
@@ -78,9 +114,7 @@ std::string OperatorText(std::string_view bytes);
 // and ":N" for the N-th file of that name in its area (from 2), which no
 // encoded name holds.
 std::string RowId(std::string_view storedName, std::uint32_t repeat);
-// One path segment percent-encoded: "/" and "\" too, and "." and ".." as
-// "%2E" and "%2E%2E", so that it never leaves its folder.
-std::string EncodedSegment(std::string_view utf8);
+void AppendRowId(std::string& id, std::string_view storedName, std::uint32_t repeat);
 // Whether a stored date is a day of the calendar.
 bool IsRealDate(const searchlight::FileDate& date);
 
@@ -132,6 +166,7 @@ struct FeedArea {
 class Feed {
  public:
   static constexpr std::size_t kEntries = 100;
+  static_assert(kEntries <= 256, "a file's place is one byte");
   void EnterArea(FeedArea area) { areas_.push_back(std::move(area)); }
   // Whether Take would keep the file among the newest.
   bool Wants(const searchlight::FileRecord& file) const;
@@ -160,12 +195,13 @@ class Feed {
   static std::int32_t DayOf(const searchlight::FileRecord& file);
 
   std::uint64_t listed_ = 0;
-  std::vector<NewFile> newest_;  // a heap, the oldest on top, until the end
+  std::vector<NewFile> newest_;     // the files kept, in no order: each keeps its place
+  std::vector<std::uint8_t> heap_;  // their places, a heap with the oldest on top
   std::vector<FeedArea> areas_;
 };
 
 inline const std::vector<std::string_view>& AllMarks() {
-  static const std::vector<std::string_view> marks = {kPageMark, kStyleMark, kScriptMark,
+  static const std::vector<std::string_view> marks = {kPageMarkHead, kStyleMark, kScriptMark,
                                                       kFeedMark};
   return marks;
 }

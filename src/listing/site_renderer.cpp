@@ -21,7 +21,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -73,7 +72,7 @@ class HashingFiles final : public platform::FileSystem {
   bool ReplacesAtClose(platform::FileHandle h) override { return inner_.ReplacesAtClose(h); }
   void Abandon(platform::FileHandle h) override { inner_.Abandon(h); }
   int Write(platform::FileHandle h, const void* d, std::size_t c) override {
-    hash_ = HashOf(std::string_view(static_cast<const char*>(d), c), hash_);
+    hash_ = HashOfMany(std::string_view(static_cast<const char*>(d), c), hash_);
     return inner_.Write(h, d, c);
   }
   bool IsTerminal(platform::FileHandle h) override { return inner_.IsTerminal(h); }
@@ -182,7 +181,7 @@ class SiteRenderer final : public ListingRenderer {
     areaHasPath_ = html::AreaUrlPath(directory.path, areaPath_);
     pageNumber_ = 0;
     pages_.clear();
-    repeats_.clear();
+    repeats_.Clear();
     inArea_ = true;
     feed_.EnterArea({areaNumber_, folder_, areaName_, areaDescription_});
     // The search index's links start from its own folder.
@@ -204,8 +203,9 @@ class SiteRenderer final : public ListingRenderer {
       OpenPage();
     }
     const DiskFile* disk = disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr;
-    const std::uint32_t repeat = ++repeats_[HashOf(file.fileName())];
-    rowId_ = RowId(file.fileName(), repeat);
+    const std::uint32_t repeat = repeats_.Add(file.fileName());
+    rowId_.clear();
+    AppendRowId(rowId_, file.fileName(), repeat);
     const html::RowLinks links{web_.linkBase, areaPath_, areaHasPath_, true, rowId_};
     WriteMade(page_, scratch_, html::FileRowRoom(disk, links),
               [&](char* at) { return html::PutFileRow(at, file, sizeKb, disk, links); });
@@ -392,7 +392,7 @@ class SiteRenderer final : public ListingRenderer {
   void OpenPage() {
     ++pageNumber_;
     rowsOnPage_ = 0;
-    Stage(page_, folderPath_, PageName(pageNumber_), kPageMark);
+    Stage(page_, folderPath_, PageName(pageNumber_), kPageMarkHead);
     // Counted once its file is open, so that the area's end never meets a
     // page it has no record of.
     pages_.push_back({});
@@ -488,7 +488,7 @@ class SiteRenderer final : public ListingRenderer {
     permalink += "<main id=\"files\"><p id=\"found\">Finding the file\xE2\x80\xA6</p><p>" +
                  Link(std::string(kIndexFile), "index", "Index of areas") + "</p></main>\n";
     permalink += "<script>" + std::string(kPermalinkScript) + "</script>\n</body>\n</html>\n";
-    Stage(page_, web_.siteFolder, std::string(kPermalinkFile), kPageMark);
+    Stage(page_, web_.siteFolder, std::string(kPermalinkFile), kPageMarkHead);
     page_.Write(permalink);
     CloseStaged(page_);
     const std::string feed = feed_.Document(
@@ -598,7 +598,7 @@ class SiteRenderer final : public ListingRenderer {
   std::int64_t pageNumber_ = 0;
   std::int64_t rowsOnPage_ = 0;
   std::uint64_t namesListed_ = 0;
-  std::unordered_map<std::uint64_t, std::uint32_t> repeats_;  // the area's names by hash, counted
+  NameCounts repeats_;  // the area's names, counted
   std::vector<PageOfArea> pages_;
   std::string contents_;
   std::string text_;
@@ -612,7 +612,7 @@ class SiteRenderer final : public ListingRenderer {
 int OpenSiteIndex(platform::FileSystem& files, platform::ListingStream& out,
                   const DocumentOptions& web) {
   site::ClearLeftovers(files, web.siteFolder);
-  return out.OpenStaged(web.siteFolder, std::string(site::kIndexFile), site::kPageMark);
+  return out.OpenStaged(web.siteFolder, std::string(site::kIndexFile), site::kPageMarkHead);
 }
 
 std::string_view SiteLockMark() { return site::kLockMark; }

@@ -36,6 +36,7 @@ void WritePreamble(RunContext& ctx) {
     ctx.host.console.Write("VORTEL -  Processing directories.  Please be patient...\r\n");
   const std::string& output = ctx.options.outputFileName;
   ctx.host.files.ExpectInputs([&ctx] { return PossibleInputs(ctx); });
+  ctx.host.files.ExpectUploads(BoardUploads(ctx));
   if (ctx.format == ListingFormat::Site) {
     LockSiteFolder(ctx);
     if (int err = listing::OpenSiteIndex(ctx.host.files, ctx.listing, ctx.web); err != 0) {

@@ -16,7 +16,7 @@ import sys
 import threading
 
 HREF = re.compile(r'(?:href|src)="([^"#]+)')
-MARK = b"<!DOCTYPE html>\n<!-- Made by vortel --site"
+MARK = b"<!DOCTYPE html>\n<!-- Made by vortel "
 SCRIPT_MARK = b"// Made by vortel --site"
 
 
