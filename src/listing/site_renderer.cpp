@@ -75,12 +75,14 @@ class HashingFiles final : public platform::FileSystem {
     hash_ = HashOfMany(std::string_view(static_cast<const char*>(d), c), hash_);
     return inner_.Write(h, d, c);
   }
-  bool IsTerminal(platform::FileHandle h) override { return inner_.IsTerminal(h); }
-  bool TakesUtf8(platform::FileHandle h) override { return inner_.TakesUtf8(h); }
+  // Its files are the search index's, in the folder the run made fresh:
+  // plain files, none of them a terminal, and nothing there to check.
+  bool IsTerminal(platform::FileHandle /*h*/) override { return false; }
+  bool TakesUtf8(platform::FileHandle /*h*/) override { return false; }
   int CreateInFolder(const std::string& f, const std::string& n, std::string_view m,
                      platform::FileHandle& h) override {
     hash_ = HashOf(n, HashOf(std::string_view("\0", 1), hash_));
-    return inner_.CreateInFolder(f, n, m, h);
+    return inner_.CreateInFreshFolder(f, n, m, h);
   }
   Failure TakeFailure() override { return inner_.TakeFailure(); }
 

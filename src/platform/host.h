@@ -237,6 +237,13 @@ class SiteFolder {
     return {};
   }
   [[nodiscard]] virtual int MakeFreshFolder(const std::string& /*path*/) { return 0; }
+  // A new file in a folder this run made with MakeFreshFolder, which
+  // therefore holds nothing but what the run put there: none of the
+  // checks of CreateInFolder are needed. A file of that name is an error.
+  [[nodiscard]] virtual int CreateInFreshFolder(const std::string& folder, const std::string& name,
+                                                std::string_view mark, FileHandle& handle) {
+    return CreateInFolder(folder, name, mark, handle);
+  }
   [[nodiscard]] virtual int RenameFolder(const std::string& /*from*/, const std::string& /*to*/) {
     return 0;
   }

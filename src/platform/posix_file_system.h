@@ -105,6 +105,8 @@ class PosixFileSystem final : public FileSystem {
   void DiscardStaged() override;
   int LockFolder(const std::string& folder, std::string_view mark, bool wait) override;
   int MakeFreshFolder(const std::string& path) override;
+  int CreateInFreshFolder(const std::string& folder, const std::string& name, std::string_view mark,
+                          FileHandle& handle) override;
   int RenameFolder(const std::string& from, const std::string& to) override;
   std::vector<Folder> FoldersIn(const std::string& path) override;
   std::vector<std::string> FilesIn(const std::string& path) override;

@@ -296,6 +296,22 @@ int PosixFileSystem::LockFolder(const std::string& folder, std::string_view mark
   return kNoError;
 }
 
+int PosixFileSystem::CreateInFreshFolder(const std::string& folder, const std::string& name,
+                                         std::string_view /*mark*/, FileHandle& handle) {
+  handle = kNoFile;
+  if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return kAccessDenied;
+  const std::string path = InFolder(folder, name);
+  int fd;
+  do {
+    fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return CreateFailed(path, errno);
+  listingPaths_[fd] = path;
+  handle = fd;
+  return kNoError;
+}
+
 int PosixFileSystem::RenameFolder(const std::string& from, const std::string& to) {
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0) return DosErrorFromErrno(EEXIST, FileOp::Create);
