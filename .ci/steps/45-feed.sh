@@ -11,10 +11,15 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${VORTEL_BUILD_DIR:-build}"
 
-if ! command -v xmllint >/dev/null 2>&1 || ! python3 -c 'import feedparser' 2>/dev/null; then
+# The system's Python, where the Debian package puts feedparser, when the
+# first python3 on the path is another.
+python=python3
+python3 -c 'import feedparser' 2>/dev/null || python=/usr/bin/python3
+if ! command -v xmllint >/dev/null 2>&1 || ! "$python" -c 'import feedparser' 2>/dev/null; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends libxml2-utils python3-feedparser >/dev/null
+  apt-get install -y -qq --no-install-recommends libxml2-utils python3 python3-feedparser >/dev/null
+  python=/usr/bin/python3
 fi
 
 feeds="$(mktemp -d)"
@@ -36,7 +41,7 @@ for feed in "$feeds"/*.xml; do
   xmllint --noout "$feed"
 done
 xmllint --noout "$feeds"/sample-site/vortel-feed-*.xsl
-python3 tests/tools/check_feed.py "$feeds"/*.xml
+"$python" tests/tools/check_feed.py "$feeds"/*.xml
 
 "$build/bench/make_bench_board" "$feeds/rebuilt" 4 5000 balanced >/dev/null
-python3 tests/tools/concurrent_rebuilds.py "$vortel" "$feeds/rebuilt" "$feeds/rebuilt-site" 6 2
+"$python" tests/tools/concurrent_rebuilds.py "$vortel" "$feeds/rebuilt" "$feeds/rebuilt-site" 6 2
