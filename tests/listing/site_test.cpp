@@ -983,5 +983,32 @@ TEST(Site, NoFolderHoldsTooManyPages) {
             std::string::npos);
 }
 
+// Regression: with a file size limit the stop wrote the index's end only,
+// an index with no mark that every later run refused; with too few file
+// descriptors the run died of a segmentation fault. Either way the site
+// the readers had stays, and the next run without the limit makes it.
+TEST(Site, HostLimitsLeaveThePublishedSiteAsItWas) {
+  for (const std::string limit : {"ulimit -f 16", "ulimit -n 7"}) {
+    SCOPED_TRACE(limit);
+    fixtures::TempDir board;
+    WriteBoard(board, {{{"BIG", "big/", "Many", 0}, ManyFiles(600)},
+                       {{"EXACT", "exact/", "Two", 0}, ManyFiles(2)}});
+    ASSERT_EQ(
+        fixtures::RunVortel({"--site=out", "--page-size=50"}, {.workDir = board.path()}).exitCode,
+        0);
+    const auto before = SiteFiles(board / "out");
+    const fixtures::ProcessResult r = fixtures::RunProcess(
+        "/bin/sh", {"-c", limit + " && exec \"$0\" --site=out --page-size=10 =F", VORTEL_BINARY},
+        {.workDir = board.path()});
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_NE(r.exitCode, 0) << r.err;
+    EXPECT_EQ(SiteFiles(board / "out"), before) << r.err;
+    ASSERT_EQ(
+        fixtures::RunVortel({"--site=out", "--page-size=10"}, {.workDir = board.path()}).exitCode,
+        0);
+    EXPECT_TRUE(fixtures::PathExists(board / "out/big/big-p60.html"));
+  }
+}
+
 }  // namespace
 }  // namespace vortel::weblisting
