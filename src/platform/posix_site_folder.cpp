@@ -109,8 +109,10 @@ int PosixFileSystem::CheckPagePlace(const std::string& path, std::string_view ma
   }
   // Only a file of the set is replaced; a link or anything else stays.
   if (S_ISLNK(st.st_mode)) return NotOurs(path, "a symbolic link");
+  if (!S_ISREG(st.st_mode)) return NotOurs(path, "not a page of a vortel site");
   const int fd = OpenOwnFile(AT_FDCWD, path.c_str());
-  if (fd < 0) return NotOurs(path, "not a page of a vortel site");
+  // A file that cannot be opened (no descriptor left, say) is told as such.
+  if (fd < 0) return CreateFailed(path, errno);
   const bool ours = st.st_size == 0 || HeadOf(fd, mark.size()) == mark;
   ::close(fd);
   if (!ours) return NotOurs(path, "not a page of a vortel site");

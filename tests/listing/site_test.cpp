@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "fixtures/process.h"
+#include "fixtures/sanitized.h"
 #include "fixtures/sl2_writer.h"
 #include "run/in_process_run.h"
 
@@ -988,6 +989,9 @@ TEST(Site, NoFolderHoldsTooManyPages) {
 // descriptors the run died of a segmentation fault. Either way the site
 // the readers had stays, and the next run without the limit makes it.
 TEST(Site, HostLimitsLeaveThePublishedSiteAsItWas) {
+#ifdef VORTEL_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own runtime fails first under these limits";
+#endif
   for (const std::string limit : {"ulimit -f 16", "ulimit -n 7"}) {
     SCOPED_TRACE(limit);
     fixtures::TempDir board;
