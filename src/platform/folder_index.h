@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/on_disk.h"
@@ -19,6 +20,15 @@ class FolderIndex {
   // Reads the folder (the current one for ""); a folder that cannot be
   // read holds nothing, and error() says why.
   explicit FolderIndex(const std::string& folder);
+  // A folder that is no host folder (one inside an archive), given whole:
+  // its names, whether each is a regular file, and each file's size.
+  struct Listed {
+    std::string name;
+    bool regular = false;
+    std::uint64_t size = 0;
+    bool sizeKnown = false;
+  };
+  FolderIndex(std::string folder, const std::vector<Listed>& entries);
 
   // Whether name means a regular file here, as the DOS names are looked up:
   // the spelling given, else its first case variant in byte order; then
@@ -91,8 +101,13 @@ class FolderIndex {
   std::uint32_t FindAsDos(std::string_view name) const;
   static std::uint64_t FoldedHash(std::string_view name);
 
+  // Fills the table from names_, once they are all in.
+  void MakeSlots();
+
   std::string folder_;
   int folderFd_ = -1;  // opened for the sizes
+  bool listed_ = false;  // given whole: sizes come from listedSizes_
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> listedSizes_;  // by entry, rising
   int error_ = 0;
   bool whole_ = true;  // read to its end
   std::string names_;

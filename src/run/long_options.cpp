@@ -89,6 +89,12 @@ constexpr LongOptionRow kTable[] = {
        o.keepGoing = true;
        return std::string();
      }},
+    {"board", "PATH", "read the board from PATH: a folder, or an archive (ZIP, LZH, 7z, ISO, tar)",
+     [](LongOptions& o, std::string_view value) {
+       if (value.empty()) return std::string("--board takes a folder or an archive");
+       o.board = std::string(value);
+       return std::string();
+     }},
     {"encoding", "NAME", "write the text listing in utf-8 or in cp437",
      [](LongOptions& o, std::string_view value) {
        const std::string name = UpCaseText(value);

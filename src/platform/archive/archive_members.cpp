@@ -1,0 +1,340 @@
+#include "platform/archive/archive_members.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/cp437.h"
+
+namespace vortel::platform::archive {
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The n-th, as words say it: "1st", "2nd", "13th".
+std::string Nth(std::size_t n) {
+  const std::size_t tens = n % 100;
+  const char* suffix = "th";
+  if (tens < 11 || tens > 13) {
+    if (n % 10 == 1) suffix = "st";
+    if (n % 10 == 2) suffix = "nd";
+    if (n % 10 == 3) suffix = "rd";
+  }
+  return std::to_string(n) + suffix;
+}
+
+// A member's name in the board's code page. A name libarchive holds as
+// Unicode (ZIP's UTF-8 flag, 7z, Joliet, pax) comes as UTF-8 and is made
+// code page 437 where every letter has one; a name held as bytes is taken
+// as code page 437, as DOS wrote it.
+std::string NameOf(::archive_entry* entry) {
+  const char* raw = archive_entry_pathname(entry);
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  if (raw != nullptr) {
+    const std::string_view bytes(raw);
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii || utf8 == nullptr || std::string_view(utf8) == bytes) return std::string(bytes);
+  }
+  if (utf8 == nullptr) return raw != nullptr ? std::string(raw) : std::string();
+  std::string cp437;
+  if (Utf8ToCp437(utf8, cp437)) return cp437;
+  return std::string(utf8);
+}
+
+// The name made plain: "/" between its parts, no "." part and no empty
+// one. Empty, with why in problem, for a name never to be trusted: one
+// with "..", an absolute one, one with a drive.
+std::string PlainPath(std::string name, std::string& problem) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (!name.empty() && name.front() == '/') {
+    problem = "an absolute path";
+    return {};
+  }
+  std::string plain;
+  std::size_t at = 0;
+  bool first = true;
+  while (at <= name.size()) {
+    std::size_t end = name.find('/', at);
+    if (end == std::string::npos) end = name.size();
+    const std::string_view part(name.data() + at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      problem = "\"..\" in its path";
+      return {};
+    }
+    if (first && part.size() == 2 && part[1] == ':') {
+      problem = "a drive in its path";
+      return {};
+    }
+    first = false;
+    if (!plain.empty()) plain += '/';
+    plain.append(part);
+  }
+  return plain;
+}
+
+}  // namespace
+
+int ExitCodeOf(Fault fault) {
+  switch (fault) {
+    case Fault::None:
+      return 0;
+    case Fault::NotAnArchive:
+      return 20;
+    case Fault::Damaged:
+      return 21;
+    case Fault::Encrypted:
+      return 22;
+    case Fault::TooLarge:
+      return 23;
+    case Fault::Unsafe:
+      return 24;
+  }
+  return 21;
+}
+
+bool IsCatalogueName(std::string_view path) {
+  if (path.size() < 4) return false;
+  const std::string_view end = path.substr(path.size() - 4);
+  return end[0] == '.' && Upper(end[1]) == 'S' && Upper(end[2]) == 'L' && end[3] == '2';
+}
+
+MemberBytes::~MemberBytes() {
+  if (mapped_ != nullptr) ::munmap(mapped_, mappedLength_);
+}
+
+// One pass over the archive: libarchive's handle, read-only, only the
+// formats and compressions the README names (none run another program).
+struct ArchiveMembers::Reader {
+  ::archive* a = nullptr;
+  ~Reader() {
+    if (a != nullptr) archive_read_free(a);
+  }
+  int Open(const std::string& path) {
+    a = archive_read_new();
+    if (a == nullptr) return ARCHIVE_FATAL;
+    archive_read_support_format_zip(a);
+    archive_read_support_format_lha(a);
+    archive_read_support_format_7zip(a);
+    archive_read_support_format_iso9660(a);
+    archive_read_support_format_tar(a);
+    archive_read_support_format_cab(a);
+    archive_read_support_format_cpio(a);
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+    archive_read_support_filter_gzip(a);
+    archive_read_support_filter_bzip2(a);
+    archive_read_support_filter_xz(a);
+    archive_read_support_filter_lzma(a);
+    archive_read_support_filter_lzip(a);
+    archive_read_support_filter_zstd(a);
+    archive_read_support_filter_compress(a);
+    return archive_read_open_filename(a, path.c_str(), std::size_t{1} << 16);
+  }
+  std::string Error() const {
+    const char* words = a != nullptr ? archive_error_string(a) : nullptr;
+    return words != nullptr ? std::string(words) : std::string("unknown error");
+  }
+};
+
+ArchiveMembers::ArchiveMembers(std::string path) : path_(std::move(path)) { Scan(); }
+ArchiveMembers::~ArchiveMembers() = default;
+
+bool ArchiveMembers::Fail(Fault fault, std::string words) {
+  if (fault_ == Fault::None) {
+    fault_ = fault;
+    words_ = path_ + ": " + std::move(words);
+  }
+  return false;
+}
+
+bool ArchiveMembers::Scan() {
+  struct stat st;
+  if (::stat(path_.c_str(), &st) != 0) return Fail(Fault::NotAnArchive, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return Fail(Fault::NotAnArchive, "not a file");
+  archiveSize_ = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t most = std::max(kExpansionFloor, archiveSize_ * kExpansionRatio);
+  Reader reader;
+  ++passes_;
+  if (reader.Open(path_) != ARCHIVE_OK) {
+    return Fail(Fault::NotAnArchive, "not an archive this program reads (" + reader.Error() + ")");
+  }
+  std::unordered_map<std::string, std::size_t> seen;
+  for (std::size_t ordinal = 0;; ++ordinal) {
+    ::archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(reader.a, &entry);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+      if (ordinal == 0 && reader.Error().find("nrecognized") != std::string::npos)
+        return Fail(Fault::NotAnArchive,
+                    "not an archive this program reads (" + reader.Error() + ")");
+      return Fail(Fault::Damaged, "the archive is damaged after its " + Nth(ordinal) +
+                                      " member (" + reader.Error() + ")");
+    }
+    if (ordinal == 0) {
+      const char* name = archive_format_name(reader.a);
+      format_ = name != nullptr ? name : "";
+    }
+    // What a compressed stream expands to, skipped members and all.
+    if (archive_filter_count(reader.a) > 1 &&
+        static_cast<std::uint64_t>(archive_filter_bytes(reader.a, 0)) > most) {
+      return Fail(Fault::TooLarge, "the archive expands past " + std::to_string(kExpansionRatio) +
+                                       " times its size; it is not read");
+    }
+    Member member;
+    member.ordinal = ordinal;
+    const std::string name = NameOf(entry);
+    std::string problem;
+    member.path = PlainPath(name, problem);
+    if (!problem.empty()) {
+      return Fail(Fault::Unsafe, "the member " + name + " has " + problem + "; it is not read");
+    }
+    if (member.path.empty()) continue;  // the archive's own top folder
+    const mode_t type = archive_entry_filetype(entry);
+    if (archive_entry_hardlink(entry) != nullptr || type == AE_IFLNK) {
+      return Fail(Fault::Unsafe, "the member " + member.path +
+                                     " is a link; links in a board's archive are not followed");
+    }
+    if (type == AE_IFDIR) {
+      member.folder = true;
+    } else if (type != AE_IFREG) {
+      return Fail(Fault::Unsafe, "the member " + member.path + " is no file and no folder");
+    }
+    member.sizeKnown = archive_entry_size_is_set(entry) != 0;
+    member.size = member.sizeKnown ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+    member.encrypted = archive_entry_is_encrypted(entry) != 0;
+    if (member.size > kLargestMember) {
+      return Fail(Fault::TooLarge, "the member " + member.path + " is larger than 4 GiB");
+    }
+    const auto [it, fresh] = seen.emplace(member.path, members_.size());
+    if (!fresh) {
+      const Member& before = members_[it->second];
+      if (before.folder && member.folder) continue;
+      return Fail(Fault::Unsafe, "the archive holds " + member.path + " twice, as its " +
+                                     Nth(before.ordinal + 1) + " and " + Nth(ordinal + 1) +
+                                     " members; a run would read the " + Nth(ordinal + 1) +
+                                     ", so it reads neither");
+    }
+    if (!member.folder && IsCatalogueName(member.path) && !ReadInto(reader, member)) return false;
+    members_.push_back(std::move(member));
+  }
+  return true;
+}
+
+bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
+  if (member.encrypted) {
+    return Fail(Fault::Encrypted, "the member " + member.path + " is encrypted; it cannot be read");
+  }
+  const std::uint64_t most = std::max(kExpansionFloor, archiveSize_ * kExpansionRatio);
+  auto bytes = std::make_shared<MemberBytes>();
+  std::vector<std::uint8_t>& memory = bytes->memory_;
+  int spill = -1;  // the temporary file, once the member outgrows memory
+  std::uint64_t total = 0;
+  auto fail = [&](Fault fault, std::string words) {
+    if (spill >= 0) ::close(spill);
+    return Fail(fault, std::move(words));
+  };
+  // Straight into place when the size is known; in steps otherwise.
+  std::size_t step = std::size_t{1} << 20;
+  if (member.sizeKnown && member.size <= kInMemoryLimit) step = member.size + 1;
+  for (;;) {
+    if (spill < 0 && memory.size() - total < step) memory.resize(total + step);
+    std::uint8_t* to = spill >= 0 ? memory.data() : memory.data() + total;
+    const std::size_t room = spill >= 0 ? memory.size() : memory.size() - total;
+    const la_ssize_t n = archive_read_data(reader.a, to, room);
+    if (n < 0) {
+      const std::string why = reader.Error();
+      if (why.find("assphrase") != std::string::npos || why.find("ncrypt") != std::string::npos)
+        return fail(Fault::Encrypted, "the member " + member.path + " is encrypted; it cannot be read");
+      return fail(Fault::Damaged, "the member " + member.path + " cannot be read (" + why + ")");
+    }
+    if (n == 0) break;
+    total += static_cast<std::uint64_t>(n);
+    if (total > kLargestMember) {
+      return fail(Fault::TooLarge, "the member " + member.path + " is larger than 4 GiB");
+    }
+    if (expanded_ + total > most) {
+      return fail(Fault::TooLarge, "the members read expand past " +
+                                       std::to_string(kExpansionRatio) +
+                                       " times the archive's size; it is not read");
+    }
+    if (member.sizeKnown && total > member.size) {
+      return fail(Fault::Damaged, "the member " + member.path + " is longer than its header says");
+    }
+    if (spill >= 0) {
+      if (::write(spill, memory.data(), static_cast<std::size_t>(n)) != n)
+        return fail(Fault::TooLarge, "no room for " + member.path + " in a temporary file");
+      continue;
+    }
+    if (total > kInMemoryLimit) {
+      // Past what is kept in memory: on into a private temporary file.
+      const char* tmp = std::getenv("TMPDIR");
+      std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                         "/vortel-member-XXXXXX";
+      spill = ::mkstemp(name.data());
+      if (spill < 0) return fail(Fault::TooLarge, "no temporary file for " + member.path);
+      ::unlink(name.c_str());
+      if (::write(spill, memory.data(), total) != static_cast<ssize_t>(total))
+        return fail(Fault::TooLarge, "no room for " + member.path + " in a temporary file");
+      memory.assign(std::size_t{1} << 20, 0);
+      memory.shrink_to_fit();
+    }
+  }
+  if (member.sizeKnown && total != member.size) {
+    return fail(Fault::Damaged, "the member " + member.path + " is shorter than its header says");
+  }
+  expanded_ += total;
+  if (spill >= 0) {
+    std::vector<std::uint8_t>().swap(memory);
+    void* base = ::mmap(nullptr, total, PROT_READ, MAP_PRIVATE, spill, 0);
+    ::close(spill);
+    if (base == MAP_FAILED) return Fail(Fault::TooLarge, "cannot map " + member.path);
+    bytes->mapped_ = base;
+    bytes->mappedLength_ = total;
+    bytes->data_ = static_cast<const std::uint8_t*>(base);
+  } else {
+    memory.resize(total);
+    bytes->data_ = memory.data();
+  }
+  bytes->size_ = total;
+  member.size = total;
+  member.sizeKnown = true;
+  member.bytes = std::move(bytes);
+  return true;
+}
+
+std::shared_ptr<MemberBytes> ArchiveMembers::Bytes(std::size_t index) {
+  if (index >= members_.size() || fault_ != Fault::None) return nullptr;
+  Member& member = members_[index];
+  if (member.bytes != nullptr || member.folder) return member.bytes;
+  Reader reader;
+  ++passes_;
+  if (reader.Open(path_) != ARCHIVE_OK) {
+    Fail(Fault::Damaged, "the archive cannot be opened again (" + reader.Error() + ")");
+    return nullptr;
+  }
+  for (std::size_t ordinal = 0; ordinal <= member.ordinal; ++ordinal) {
+    ::archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(reader.a, &entry);
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+      Fail(Fault::Damaged, "the archive changed while it was read (" + reader.Error() + ")");
+      return nullptr;
+    }
+  }
+  if (!ReadInto(reader, member)) return nullptr;
+  return member.bytes;
+}
+
+}  // namespace vortel::platform::archive
