@@ -215,9 +215,9 @@ bool FolderIndex::OpenForSizes() {
 
 bool FolderIndex::SizeOf(std::uint32_t entry, std::uint64_t& size) const {
   if (listed_) {
-    const auto it = std::lower_bound(
-        listedSizes_.begin(), listedSizes_.end(), entry,
-        [](const std::pair<std::uint32_t, std::uint64_t>& p, std::uint32_t e) { return p.first < e; });
+    const auto it = std::lower_bound(listedSizes_.begin(), listedSizes_.end(), entry,
+                                     [](const std::pair<std::uint32_t, std::uint64_t>& p,
+                                        std::uint32_t e) { return p.first < e; });
     if (it == listedSizes_.end() || it->first != entry) return false;
     size = it->second;
     return true;

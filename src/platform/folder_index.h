@@ -105,7 +105,7 @@ class FolderIndex {
   void MakeSlots();
 
   std::string folder_;
-  int folderFd_ = -1;  // opened for the sizes
+  int folderFd_ = -1;    // opened for the sizes
   bool listed_ = false;  // given whole: sizes come from listedSizes_
   std::vector<std::pair<std::uint32_t, std::uint64_t>> listedSizes_;  // by entry, rising
   int error_ = 0;

@@ -29,7 +29,6 @@ using posix::Value;
 // Which of descriptors 0, 1 and 2 were closed when the program started.
 bool gStandardClosed[3] = {};
 
-
 class SystemClock final : public Clock {
  public:
   ClockReading Now() override {

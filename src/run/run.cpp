@@ -258,9 +258,9 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
     }
     boardFiles = std::move(opening.files);
   }
-  RunContext ctx(boardFiles == nullptr ? host
-                                       : platform::Host{*boardFiles, host.clock, host.console,
-                                                        host.walkThreads});
+  RunContext ctx(boardFiles == nullptr
+                     ? host
+                     : platform::Host{*boardFiles, host.clock, host.console, host.walkThreads});
   ctx.commandTail = tail;
   ctx.arguments = std::move(dosArguments);
   ctx.format = longOptions.format;

@@ -175,8 +175,8 @@ BoardOpening OpenBoard(const std::string& board, FileSystem& outputs,
   return opening;
 }
 
-ArchiveFileSystem::ArchiveFileSystem(std::unique_ptr<ArchiveMembers> members,
-                                     FileSystem& outputs, const Environment& environment)
+ArchiveFileSystem::ArchiveFileSystem(std::unique_ptr<ArchiveMembers> members, FileSystem& outputs,
+                                     const Environment& environment)
     : members_(std::move(members)),
       outputs_(outputs),
       archiveReal_(Canonical(members_->path())),
@@ -484,14 +484,16 @@ int ArchiveFileSystem::ReadAt(FileHandle handle, std::uint64_t position, void* b
   Open* open = Opened(handle);
   if (open == nullptr) return outputs_.ReadAt(handle, position, buffer, count, got);
   const std::uint64_t size = open->bytes->size();
-  got = position >= size ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(count, size - position));
+  got = position >= size
+            ? 0
+            : static_cast<std::size_t>(std::min<std::uint64_t>(count, size - position));
   if (got > 0) std::memcpy(buffer, open->bytes->data() + position, got);
   return kNoError;
 }
 
-int ArchiveFileSystem::GatherAt(FileHandle handle, std::uint64_t position,
-                                std::size_t recordLength, std::size_t count,
-                                std::size_t fieldOffset, std::size_t fieldSize, void* out) {
+int ArchiveFileSystem::GatherAt(FileHandle handle, std::uint64_t position, std::size_t recordLength,
+                                std::size_t count, std::size_t fieldOffset, std::size_t fieldSize,
+                                void* out) {
   Open* open = Opened(handle);
   if (open == nullptr) {
     return outputs_.GatherAt(handle, position, recordLength, count, fieldOffset, fieldSize, out);
@@ -600,8 +602,7 @@ OnDisk ArchiveFileSystem::FindFileIn(std::string_view folder, std::string_view f
 }
 
 const FolderFinder* ArchiveFileSystem::FinderFor(std::string_view folder) {
-  if (folder.empty() || !IsSeparator(folder.back()) ||
-      folder.find('\0') != std::string_view::npos)
+  if (folder.empty() || !IsSeparator(folder.back()) || folder.find('\0') != std::string_view::npos)
     return nullptr;
   return FinderOfFolder(folder);
 }

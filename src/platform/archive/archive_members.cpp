@@ -180,8 +180,8 @@ bool ArchiveMembers::Scan() {
       if (ordinal == 0 && reader.Error().find("nrecognized") != std::string::npos)
         return Fail(Fault::NotAnArchive,
                     "not an archive this program reads (" + reader.Error() + ")");
-      return Fail(Fault::Damaged, "the archive is damaged after its " + Nth(ordinal) +
-                                      " member (" + reader.Error() + ")");
+      return Fail(Fault::Damaged, "the archive is damaged after its " + Nth(ordinal) + " member (" +
+                                      reader.Error() + ")");
     }
     if (ordinal == 0) {
       const char* name = archive_format_name(reader.a);
@@ -257,7 +257,8 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
     if (n < 0) {
       const std::string why = reader.Error();
       if (why.find("assphrase") != std::string::npos || why.find("ncrypt") != std::string::npos)
-        return fail(Fault::Encrypted, "the member " + member.path + " is encrypted; it cannot be read");
+        return fail(Fault::Encrypted,
+                    "the member " + member.path + " is encrypted; it cannot be read");
       return fail(Fault::Damaged, "the member " + member.path + " cannot be read (" + why + ")");
     }
     if (n == 0) break;
@@ -281,8 +282,8 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
     if (total > kInMemoryLimit) {
       // Past what is kept in memory: on into a private temporary file.
       const char* tmp = std::getenv("TMPDIR");
-      std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                         "/vortel-member-XXXXXX";
+      std::string name =
+          std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vortel-member-XXXXXX";
       spill = ::mkstemp(name.data());
       if (spill < 0) return fail(Fault::TooLarge, "no temporary file for " + member.path);
       ::unlink(name.c_str());

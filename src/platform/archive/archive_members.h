@@ -64,7 +64,7 @@ struct Member {
   bool sizeKnown = false;
   std::uint64_t size = 0;
   bool encrypted = false;
-  std::size_t ordinal = 0;  // its place in the archive, from 0
+  std::size_t ordinal = 0;             // its place in the archive, from 0
   std::shared_ptr<MemberBytes> bytes;  // once read
 };
 

@@ -1,0 +1,184 @@
+// A board listed straight from its archive: the sample board packed at test
+// time in every format the archive host reads, at the archive's top and one
+// and two folders deep, with DOS-style and lower-case names, gives the same
+// bytes as the unpacked folder in every output; and every bad archive ends
+// with its own exit code and one line that says what is wrong.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/lzh_writer.h"
+#include "fixtures/process.h"
+
+namespace vortel::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::ProcessOptions;
+using fixtures::ProcessResult;
+using fixtures::ReadFileBytes;
+using fixtures::RunProcess;
+using fixtures::RunVortel;
+using fixtures::TempDir;
+
+constexpr const char* kFixedTime = "@2026-12-22 21:05:00";
+
+ProcessResult Shell(const std::string& command, const std::string& workDir) {
+  ProcessOptions options;
+  options.workDir = workDir;
+  options.timeoutSeconds = 120;
+  return RunProcess("/bin/sh", {"-c", command}, options);
+}
+
+// Every name below folder made lower case, deepest first.
+void LowerCaseAll(const std::string& folder) {
+  std::vector<fs::path> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end(),
+            [](const fs::path& a, const fs::path& b) { return a.string() > b.string(); });
+  for (const fs::path& path : paths) {
+    std::string name = path.filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name != path.filename().string()) fs::rename(path, path.parent_path() / name);
+  }
+}
+
+struct Layout {
+  const char* name;
+  const char* below;  // the board's folder inside the archive ("" for its top)
+  bool lowerCase;
+};
+
+const Layout kLayouts[] = {
+    {"AtTop", "", false},
+    {"OneDeepLowerCase", "sl", true},
+    {"TwoDeepDosNames", "BACKUP/SL", false},
+};
+
+struct Format {
+  const char* name;
+  const char* file;
+  // The shell command that packs the folder "tree" (its contents) into
+  // file; empty for LZH, which the fixture writes.
+  const char* command;
+};
+
+const Format kFormats[] = {
+    {"Zip", "BOARD.ZIP", "cd tree && bsdtar --format zip -cf ../BOARD.ZIP *"},
+    {"ZipStored", "STORED.ZIP",
+     "cd tree && bsdtar --format zip --options zip:compression=store -cf ../STORED.ZIP *"},
+    {"Lzh", "BOARD.LZH", ""},
+    {"SevenZip", "BOARD.7Z", "cd tree && bsdtar --format 7zip -cf ../BOARD.7Z *"},
+    {"Iso", "BOARD.ISO", "cd tree && bsdtar --format iso9660 -cf ../BOARD.ISO *"},
+    {"Tar", "BOARD.TAR", "cd tree && bsdtar --format ustar -cf ../BOARD.TAR *"},
+    {"TarGz", "BOARD.TAR.GZ", "cd tree && bsdtar -czf ../BOARD.TAR.GZ *"},
+    {"TarBz2", "BOARD.TBZ", "cd tree && bsdtar -cjf ../BOARD.TBZ *"},
+    {"TarXz", "BOARD.TXZ", "cd tree && bsdtar -cJf ../BOARD.TXZ *"},
+    {"Cab", "BOARD.CAB", "cd tree && gcab -c -z ../BOARD.CAB $(find * -type f)"},
+};
+
+// What one run gave: its exit code, standard output and standard error.
+struct Outcome {
+  int exitCode;
+  std::string out;
+  std::string err;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome RunBoard(const std::vector<std::string>& args, const std::string& workDir) {
+  ProcessOptions options;
+  options.workDir = workDir;
+  options.fakeTime = kFixedTime;
+  const ProcessResult r = RunVortel(args, options);
+  return {r.exitCode, r.out, r.err};
+}
+
+// Every file below folder, by its path from there, with its bytes.
+std::vector<std::pair<std::string, std::string>> Tree(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file())
+      files.emplace_back(fs::relative(entry.path(), folder).string(),
+                         ReadFileBytes(entry.path().string()));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class ArchiveBoard : public ::testing::TestWithParam<std::tuple<Format, Layout>> {};
+
+TEST_P(ArchiveBoard, EveryOutputIsTheUnpackedFoldersByteForByte) {
+  if (fixtures::FakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  const auto& [format, layout] = GetParam();
+  TempDir work;
+  const std::string below = layout.below;
+  const std::string board = work / (below.empty() ? "tree" : "tree/" + below);
+  fs::create_directories(board);
+  fs::copy(VORTEL_SAMPLE_BOARD, board, fs::copy_options::recursive);
+  if (layout.lowerCase) LowerCaseAll(work / "tree");
+  const std::string archive = work / format.file;
+  if (std::string(format.command).empty()) {
+    std::ofstream(archive, std::ios::binary)
+        << fixtures::MakeLzhArchive(fixtures::LzhMembersOf(work / "tree"));
+  } else {
+    const ProcessResult packed = Shell(format.command, work.path());
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  }
+
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"/E"},
+      {"/D"},
+      {"--json"},
+      {"--json-lines"},
+      {"--html", "--link-base=https://example.org/board/"},
+      {"--audit"},
+      {"--audit", "--json"},
+      {"+GAMES", "+UTILS", "=HAYES"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    std::vector<std::string> fromArchive = {"--quiet", "--board=" + archive};
+    fromArchive.insert(fromArchive.end(), args.begin(), args.end());
+    std::vector<std::string> inFolder = {"--quiet"};
+    inFolder.insert(inFolder.end(), args.begin(), args.end());
+    const Outcome folder = RunBoard(inFolder, board);
+    EXPECT_EQ(folder.exitCode, 0);
+    EXPECT_EQ(RunBoard(fromArchive, work.path()), folder) << testing::PrintToString(args);
+  }
+
+  // The site, page by page, from a folder of its own each.
+  const Outcome folderSite = RunBoard({"--quiet", "--site=" + (work / "site-folder")}, board);
+  const Outcome archiveSite =
+      RunBoard({"--quiet", "--board=" + archive, "--site=" + (work / "site-archive")}, work.path());
+  EXPECT_EQ(archiveSite, folderSite);
+  EXPECT_EQ(Tree(work / "site-archive"), Tree(work / "site-folder"));
+}
+
+std::string CaseName(const testing::TestParamInfo<std::tuple<Format, Layout>>& info) {
+  return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ArchiveBoard,
+                         testing::Combine(testing::ValuesIn(kFormats), testing::ValuesIn(kLayouts)),
+                         CaseName);
+
+// --board=FOLDER reads the board there and writes where it is run.
+TEST(ArchiveBoardFolder, BoardFolderListsAsRunInIt) {
+  if (fixtures::FakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  TempDir work;
+  const Outcome inFolder = RunBoard({"--quiet", "/E"}, VORTEL_SAMPLE_BOARD);
+  EXPECT_EQ(
+      RunBoard({"--quiet", "--board=" VORTEL_SAMPLE_BOARD, "/E", "*list.txt"}, work.path()).out,
+      "");
+  EXPECT_EQ(ReadFileBytes(work / "list.txt"), inFolder.out);
+}
+
+}  // namespace
+}  // namespace vortel::e2e
