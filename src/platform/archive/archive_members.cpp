@@ -143,6 +143,11 @@ struct ArchiveMembers::Reader {
     archive_read_support_filter_compress(a);
     return archive_read_open_filename(a, path.c_str(), std::size_t{1} << 16);
   }
+  // libarchive's words in brackets after a space, or nothing when it has none.
+  std::string Reason() const {
+    const char* words = a != nullptr ? archive_error_string(a) : nullptr;
+    return words != nullptr && *words != '\0' ? " (" + std::string(words) + ")" : std::string();
+  }
   std::string Error() const {
     const char* words = a != nullptr ? archive_error_string(a) : nullptr;
     return words != nullptr ? std::string(words) : std::string("unknown error");
@@ -180,8 +185,8 @@ bool ArchiveMembers::Scan() {
       if (ordinal == 0 && reader.Error().find("nrecognized") != std::string::npos)
         return Fail(Fault::NotAnArchive,
                     "not an archive this program reads (" + reader.Error() + ")");
-      return Fail(Fault::Damaged, "the archive is damaged after its " + Nth(ordinal) + " member (" +
-                                      reader.Error() + ")");
+      return Fail(Fault::Damaged, "the archive is damaged or cut short at its " + Nth(ordinal + 1) +
+                                      " member" + reader.Reason());
     }
     if (ordinal == 0) {
       const char* name = archive_format_name(reader.a);
@@ -190,7 +195,8 @@ bool ArchiveMembers::Scan() {
     // What a compressed stream expands to, skipped members and all.
     if (archive_filter_count(reader.a) > 1 &&
         static_cast<std::uint64_t>(archive_filter_bytes(reader.a, 0)) > most) {
-      return Fail(Fault::TooLarge, "the archive expands past " + std::to_string(kExpansionRatio) +
+      return Fail(Fault::TooLarge, "the archive would expand past " +
+                                       std::to_string(kExpansionRatio) +
                                        " times its size; it is not read");
     }
     Member member;
@@ -259,7 +265,8 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
       if (why.find("assphrase") != std::string::npos || why.find("ncrypt") != std::string::npos)
         return fail(Fault::Encrypted,
                     "the member " + member.path + " is encrypted; it cannot be read");
-      return fail(Fault::Damaged, "the member " + member.path + " cannot be read (" + why + ")");
+      return fail(Fault::Damaged,
+                  "the member " + member.path + " cannot be read" + reader.Reason());
     }
     if (n == 0) break;
     total += static_cast<std::uint64_t>(n);
@@ -267,7 +274,7 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
       return fail(Fault::TooLarge, "the member " + member.path + " is larger than 4 GiB");
     }
     if (expanded_ + total > most) {
-      return fail(Fault::TooLarge, "the members read expand past " +
+      return fail(Fault::TooLarge, "the members read would expand past " +
                                        std::to_string(kExpansionRatio) +
                                        " times the archive's size; it is not read");
     }
@@ -323,14 +330,14 @@ std::shared_ptr<MemberBytes> ArchiveMembers::Bytes(std::size_t index) {
   Reader reader;
   ++passes_;
   if (reader.Open(path_) != ARCHIVE_OK) {
-    Fail(Fault::Damaged, "the archive cannot be opened again (" + reader.Error() + ")");
+    Fail(Fault::Damaged, "the archive cannot be opened again" + reader.Reason());
     return nullptr;
   }
   for (std::size_t ordinal = 0; ordinal <= member.ordinal; ++ordinal) {
     ::archive_entry* entry = nullptr;
     const int r = archive_read_next_header(reader.a, &entry);
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-      Fail(Fault::Damaged, "the archive changed while it was read (" + reader.Error() + ")");
+      Fail(Fault::Damaged, "the archive changed while it was read" + reader.Reason());
       return nullptr;
     }
   }
