@@ -15,7 +15,7 @@
 namespace vortel::platform::posix {
 
 PosixFileSystem::PosixFileSystem(const Environment& environment, const std::string& boardFolder)
-    : names_(environment, boardFolder.empty() ? CurrentFolder() : boardFolder),
+    : names_(environment, boardFolder.empty() ? posix::CurrentFolder() : boardFolder),
       utf8Locale_(LocaleUsesUtf8(Value(environment, "LC_ALL"), Value(environment, "LC_CTYPE"),
                                  Value(environment, "LANG"))),
       boardGiven_(!boardFolder.empty()) {

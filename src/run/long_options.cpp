@@ -89,7 +89,7 @@ constexpr LongOptionRow kTable[] = {
        o.keepGoing = true;
        return std::string();
      }},
-    {"board", "PATH", "read the board from PATH: a folder, or an archive (ZIP, LZH, 7z, ISO, tar)",
+    {"board", "PATH", "read the board from PATH, its folder or an archive",
      [](LongOptions& o, std::string_view value) {
        if (value.empty()) return std::string("--board takes a folder or an archive");
        o.board = std::string(value);
@@ -311,6 +311,9 @@ std::vector<std::string> UnixHelpLines() {
                    item("2, 3, 4, 5", "a file cannot be opened or created (DOS error number)"),
                    item("6", "the listing was to go to a closed standard output"),
                    item("10", "--audit: the board and its disk differ (findings)"),
+                   item("20 to 25", "--board: the archive cannot be read: no archive (20),"),
+                   item("", "damaged (21), encrypted (22), too large (23), unsafe"),
+                   item("", "names or links (24), no libarchive (25)"),
                    item("100", "a read ended early (a file cut short)"),
                    item("101", "a write was not completed (disk full)"),
                    item("203", "out of memory"),

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -18,6 +19,83 @@
 
 namespace vortel::platform::archive {
 namespace {
+
+// libarchive, loaded when a board is first read from an archive and not
+// before: it brings libxml2 and ICU with it, tens of megabytes mapped at
+// every start, which a listing of a board's folder never needs (and which
+// a run under a tight memory limit could not load).
+#define VORTEL_ARCHIVE_CALLS(X)           \
+  X(archive_entry_filetype)               \
+  X(archive_entry_hardlink)               \
+  X(archive_entry_is_encrypted)           \
+  X(archive_entry_pathname)               \
+  X(archive_entry_pathname_utf8)          \
+  X(archive_entry_size)                   \
+  X(archive_entry_size_is_set)            \
+  X(archive_error_string)                 \
+  X(archive_filter_bytes)                 \
+  X(archive_filter_count)                 \
+  X(archive_format_name)                  \
+  X(archive_read_data)                    \
+  X(archive_read_free)                    \
+  X(archive_read_new)                     \
+  X(archive_read_next_header)             \
+  X(archive_read_open_filename)           \
+  X(archive_read_support_filter_bzip2)    \
+  X(archive_read_support_filter_compress) \
+  X(archive_read_support_filter_gzip)     \
+  X(archive_read_support_filter_lzip)     \
+  X(archive_read_support_filter_lzma)     \
+  X(archive_read_support_filter_xz)       \
+  X(archive_read_support_filter_zstd)     \
+  X(archive_read_support_format_7zip)     \
+  X(archive_read_support_format_cab)      \
+  X(archive_read_support_format_cpio)     \
+  X(archive_read_support_format_iso9660)  \
+  X(archive_read_support_format_lha)      \
+  X(archive_read_support_format_rar)      \
+  X(archive_read_support_format_rar5)     \
+  X(archive_read_support_format_tar)      \
+  X(archive_read_support_format_zip)
+
+struct Library {
+#define X(name) decltype(&::name) name = nullptr;
+  VORTEL_ARCHIVE_CALLS(X)
+#undef X
+};
+
+// Loads it once; false, with why, when it cannot be.
+const Library* LoadLibrary(std::string& why) {
+  static std::string failure;
+  static const Library* const library = []() -> const Library* {
+    void* handle = ::dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* words = ::dlerror();
+      failure = words != nullptr ? words : "libarchive.so.13 cannot be loaded";
+      return nullptr;
+    }
+    static Library loaded;
+    bool whole = true;
+#define X(name)                                                              \
+  loaded.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name)); \
+  whole = whole && loaded.name != nullptr;
+    VORTEL_ARCHIVE_CALLS(X)
+#undef X
+    if (!whole) {
+      failure = "libarchive.so.13 lacks a call this program makes";
+      return nullptr;
+    }
+    return &loaded;
+  }();
+  why = failure;
+  return library;
+}
+
+// Only called once LoadLibrary has answered with it.
+const Library& Lib() {
+  std::string why;
+  return *LoadLibrary(why);
+}
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -38,8 +116,8 @@ std::string Nth(std::size_t n) {
 // code page 437 where every letter has one; a name held as bytes is taken
 // as code page 437, as DOS wrote it.
 std::string NameOf(::archive_entry* entry) {
-  const char* raw = archive_entry_pathname(entry);
-  const char* utf8 = archive_entry_pathname_utf8(entry);
+  const char* raw = Lib().archive_entry_pathname(entry);
+  const char* utf8 = Lib().archive_entry_pathname_utf8(entry);
   if (raw != nullptr) {
     const std::string_view bytes(raw);
     const bool ascii = std::all_of(bytes.begin(), bytes.end(),
@@ -101,6 +179,8 @@ int ExitCodeOf(Fault fault) {
       return 23;
     case Fault::Unsafe:
       return 24;
+    case Fault::NoLibrary:
+      return 25;
   }
   return 21;
 }
@@ -120,36 +200,38 @@ MemberBytes::~MemberBytes() {
 struct ArchiveMembers::Reader {
   ::archive* a = nullptr;
   ~Reader() {
-    if (a != nullptr) archive_read_free(a);
+    if (a != nullptr) Lib().archive_read_free(a);
   }
   int Open(const std::string& path) {
-    a = archive_read_new();
+    std::string why;
+    if (LoadLibrary(why) == nullptr) return ARCHIVE_FATAL;
+    a = Lib().archive_read_new();
     if (a == nullptr) return ARCHIVE_FATAL;
-    archive_read_support_format_zip(a);
-    archive_read_support_format_lha(a);
-    archive_read_support_format_7zip(a);
-    archive_read_support_format_iso9660(a);
-    archive_read_support_format_tar(a);
-    archive_read_support_format_cab(a);
-    archive_read_support_format_cpio(a);
-    archive_read_support_format_rar(a);
-    archive_read_support_format_rar5(a);
-    archive_read_support_filter_gzip(a);
-    archive_read_support_filter_bzip2(a);
-    archive_read_support_filter_xz(a);
-    archive_read_support_filter_lzma(a);
-    archive_read_support_filter_lzip(a);
-    archive_read_support_filter_zstd(a);
-    archive_read_support_filter_compress(a);
-    return archive_read_open_filename(a, path.c_str(), std::size_t{1} << 16);
+    Lib().archive_read_support_format_zip(a);
+    Lib().archive_read_support_format_lha(a);
+    Lib().archive_read_support_format_7zip(a);
+    Lib().archive_read_support_format_iso9660(a);
+    Lib().archive_read_support_format_tar(a);
+    Lib().archive_read_support_format_cab(a);
+    Lib().archive_read_support_format_cpio(a);
+    Lib().archive_read_support_format_rar(a);
+    Lib().archive_read_support_format_rar5(a);
+    Lib().archive_read_support_filter_gzip(a);
+    Lib().archive_read_support_filter_bzip2(a);
+    Lib().archive_read_support_filter_xz(a);
+    Lib().archive_read_support_filter_lzma(a);
+    Lib().archive_read_support_filter_lzip(a);
+    Lib().archive_read_support_filter_zstd(a);
+    Lib().archive_read_support_filter_compress(a);
+    return Lib().archive_read_open_filename(a, path.c_str(), std::size_t{1} << 16);
   }
   // libarchive's words in brackets after a space, or nothing when it has none.
   std::string Reason() const {
-    const char* words = a != nullptr ? archive_error_string(a) : nullptr;
+    const char* words = a != nullptr ? Lib().archive_error_string(a) : nullptr;
     return words != nullptr && *words != '\0' ? " (" + std::string(words) + ")" : std::string();
   }
   std::string Error() const {
-    const char* words = a != nullptr ? archive_error_string(a) : nullptr;
+    const char* words = a != nullptr ? Lib().archive_error_string(a) : nullptr;
     return words != nullptr ? std::string(words) : std::string("unknown error");
   }
 };
@@ -171,6 +253,11 @@ bool ArchiveMembers::Scan() {
   if (!S_ISREG(st.st_mode)) return Fail(Fault::NotAnArchive, "not a file");
   archiveSize_ = static_cast<std::uint64_t>(st.st_size);
   const std::uint64_t most = std::max(kExpansionFloor, archiveSize_ * kExpansionRatio);
+  std::string why;
+  if (LoadLibrary(why) == nullptr) {
+    return Fail(Fault::NoLibrary, "archives are read through libarchive, which is not there (" +
+                                      why + "); install libarchive13");
+  }
   Reader reader;
   ++passes_;
   if (reader.Open(path_) != ARCHIVE_OK) {
@@ -179,7 +266,7 @@ bool ArchiveMembers::Scan() {
   std::unordered_map<std::string, std::size_t> seen;
   for (std::size_t ordinal = 0;; ++ordinal) {
     ::archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(reader.a, &entry);
+    const int r = Lib().archive_read_next_header(reader.a, &entry);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
       if (ordinal == 0 && reader.Error().find("nrecognized") != std::string::npos)
@@ -189,12 +276,12 @@ bool ArchiveMembers::Scan() {
                                       " member" + reader.Reason());
     }
     if (ordinal == 0) {
-      const char* name = archive_format_name(reader.a);
+      const char* name = Lib().archive_format_name(reader.a);
       format_ = name != nullptr ? name : "";
     }
     // What a compressed stream expands to, skipped members and all.
-    if (archive_filter_count(reader.a) > 1 &&
-        static_cast<std::uint64_t>(archive_filter_bytes(reader.a, 0)) > most) {
+    if (Lib().archive_filter_count(reader.a) > 1 &&
+        static_cast<std::uint64_t>(Lib().archive_filter_bytes(reader.a, 0)) > most) {
       return Fail(Fault::TooLarge, "the archive would expand past " +
                                        std::to_string(kExpansionRatio) +
                                        " times its size; it is not read");
@@ -208,8 +295,8 @@ bool ArchiveMembers::Scan() {
       return Fail(Fault::Unsafe, "the member " + name + " has " + problem + "; it is not read");
     }
     if (member.path.empty()) continue;  // the archive's own top folder
-    const mode_t type = archive_entry_filetype(entry);
-    if (archive_entry_hardlink(entry) != nullptr || type == AE_IFLNK) {
+    const mode_t type = Lib().archive_entry_filetype(entry);
+    if (Lib().archive_entry_hardlink(entry) != nullptr || type == AE_IFLNK) {
       return Fail(Fault::Unsafe, "the member " + member.path +
                                      " is a link; links in a board's archive are not followed");
     }
@@ -218,9 +305,10 @@ bool ArchiveMembers::Scan() {
     } else if (type != AE_IFREG) {
       return Fail(Fault::Unsafe, "the member " + member.path + " is no file and no folder");
     }
-    member.sizeKnown = archive_entry_size_is_set(entry) != 0;
-    member.size = member.sizeKnown ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
-    member.encrypted = archive_entry_is_encrypted(entry) != 0;
+    member.sizeKnown = Lib().archive_entry_size_is_set(entry) != 0;
+    member.size =
+        member.sizeKnown ? static_cast<std::uint64_t>(Lib().archive_entry_size(entry)) : 0;
+    member.encrypted = Lib().archive_entry_is_encrypted(entry) != 0;
     if (member.size > kLargestMember) {
       return Fail(Fault::TooLarge, "the member " + member.path + " is larger than 4 GiB");
     }
@@ -259,7 +347,7 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
     if (spill < 0 && memory.size() - total < step) memory.resize(total + step);
     std::uint8_t* to = spill >= 0 ? memory.data() : memory.data() + total;
     const std::size_t room = spill >= 0 ? memory.size() : memory.size() - total;
-    const la_ssize_t n = archive_read_data(reader.a, to, room);
+    const la_ssize_t n = Lib().archive_read_data(reader.a, to, room);
     if (n < 0) {
       const std::string why = reader.Error();
       if (why.find("assphrase") != std::string::npos || why.find("ncrypt") != std::string::npos)
@@ -335,7 +423,7 @@ std::shared_ptr<MemberBytes> ArchiveMembers::Bytes(std::size_t index) {
   }
   for (std::size_t ordinal = 0; ordinal <= member.ordinal; ++ordinal) {
     ::archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(reader.a, &entry);
+    const int r = Lib().archive_read_next_header(reader.a, &entry);
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
       Fail(Fault::Damaged, "the archive changed while it was read" + reader.Reason());
       return nullptr;

@@ -22,6 +22,7 @@ enum class Fault {
   Encrypted,     // a member the run reads is encrypted
   TooLarge,      // a member over 4 GiB, or an expansion past the limit
   Unsafe,        // a name with "..", an absolute one, a NUL; a link; a name twice
+  NoLibrary,     // libarchive is not installed
 };
 int ExitCodeOf(Fault fault);
 
