@@ -148,14 +148,14 @@ BoardOpening OpenBoard(const std::string& board, FileSystem& outputs,
     std::string words;
     for (const std::string& one : list) {
       if (!words.empty()) words += ", ";
-      words += one.empty() ? std::string(".") : one;
+      words += one.empty() ? std::string(".") : Shown(one);
     }
     return words;
   };
   if (pick) {
     if (!files->ChooseBoard(PlainFolder(folder))) {
       opening.exitCode = 1;
-      opening.words = path + " holds no FILEDIR.SL2 in " + folder +
+      opening.words = path + " holds no FILEDIR.SL2 in " + Shown(folder) +
                       (boards.empty() ? std::string() : "; its boards: " + named(boards));
       return opening;
     }

@@ -180,9 +180,17 @@ int ExitCodeOf(Fault fault) {
     case Fault::Unsafe:
       return 24;
     case Fault::NoLibrary:
-      return 25;
+      return 19;
   }
   return 21;
+}
+
+std::string Shown(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return shown;
 }
 
 bool IsCatalogueName(std::string_view path) {
@@ -228,11 +236,11 @@ struct ArchiveMembers::Reader {
   // libarchive's words in brackets after a space, or nothing when it has none.
   std::string Reason() const {
     const char* words = a != nullptr ? Lib().archive_error_string(a) : nullptr;
-    return words != nullptr && *words != '\0' ? " (" + std::string(words) + ")" : std::string();
+    return words != nullptr && *words != '\0' ? " (" + Shown(words) + ")" : std::string();
   }
   std::string Error() const {
     const char* words = a != nullptr ? Lib().archive_error_string(a) : nullptr;
-    return words != nullptr ? std::string(words) : std::string("unknown error");
+    return words != nullptr ? Shown(words) : std::string("unknown error");
   }
 };
 
@@ -292,31 +300,32 @@ bool ArchiveMembers::Scan() {
     std::string problem;
     member.path = PlainPath(name, problem);
     if (!problem.empty()) {
-      return Fail(Fault::Unsafe, "the member " + name + " has " + problem + "; it is not read");
+      return Fail(Fault::Unsafe,
+                  "the member " + Shown(name) + " has " + problem + "; it is not read");
     }
     if (member.path.empty()) continue;  // the archive's own top folder
     const mode_t type = Lib().archive_entry_filetype(entry);
     if (Lib().archive_entry_hardlink(entry) != nullptr || type == AE_IFLNK) {
-      return Fail(Fault::Unsafe, "the member " + member.path +
+      return Fail(Fault::Unsafe, "the member " + Shown(member.path) +
                                      " is a link; links in a board's archive are not followed");
     }
     if (type == AE_IFDIR) {
       member.folder = true;
     } else if (type != AE_IFREG) {
-      return Fail(Fault::Unsafe, "the member " + member.path + " is no file and no folder");
+      return Fail(Fault::Unsafe, "the member " + Shown(member.path) + " is no file and no folder");
     }
     member.sizeKnown = Lib().archive_entry_size_is_set(entry) != 0;
     member.size =
         member.sizeKnown ? static_cast<std::uint64_t>(Lib().archive_entry_size(entry)) : 0;
     member.encrypted = Lib().archive_entry_is_encrypted(entry) != 0;
     if (member.size > kLargestMember) {
-      return Fail(Fault::TooLarge, "the member " + member.path + " is larger than 4 GiB");
+      return Fail(Fault::TooLarge, "the member " + Shown(member.path) + " is larger than 4 GiB");
     }
     const auto [it, fresh] = seen.emplace(member.path, members_.size());
     if (!fresh) {
       const Member& before = members_[it->second];
       if (before.folder && member.folder) continue;
-      return Fail(Fault::Unsafe, "the archive holds " + member.path + " twice, as its " +
+      return Fail(Fault::Unsafe, "the archive holds " + Shown(member.path) + " twice, as its " +
                                      Nth(before.ordinal + 1) + " and " + Nth(ordinal + 1) +
                                      " members; a run would read the " + Nth(ordinal + 1) +
                                      ", so it reads neither");
@@ -329,7 +338,8 @@ bool ArchiveMembers::Scan() {
 
 bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
   if (member.encrypted) {
-    return Fail(Fault::Encrypted, "the member " + member.path + " is encrypted; it cannot be read");
+    return Fail(Fault::Encrypted,
+                "the member " + Shown(member.path) + " is encrypted; it cannot be read");
   }
   const std::uint64_t most = std::max(kExpansionFloor, archiveSize_ * kExpansionRatio);
   auto bytes = std::make_shared<MemberBytes>();
@@ -352,14 +362,14 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
       const std::string why = reader.Error();
       if (why.find("assphrase") != std::string::npos || why.find("ncrypt") != std::string::npos)
         return fail(Fault::Encrypted,
-                    "the member " + member.path + " is encrypted; it cannot be read");
+                    "the member " + Shown(member.path) + " is encrypted; it cannot be read");
       return fail(Fault::Damaged,
-                  "the member " + member.path + " cannot be read" + reader.Reason());
+                  "the member " + Shown(member.path) + " cannot be read" + reader.Reason());
     }
     if (n == 0) break;
     total += static_cast<std::uint64_t>(n);
     if (total > kLargestMember) {
-      return fail(Fault::TooLarge, "the member " + member.path + " is larger than 4 GiB");
+      return fail(Fault::TooLarge, "the member " + Shown(member.path) + " is larger than 4 GiB");
     }
     if (expanded_ + total > most) {
       return fail(Fault::TooLarge, "the members read would expand past " +
@@ -367,11 +377,12 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
                                        " times the archive's size; it is not read");
     }
     if (member.sizeKnown && total > member.size) {
-      return fail(Fault::Damaged, "the member " + member.path + " is longer than its header says");
+      return fail(Fault::Damaged,
+                  "the member " + Shown(member.path) + " is longer than its header says");
     }
     if (spill >= 0) {
       if (::write(spill, memory.data(), static_cast<std::size_t>(n)) != n)
-        return fail(Fault::TooLarge, "no room for " + member.path + " in a temporary file");
+        return fail(Fault::TooLarge, "no room for " + Shown(member.path) + " in a temporary file");
       continue;
     }
     if (total > kInMemoryLimit) {
@@ -380,23 +391,24 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
       std::string name =
           std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vortel-member-XXXXXX";
       spill = ::mkstemp(name.data());
-      if (spill < 0) return fail(Fault::TooLarge, "no temporary file for " + member.path);
+      if (spill < 0) return fail(Fault::TooLarge, "no temporary file for " + Shown(member.path));
       ::unlink(name.c_str());
       if (::write(spill, memory.data(), total) != static_cast<ssize_t>(total))
-        return fail(Fault::TooLarge, "no room for " + member.path + " in a temporary file");
+        return fail(Fault::TooLarge, "no room for " + Shown(member.path) + " in a temporary file");
       memory.assign(std::size_t{1} << 20, 0);
       memory.shrink_to_fit();
     }
   }
   if (member.sizeKnown && total != member.size) {
-    return fail(Fault::Damaged, "the member " + member.path + " is shorter than its header says");
+    return fail(Fault::Damaged,
+                "the member " + Shown(member.path) + " is shorter than its header says");
   }
   expanded_ += total;
   if (spill >= 0) {
     std::vector<std::uint8_t>().swap(memory);
     void* base = ::mmap(nullptr, total, PROT_READ, MAP_PRIVATE, spill, 0);
     ::close(spill);
-    if (base == MAP_FAILED) return Fail(Fault::TooLarge, "cannot map " + member.path);
+    if (base == MAP_FAILED) return Fail(Fault::TooLarge, "cannot map " + Shown(member.path));
     bytes->mapped_ = base;
     bytes->mappedLength_ = total;
     bytes->data_ = static_cast<const std::uint8_t*>(base);

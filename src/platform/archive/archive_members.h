@@ -111,6 +111,11 @@ class ArchiveMembers {
   std::size_t passes_ = 0;
 };
 
+// A name or libarchive's words as a console line may show them: a
+// member's name is the archive's data, and a control byte in it (a line
+// end, an escape) must not reach the console as it is.
+std::string Shown(std::string_view text);
+
 // Whether a member's name ends in ".SL2", in any letter case.
 bool IsCatalogueName(std::string_view path);
 
