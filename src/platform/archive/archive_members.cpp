@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -343,6 +344,13 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
   }
   const std::uint64_t most = std::max(kExpansionFloor, archiveSize_ * kExpansionRatio);
   auto bytes = std::make_shared<MemberBytes>();
+  if (member.sizeKnown && expanded_ + member.size > most) {
+    return Fail(Fault::TooLarge, "the members read would expand past " +
+                                     std::to_string(kExpansionRatio) +
+                                     " times the archive's size; it is not read");
+  }
+  if (member.sizeKnown && member.size <= kInMemoryLimit)
+    return ReadKnownSize(reader, member, bytes);
   std::vector<std::uint8_t>& memory = bytes->memory_;
   int spill = -1;  // the temporary file, once the member outgrows memory
   std::uint64_t total = 0;
@@ -350,9 +358,8 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
     if (spill >= 0) ::close(spill);
     return Fail(fault, std::move(words));
   };
-  // Straight into place when the size is known; in steps otherwise.
-  std::size_t step = std::size_t{1} << 20;
-  if (member.sizeKnown && member.size <= kInMemoryLimit) step = member.size + 1;
+  // A size not known, or past what is kept in memory: in steps.
+  const std::size_t step = std::size_t{1} << 20;
   for (;;) {
     if (spill < 0 && memory.size() - total < step) memory.resize(total + step);
     std::uint8_t* to = spill >= 0 ? memory.data() : memory.data() + total;
@@ -419,6 +426,54 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
   bytes->size_ = total;
   member.size = total;
   member.sizeKnown = true;
+  member.bytes = std::move(bytes);
+  return true;
+}
+
+// A member of known size, read straight into a mapping of its own: no
+// copy as it grows, no zeroing first, and large pages where the host has
+// them, so that the member's bytes cost little more than inflating them.
+bool ArchiveMembers::ReadKnownSize(Reader& reader, Member& member,
+                                   std::shared_ptr<MemberBytes>& bytes) {
+  const std::size_t size = static_cast<std::size_t>(member.size);
+  const std::size_t length = std::max<std::size_t>(size, 1);
+  void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) throw std::bad_alloc();
+  bytes->mapped_ = base;
+  bytes->mappedLength_ = length;
+  if (size >= (std::size_t{2} << 20)) ::madvise(base, length, MADV_HUGEPAGE);
+  auto* to = static_cast<std::uint8_t*>(base);
+  std::size_t total = 0;
+  auto failedRead = [&]() {
+    const std::string why = reader.Error();
+    if (why.find("assphrase") != std::string::npos || why.find("ncrypt") != std::string::npos)
+      return Fail(Fault::Encrypted,
+                  "the member " + Shown(member.path) + " is encrypted; it cannot be read");
+    return Fail(Fault::Damaged,
+                "the member " + Shown(member.path) + " cannot be read" + reader.Reason());
+  };
+  while (total < size) {
+    const la_ssize_t n = Lib().archive_read_data(reader.a, to + total, size - total);
+    if (n < 0) return failedRead();
+    if (n == 0) break;
+    total += static_cast<std::size_t>(n);
+  }
+  // The end, where a checksum is compared: nothing more may come.
+  std::uint8_t extra[1];
+  const la_ssize_t n = Lib().archive_read_data(reader.a, extra, sizeof extra);
+  if (n < 0) return failedRead();
+  if (n > 0) {
+    return Fail(Fault::Damaged,
+                "the member " + Shown(member.path) + " is longer than its header says");
+  }
+  if (total != size) {
+    return Fail(Fault::Damaged,
+                "the member " + Shown(member.path) + " is shorter than its header says");
+  }
+  ::mprotect(base, length, PROT_READ);
+  expanded_ += total;
+  bytes->data_ = to;
+  bytes->size_ = total;
   member.bytes = std::move(bytes);
   return true;
 }

@@ -99,6 +99,7 @@ class ArchiveMembers {
   struct Reader;
   bool Scan();
   bool ReadInto(Reader& reader, Member& member);
+  bool ReadKnownSize(Reader& reader, Member& member, std::shared_ptr<MemberBytes>& bytes);
   bool Fail(Fault fault, std::string words);
 
   std::string path_;
