@@ -246,7 +246,6 @@ struct ArchiveMembers::Reader {
 };
 
 ArchiveMembers::ArchiveMembers(std::string path) : path_(std::move(path)) { Scan(); }
-ArchiveMembers::~ArchiveMembers() = default;
 
 bool ArchiveMembers::Fail(Fault fault, std::string words) {
   if (fault_ == Fault::None) {
@@ -430,19 +429,44 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
   return true;
 }
 
-// A member of known size, read straight into a mapping of its own: no
-// copy as it grows, no zeroing first, and large pages where the host has
-// them, so that the member's bytes cost little more than inflating them.
+// Room for a member's bytes in the run's arenas: mappings of 64 MiB (or
+// one member's size) on 2 MiB bounds, in large pages where the host has
+// them, the members one after another. A mapping per member cost a page
+// fault per 4 KiB, and on a board of many areas more than inflating them.
+std::uint8_t* ArchiveMembers::Place(std::size_t size) {
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  constexpr std::size_t kArena = std::size_t{64} << 20;
+  const std::size_t want = (std::max<std::size_t>(size, 1) + 63) / 64 * 64;
+  if (arenas_.empty() || arenas_.back().length - arenas_.back().used < want) {
+    const std::size_t length = std::max(kArena, (want + kLargePage - 1) / kLargePage * kLargePage);
+    void* base = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) throw std::bad_alloc();
+    Arena arena;
+    arena.base = base;
+    arena.mapped = length + kLargePage;
+    const auto at = reinterpret_cast<std::uintptr_t>(base);
+    arena.start = reinterpret_cast<std::uint8_t*>((at + kLargePage - 1) / kLargePage * kLargePage);
+    arena.length = length;
+    ::madvise(arena.start, length, MADV_HUGEPAGE);
+    arenas_.push_back(arena);
+  }
+  Arena& arena = arenas_.back();
+  std::uint8_t* place = arena.start + arena.used;
+  arena.used += want;
+  return place;
+}
+
+ArchiveMembers::~ArchiveMembers() {
+  for (const Arena& arena : arenas_) ::munmap(arena.base, arena.mapped);
+}
+
+// A member of known size, read straight into its place: no copy as it
+// grows, no zeroing first.
 bool ArchiveMembers::ReadKnownSize(Reader& reader, Member& member,
                                    std::shared_ptr<MemberBytes>& bytes) {
   const std::size_t size = static_cast<std::size_t>(member.size);
-  const std::size_t length = std::max<std::size_t>(size, 1);
-  void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (base == MAP_FAILED) throw std::bad_alloc();
-  bytes->mapped_ = base;
-  bytes->mappedLength_ = length;
-  if (size >= (std::size_t{2} << 20)) ::madvise(base, length, MADV_HUGEPAGE);
-  auto* to = static_cast<std::uint8_t*>(base);
+  std::uint8_t* const to = Place(size);
   std::size_t total = 0;
   auto failedRead = [&]() {
     const std::string why = reader.Error();
@@ -470,7 +494,6 @@ bool ArchiveMembers::ReadKnownSize(Reader& reader, Member& member,
     return Fail(Fault::Damaged,
                 "the member " + Shown(member.path) + " is shorter than its header says");
   }
-  ::mprotect(base, length, PROT_READ);
   expanded_ += total;
   bytes->data_ = to;
   bytes->size_ = total;

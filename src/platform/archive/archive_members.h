@@ -37,7 +37,9 @@ inline constexpr std::uint64_t kLargestMember = 0xFFFFFFFFull;
 inline constexpr std::uint64_t kExpansionRatio = 250;
 inline constexpr std::uint64_t kExpansionFloor = std::uint64_t{64} << 20;
 
-// The bytes of a member read, in memory or mapped from a temporary file.
+// The bytes of a member read: in the archive's arenas, in memory of its
+// own, or mapped from a temporary file. Those in the arenas live as long as
+// the ArchiveMembers they came from.
 class MemberBytes {
  public:
   MemberBytes() = default;
@@ -102,6 +104,17 @@ class ArchiveMembers {
   bool ReadKnownSize(Reader& reader, Member& member, std::shared_ptr<MemberBytes>& bytes);
   bool Fail(Fault fault, std::string words);
 
+  // The mappings that members of known size are read into.
+  struct Arena {
+    void* base = nullptr;
+    std::size_t mapped = 0;
+    std::uint8_t* start = nullptr;  // base on a large page's bound
+    std::size_t length = 0;
+    std::size_t used = 0;
+  };
+  std::uint8_t* Place(std::size_t size);
+
+  std::vector<Arena> arenas_;
   std::string path_;
   std::uint64_t archiveSize_ = 0;
   std::uint64_t expanded_ = 0;  // bytes of members read so far
