@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -429,6 +431,43 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
   return true;
 }
 
+// A fresh page costs the kernel more to hand out than inflating 4 KiB
+// into it takes (three quarters of a 1,000,000-file board's listing from a
+// ZIP went to it), so a thread takes a member's pages, in order, ahead of
+// the reads that fill them, on another processor, from a member's first
+// byte to its last. It changes no byte:
+// MADV_POPULATE_WRITE only maps the pages.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+struct ArchiveMembers::Populating {
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+void ArchiveMembers::StartPopulating(std::uint8_t* start, std::size_t length) {
+  StopPopulating();
+  populating_ = std::make_unique<Populating>();
+  Populating& populating = *populating_;
+  try {
+    populating.thread = std::thread([&populating, start, length] {
+      constexpr std::size_t kStep = std::size_t{2} << 20;
+      for (std::size_t at = 0; at < length && !populating.stop; at += kStep) {
+        if (::madvise(start + at, std::min(kStep, length - at), MADV_POPULATE_WRITE) != 0) return;
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread: the reads take the pages themselves.
+  }
+}
+
+void ArchiveMembers::StopPopulating() {
+  if (populating_ == nullptr) return;
+  populating_->stop = true;
+  if (populating_->thread.joinable()) populating_->thread.join();
+  populating_.reset();
+}
+
 // Room for a member's bytes in the run's arenas: mappings of 64 MiB (or
 // one member's size) on 2 MiB bounds, in large pages where the host has
 // them, the members one after another. A mapping per member cost a page
@@ -458,6 +497,7 @@ std::uint8_t* ArchiveMembers::Place(std::size_t size) {
 }
 
 ArchiveMembers::~ArchiveMembers() {
+  StopPopulating();
   for (const Arena& arena : arenas_) ::munmap(arena.base, arena.mapped);
 }
 
@@ -467,6 +507,11 @@ bool ArchiveMembers::ReadKnownSize(Reader& reader, Member& member,
                                    std::shared_ptr<MemberBytes>& bytes) {
   const std::size_t size = static_cast<std::size_t>(member.size);
   std::uint8_t* const to = Place(size);
+  if (size >= (std::size_t{1} << 20)) StartPopulating(to, size);
+  struct Stop {
+    ArchiveMembers& members;
+    ~Stop() { members.StopPopulating(); }
+  } stopAtEnd{*this};
   std::size_t total = 0;
   auto failedRead = [&]() {
     const std::string why = reader.Error();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace vortel::platform::archive {
@@ -113,6 +114,11 @@ class ArchiveMembers {
     std::size_t used = 0;
   };
   std::uint8_t* Place(std::size_t size);
+  // The thread that takes a member's pages ahead of the reads into them.
+  void StartPopulating(std::uint8_t* start, std::size_t length);
+  void StopPopulating();
+  struct Populating;
+  std::unique_ptr<Populating> populating_;
 
   std::vector<Arena> arenas_;
   std::string path_;
