@@ -544,14 +544,25 @@ std::string ArchiveFileSystem::ClashingInput() {
 
 void ArchiveFileSystem::ExpectInputs(std::function<PossibleInputs()> names) {
   // The board's own files are inside the archive, which is the input on
-  // this host; header and list files may be this host's too.
-  outputs_.ExpectInputs([names = std::move(names), archive = members_->path()]() {
-    PossibleInputs inputs{{archive, true}};
-    if (names) {
-      for (PossibleInput& input : names()) {
-        if (input.text && !input.name.empty()) inputs.push_back(std::move(input));
+  // this host; header and list files may be this host's too. Those in the
+  // archive are read now, all in one pass, before the first output is
+  // made: the run reads them next.
+  outputs_.ExpectInputs([this, names = std::move(names)]() {
+    PossibleInputs inputs{{members_->path(), true}};
+    if (!names) return inputs;
+    std::vector<std::size_t> wanted;
+    for (PossibleInput& input : names()) {
+      if (!input.text || input.name.empty()) continue;
+      bool missing = false;
+      const std::uint32_t node = Resolve(input.name, missing);
+      if (node != kNoNode && !nodes_[node].folder && nodes_[node].member != SIZE_MAX) {
+        wanted.push_back(nodes_[node].member);
+      } else {
+        inputs.push_back(std::move(input));
       }
     }
+    // A fault stays with the members, and the open of the file tells it.
+    members_->ReadMembers(std::move(wanted));
     return inputs;
   });
 }

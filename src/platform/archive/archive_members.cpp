@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,7 @@ namespace {
   X(archive_read_new)                     \
   X(archive_read_next_header)             \
   X(archive_read_open_filename)           \
+  X(archive_read_set_options)             \
   X(archive_read_support_filter_bzip2)    \
   X(archive_read_support_filter_compress) \
   X(archive_read_support_filter_gzip)     \
@@ -114,23 +116,18 @@ std::string Nth(std::size_t n) {
   return std::to_string(n) + suffix;
 }
 
-// A member's name in the board's code page. A name libarchive holds as
-// Unicode (ZIP's UTF-8 flag, 7z, Joliet, pax) comes as UTF-8 and is made
-// code page 437 where every letter has one; a name held as bytes is taken
-// as code page 437, as DOS wrote it.
+// A member's name in the board's code page. libarchive hands every name
+// over in UTF-8 (the reading thread's locale is C.UTF-8 while it reads):
+// one the archive holds as Unicode (ZIP's UTF-8 flag, 7z, Joliet, pax) as
+// it is, one held as bytes taken as code page 437 (hdrcharset=CP437), as
+// DOS wrote it. Back in code page 437, a byte name is its own bytes again.
 std::string NameOf(::archive_entry* entry) {
-  const char* raw = Lib().archive_entry_pathname(entry);
-  const char* utf8 = Lib().archive_entry_pathname_utf8(entry);
-  if (raw != nullptr) {
-    const std::string_view bytes(raw);
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii || utf8 == nullptr || std::string_view(utf8) == bytes) return std::string(bytes);
-  }
-  if (utf8 == nullptr) return raw != nullptr ? std::string(raw) : std::string();
+  const char* name = Lib().archive_entry_pathname(entry);
+  if (name == nullptr) name = Lib().archive_entry_pathname_utf8(entry);
+  if (name == nullptr) return {};
   std::string cp437;
-  if (Utf8ToCp437(utf8, cp437)) return cp437;
-  return std::string(utf8);
+  if (Utf8ToCp437(name, cp437)) return cp437;
+  return std::string(name);
 }
 
 // The name made plain: "/" between its parts, no "." part and no empty
@@ -210,9 +207,19 @@ MemberBytes::~MemberBytes() {
 // formats and compressions the README names (none run another program).
 struct ArchiveMembers::Reader {
   ::archive* a = nullptr;
+  locale_t before = nullptr;  // the thread's locale, given back at the end
+  Reader() {
+    // Names reach us in UTF-8 whatever the process's locale: in "C",
+    // libarchive drops a UTF-8 name it cannot make ASCII.
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    if (utf8 != nullptr) before = ::uselocale(utf8);
+  }
   ~Reader() {
     if (a != nullptr) Lib().archive_read_free(a);
+    if (before != nullptr) ::uselocale(before);
   }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
   int Open(const std::string& path) {
     std::string why;
     if (LoadLibrary(why) == nullptr) return ARCHIVE_FATAL;
@@ -234,6 +241,9 @@ struct ArchiveMembers::Reader {
     Lib().archive_read_support_filter_lzip(a);
     Lib().archive_read_support_filter_zstd(a);
     Lib().archive_read_support_filter_compress(a);
+    // Names held as bytes are code page 437's; an option no format of the
+    // archive knows changes nothing.
+    Lib().archive_read_set_options(a, "hdrcharset=CP437");
     return Lib().archive_read_open_filename(a, path.c_str(), std::size_t{1} << 16);
   }
   // libarchive's words in brackets after a space, or nothing when it has none.
@@ -547,25 +557,37 @@ bool ArchiveMembers::ReadKnownSize(Reader& reader, Member& member,
 }
 
 std::shared_ptr<MemberBytes> ArchiveMembers::Bytes(std::size_t index) {
-  if (index >= members_.size() || fault_ != Fault::None) return nullptr;
-  Member& member = members_[index];
-  if (member.bytes != nullptr || member.folder) return member.bytes;
+  if (index >= members_.size() || !ReadMembers({index})) return nullptr;
+  return members_[index].bytes;
+}
+
+bool ArchiveMembers::ReadMembers(std::vector<std::size_t> indices) {
+  if (fault_ != Fault::None) return false;
+  std::erase_if(indices, [this](std::size_t index) {
+    return index >= members_.size() || members_[index].folder || members_[index].bytes != nullptr;
+  });
+  if (indices.empty()) return true;
+  std::sort(indices.begin(), indices.end(), [this](std::size_t a, std::size_t b) {
+    return members_[a].ordinal < members_[b].ordinal;
+  });
   Reader reader;
   ++passes_;
   if (reader.Open(path_) != ARCHIVE_OK) {
-    Fail(Fault::Damaged, "the archive cannot be opened again" + reader.Reason());
-    return nullptr;
+    return Fail(Fault::Damaged, "the archive cannot be opened again" + reader.Reason());
   }
-  for (std::size_t ordinal = 0; ordinal <= member.ordinal; ++ordinal) {
+  std::size_t next = 0;
+  for (std::size_t ordinal = 0; next < indices.size(); ++ordinal) {
     ::archive_entry* entry = nullptr;
     const int r = Lib().archive_read_next_header(reader.a, &entry);
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-      Fail(Fault::Damaged, "the archive changed while it was read" + reader.Reason());
-      return nullptr;
+      return Fail(Fault::Damaged, "the archive changed while it was read" + reader.Reason());
     }
+    Member& member = members_[indices[next]];
+    if (ordinal != member.ordinal) continue;
+    if (!ReadInto(reader, member)) return false;
+    ++next;
   }
-  if (!ReadInto(reader, member)) return nullptr;
-  return member.bytes;
+  return true;
 }
 
 }  // namespace vortel::platform::archive

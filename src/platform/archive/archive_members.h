@@ -94,6 +94,9 @@ class ArchiveMembers {
   // a member not read with the table); null on a fault, with fault() and
   // words() set.
   std::shared_ptr<MemberBytes> Bytes(std::size_t index);
+  // The bytes of every member of indices not read yet, in one more pass
+  // over the archive; false on a fault.
+  bool ReadMembers(std::vector<std::size_t> indices);
   // How many passes over the archive were made: one for the table, one for
   // each member read after it. For tests.
   std::size_t passes() const { return passes_; }
