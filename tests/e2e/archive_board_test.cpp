@@ -15,6 +15,7 @@
 
 #include "fixtures/lzh_writer.h"
 #include "fixtures/process.h"
+#include "fixtures/sl2_writer.h"
 
 namespace vortel::e2e {
 namespace {
@@ -178,6 +179,62 @@ TEST(ArchiveBoardFolder, BoardFolderListsAsRunInIt) {
       RunBoard({"--quiet", "--board=" VORTEL_SAMPLE_BOARD, "/E", "*list.txt"}, work.path()).out,
       "");
   EXPECT_EQ(ReadFileBytes(work / "list.txt"), inFolder.out);
+}
+
+}  // namespace
+}  // namespace vortel::e2e
+
+namespace vortel::e2e {
+namespace {
+
+// A board whose catalogue names its area's folder from the drive's root,
+// C:\SL\FILES\, as a board on DOS did: listed from its folder with the
+// drive mapped, and from archives of it packed from inside its folder,
+// from the folder above and with the drive mapped to the archive's top.
+TEST(ArchiveBoardDrives, DrivePathsResolveInsideTheArchive) {
+  if (fixtures::FakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  TempDir work;
+  const std::string sl = work / "drive/SL";
+  fs::create_directories(sl + "/FILES");
+  std::ofstream(sl + "/FILEDIR.SL2", std::ios::binary)
+      << fixtures::MakeDirectoryCatalogue({{"GAMES", "C:\\SL\\FILES\\", "Games", 10}}).Bytes();
+  std::ofstream(sl + "/FILES/GAMES.SL2", std::ios::binary)
+      << fixtures::MakeFileCatalogue({{"DOOM.ZIP", "Doom", 8, 93, 12, 10}}).Bytes();
+  std::ofstream(sl + "/FILES/DOOM.ZIP", std::ios::binary) << std::string(1024, 'd');
+  ASSERT_EQ(
+      Shell("cd drive/SL && bsdtar --format zip -cf ../../INSIDE.ZIP *", work.path()).exitCode, 0);
+  ASSERT_EQ(Shell("cd drive && bsdtar --format zip -cf ../ABOVE.ZIP SL", work.path()).exitCode, 0);
+
+  ProcessOptions options;
+  options.workDir = sl;
+  options.fakeTime = kFixedTime;
+  options.env = {"VORTEL_DRIVE_C=" + (work / "drive")};
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--quiet"}, std::vector<std::string>{"--quiet", "--json"},
+        std::vector<std::string>{"--quiet", "--audit"}}) {
+    const ProcessResult folder = RunVortel(args, options);
+    ASSERT_EQ(folder.exitCode, 0) << folder.err;
+    if (args.back() != "--audit") {
+      ASSERT_NE(folder.out.find("DOOM.ZIP"), std::string::npos);
+    }
+    struct Try {
+      std::string board;
+      std::string drive;
+    };
+    for (const Try& attempt : {Try{work / "INSIDE.ZIP", ""}, Try{work / "ABOVE.ZIP", ""},
+                               Try{work / "ABOVE.ZIP", "VORTEL_DRIVE_C=/"}}) {
+      ProcessOptions fromArchive;
+      fromArchive.workDir = work.path();
+      fromArchive.fakeTime = kFixedTime;
+      if (!attempt.drive.empty()) fromArchive.env = {attempt.drive};
+      std::vector<std::string> withBoard = args;
+      withBoard.push_back("--board=" + attempt.board);
+      const ProcessResult archived = RunVortel(withBoard, fromArchive);
+      EXPECT_EQ(archived.exitCode, 0) << attempt.board << " " << attempt.drive;
+      EXPECT_EQ(archived.out, folder.out) << attempt.board << " " << attempt.drive;
+      EXPECT_EQ(archived.err, folder.err) << attempt.board << " " << attempt.drive;
+    }
+  }
 }
 
 }  // namespace

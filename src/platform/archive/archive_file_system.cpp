@@ -262,17 +262,20 @@ bool ArchiveFileSystem::ChooseBoard(std::string_view folder) {
   board_ = at;
   // A drive is the archive's folder its variable names, else the board's.
   drives_.fill(board_);
+  mappedDrives_.fill(false);
   for (int d = 0; d < 26; ++d) {
     const auto it = environment_.find(DriveVariable(static_cast<char>('A' + d)));
     if (it == environment_.end() || it->second.empty()) continue;
+    // A path from the archive's top.
     bool missing = false;
     const std::uint32_t saved = board_;
     board_ = 0;
-    drives_.fill(0);
     const std::uint32_t node = Resolve(PlainFolder(it->second) + "/.", missing);
     board_ = saved;
-    drives_.fill(board_);
-    if (node != kNoNode && nodes_[node].folder) drives_[d] = node;
+    if (node != kNoNode && nodes_[node].folder) {
+      drives_[d] = node;
+      mappedDrives_[d] = true;
+    }
   }
   finders_.clear();
   lastFinder_ = nullptr;
@@ -324,25 +327,10 @@ std::uint32_t ArchiveFileSystem::Child(std::uint32_t folder, std::string_view na
   return kNoNode;
 }
 
-std::uint32_t ArchiveFileSystem::Resolve(std::string_view dosName, bool& missingFolder) const {
+std::uint32_t ArchiveFileSystem::Walk(std::uint32_t at, const std::vector<std::string_view>& parts,
+                                      std::size_t from, bool& missingFolder) const {
   missingFolder = false;
-  std::string_view rest = dosName;
-  std::uint32_t at = board_;
-  std::uint32_t root = board_;
-  if (rest.size() >= 2 && rest[1] == ':' && IsLetter(rest[0])) {
-    root = drives_[static_cast<std::size_t>(Upper(rest[0]) - 'A')];
-    at = root;
-    rest.remove_prefix(2);
-  }
-  if (!rest.empty() && IsSeparator(rest.front())) at = root;
-  std::vector<std::string_view> parts;
-  while (!rest.empty()) {
-    std::size_t end = 0;
-    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    if (end > 0) parts.push_back(rest.substr(0, end));
-    rest.remove_prefix(end < rest.size() ? end + 1 : end);
-  }
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  for (std::size_t i = from; i < parts.size(); ++i) {
     const bool wantFolder = i + 1 < parts.size();
     if (parts[i] == ".") continue;
     if (parts[i] == "..") {
@@ -365,6 +353,57 @@ std::uint32_t ArchiveFileSystem::Resolve(std::string_view dosName, bool& missing
     at = next;
   }
   return at;
+}
+
+std::uint32_t ArchiveFileSystem::Resolve(std::string_view dosName, bool& missingFolder) const {
+  missingFolder = false;
+  std::string_view rest = dosName;
+  std::uint32_t at = board_;
+  std::uint32_t root = board_;
+  bool mapped = false;
+  if (rest.size() >= 2 && rest[1] == ':' && IsLetter(rest[0])) {
+    const auto drive = static_cast<std::size_t>(Upper(rest[0]) - 'A');
+    root = drives_[drive];
+    mapped = mappedDrives_[drive];
+    at = root;
+    rest.remove_prefix(2);
+  }
+  const bool rooted = !rest.empty() && IsSeparator(rest.front());
+  if (rooted) at = root;
+  std::vector<std::string_view> parts;
+  while (!rest.empty()) {
+    std::size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    if (end > 0) parts.push_back(rest.substr(0, end));
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
+  }
+  if (!rooted || mapped) return Walk(at, parts, 0, missingFolder);
+  // A path from a drive's root that no variable maps: the board's folder
+  // stands for the folder of the drive that held FILEDIR.SL2. Its first
+  // parts that name the board's own folder and those above it in the
+  // archive (C:\SL\ for a board in SL/) are that folder; else the path is
+  // looked up from the board's folder, and then without its first part,
+  // the folder an archive made inside the board's folder leaves out.
+  std::size_t named = 0;
+  for (std::size_t k = parts.size(); k-- > 0 && named == 0;) {
+    std::uint32_t n = board_;
+    std::size_t i = k + 1;
+    while (i > 0 && n != 0 && SameIgnoringCase(nodes_[n].name, parts[i - 1])) {
+      n = nodes_[n].parent;
+      --i;
+    }
+    if (i == 0) named = k + 1;
+  }
+  if (named > 0) {
+    const std::uint32_t found = Walk(board_, parts, named, missingFolder);
+    if (found != kNoNode) return found;
+  }
+  const std::uint32_t whole = Walk(board_, parts, 0, missingFolder);
+  if (whole != kNoNode || parts.size() < 2) return whole;
+  bool missingWithout = false;
+  const std::uint32_t without = Walk(board_, parts, 1, missingWithout);
+  if (without != kNoNode) missingFolder = false;
+  return without != kNoNode ? without : whole;
 }
 
 ArchiveFileSystem::Finder* ArchiveFileSystem::FinderOfFolder(std::string_view dosFolder) {

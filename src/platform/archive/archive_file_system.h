@@ -131,6 +131,9 @@ class ArchiveFileSystem final : public FileSystem {
   // The node a DOS name means, or kNoNode; missingFolder says whether a
   // folder on its way was missing.
   std::uint32_t Resolve(std::string_view dosName, bool& missingFolder) const;
+  // The node parts from parts[from] on lead to from at, or kNoNode.
+  std::uint32_t Walk(std::uint32_t at, const std::vector<std::string_view>& parts, std::size_t from,
+                     bool& missingFolder) const;
   // The folder a DOS name's file lies in, and where the file's own name starts.
   Finder* FolderOf(std::string_view name, std::size_t& fileAt);
   Finder* FinderOfFolder(std::string_view dosFolder);
@@ -149,6 +152,7 @@ class ArchiveFileSystem final : public FileSystem {
   std::vector<Node> nodes_;
   std::uint32_t board_ = 0;  // the board's folder
   std::array<std::uint32_t, 26> drives_{};
+  std::array<bool, 26> mappedDrives_{};  // whose variable names a folder of the archive
   std::map<std::string, std::unique_ptr<Finder>, std::less<>> finders_;  // by DOS folder
   std::string lastDosFolder_;
   Finder* lastFinder_ = nullptr;
