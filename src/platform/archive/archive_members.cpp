@@ -64,7 +64,7 @@ namespace {
   X(archive_read_support_format_zip)
 
 struct Library {
-#define X(name) decltype(&::name) name = nullptr;
+#define X(name) decltype(&::name) name = nullptr;  // NOLINT(bugprone-macro-parentheses)
   VORTEL_ARCHIVE_CALLS(X)
 #undef X
 };
@@ -289,9 +289,10 @@ bool ArchiveMembers::Scan() {
     const int r = Lib().archive_read_next_header(reader.a, &entry);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-      if (ordinal == 0 && reader.Error().find("nrecognized") != std::string::npos)
+      if (ordinal == 0 && reader.Error().find("nrecognized") != std::string::npos) {
         return Fail(Fault::NotAnArchive,
                     "not an archive this program reads (" + reader.Error() + ")");
+      }
       return Fail(Fault::Damaged, "the archive is damaged or cut short at its " + Nth(ordinal + 1) +
                                       " member" + reader.Reason());
     }
@@ -377,12 +378,8 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
     const std::size_t room = spill >= 0 ? memory.size() : memory.size() - total;
     const la_ssize_t n = Lib().archive_read_data(reader.a, to, room);
     if (n < 0) {
-      const std::string why = reader.Error();
-      if (why.find("assphrase") != std::string::npos || why.find("ncrypt") != std::string::npos)
-        return fail(Fault::Encrypted,
-                    "the member " + Shown(member.path) + " is encrypted; it cannot be read");
-      return fail(Fault::Damaged,
-                  "the member " + Shown(member.path) + " cannot be read" + reader.Reason());
+      if (spill >= 0) ::close(spill);
+      return FailedRead(reader, member);
     }
     if (n == 0) break;
     total += static_cast<std::uint64_t>(n);
@@ -495,7 +492,7 @@ std::uint8_t* ArchiveMembers::Place(std::size_t size) {
     arena.base = base;
     arena.mapped = length + kLargePage;
     const auto at = reinterpret_cast<std::uintptr_t>(base);
-    arena.start = reinterpret_cast<std::uint8_t*>((at + kLargePage - 1) / kLargePage * kLargePage);
+    arena.start = static_cast<std::uint8_t*>(base) + (kLargePage - at % kLargePage) % kLargePage;
     arena.length = length;
     ::madvise(arena.start, length, MADV_HUGEPAGE);
     arenas_.push_back(arena);
@@ -511,6 +508,18 @@ ArchiveMembers::~ArchiveMembers() {
   for (const Arena& arena : arenas_) ::munmap(arena.base, arena.mapped);
 }
 
+// A read that failed: an encrypted member says so only when its data is
+// asked for, in libarchive's words.
+bool ArchiveMembers::FailedRead(Reader& reader, const Member& member) {
+  const std::string why = reader.Error();
+  if (why.find("assphrase") != std::string::npos || why.find("ncrypt") != std::string::npos) {
+    return Fail(Fault::Encrypted,
+                "the member " + Shown(member.path) + " is encrypted; it cannot be read");
+  }
+  return Fail(Fault::Damaged,
+              "the member " + Shown(member.path) + " cannot be read" + reader.Reason());
+}
+
 // A member of known size, read straight into its place: no copy as it
 // grows, no zeroing first.
 bool ArchiveMembers::ReadKnownSize(Reader& reader, Member& member,
@@ -523,24 +532,16 @@ bool ArchiveMembers::ReadKnownSize(Reader& reader, Member& member,
     ~Stop() { members.StopPopulating(); }
   } stopAtEnd{*this};
   std::size_t total = 0;
-  auto failedRead = [&]() {
-    const std::string why = reader.Error();
-    if (why.find("assphrase") != std::string::npos || why.find("ncrypt") != std::string::npos)
-      return Fail(Fault::Encrypted,
-                  "the member " + Shown(member.path) + " is encrypted; it cannot be read");
-    return Fail(Fault::Damaged,
-                "the member " + Shown(member.path) + " cannot be read" + reader.Reason());
-  };
   while (total < size) {
     const la_ssize_t n = Lib().archive_read_data(reader.a, to + total, size - total);
-    if (n < 0) return failedRead();
+    if (n < 0) return FailedRead(reader, member);
     if (n == 0) break;
     total += static_cast<std::size_t>(n);
   }
   // The end, where a checksum is compared: nothing more may come.
   std::uint8_t extra[1];
   const la_ssize_t n = Lib().archive_read_data(reader.a, extra, sizeof extra);
-  if (n < 0) return failedRead();
+  if (n < 0) return FailedRead(reader, member);
   if (n > 0) {
     return Fail(Fault::Damaged,
                 "the member " + Shown(member.path) + " is longer than its header says");

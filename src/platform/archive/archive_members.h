@@ -105,6 +105,7 @@ class ArchiveMembers {
   struct Reader;
   bool Scan();
   bool ReadInto(Reader& reader, Member& member);
+  bool FailedRead(Reader& reader, const Member& member);
   bool ReadKnownSize(Reader& reader, Member& member, std::shared_ptr<MemberBytes>& bytes);
   bool Fail(Fault fault, std::string words);
 
