@@ -364,14 +364,31 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
   if (member.sizeKnown && member.size <= kInMemoryLimit)
     return ReadKnownSize(reader, member, bytes);
   std::vector<std::uint8_t>& memory = bytes->memory_;
-  int spill = -1;  // the temporary file, once the member outgrows memory
+  int spill = -1;  // the temporary file, once the member is past memory
   std::uint64_t total = 0;
   auto fail = [&](Fault fault, std::string words) {
     if (spill >= 0) ::close(spill);
     return Fail(fault, std::move(words));
   };
-  // A size not known, or past what is kept in memory: in steps.
+  // A size not known, or past what is kept in memory: in steps, into
+  // memory kept from the start (never regrown, so never held twice) and,
+  // past kInMemoryLimit, on into a private temporary file.
   const std::size_t step = std::size_t{1} << 20;
+  auto startSpill = [&]() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vortel-member-XXXXXX";
+    spill = ::mkstemp(name.data());
+    if (spill < 0) return false;
+    ::unlink(name.c_str());
+    return true;
+  };
+  if (member.sizeKnown) {
+    if (!startSpill()) return fail(Fault::TooLarge, "no temporary file for " + Shown(member.path));
+    memory.resize(step);
+  } else {
+    memory.reserve(kInMemoryLimit + step);
+  }
   for (;;) {
     if (spill < 0 && memory.size() - total < step) memory.resize(total + step);
     std::uint8_t* to = spill >= 0 ? memory.data() : memory.data() + total;
@@ -401,13 +418,8 @@ bool ArchiveMembers::ReadInto(Reader& reader, Member& member) {
       continue;
     }
     if (total > kInMemoryLimit) {
-      // Past what is kept in memory: on into a private temporary file.
-      const char* tmp = std::getenv("TMPDIR");
-      std::string name =
-          std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vortel-member-XXXXXX";
-      spill = ::mkstemp(name.data());
-      if (spill < 0) return fail(Fault::TooLarge, "no temporary file for " + Shown(member.path));
-      ::unlink(name.c_str());
+      if (!startSpill())
+        return fail(Fault::TooLarge, "no temporary file for " + Shown(member.path));
       if (::write(spill, memory.data(), total) != static_cast<ssize_t>(total))
         return fail(Fault::TooLarge, "no room for " + Shown(member.path) + " in a temporary file");
       memory.assign(std::size_t{1} << 20, 0);
