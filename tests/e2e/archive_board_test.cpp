@@ -82,6 +82,11 @@ const Format kFormats[] = {
     {"TarGz", "BOARD.TAR.GZ", "cd tree && bsdtar -czf ../BOARD.TAR.GZ *"},
     {"TarBz2", "BOARD.TBZ", "cd tree && bsdtar -cjf ../BOARD.TBZ *"},
     {"TarXz", "BOARD.TXZ", "cd tree && bsdtar -cJf ../BOARD.TXZ *"},
+    {"TarZstd", "BOARD.TZS", "cd tree && bsdtar --zstd -cf ../BOARD.TZS *"},
+    {"TarLzma", "BOARD.TLZ", "cd tree && bsdtar --lzma -cf ../BOARD.TLZ *"},
+    {"TarLzip", "BOARD.TLP", "cd tree && bsdtar --lzip -cf ../BOARD.TLP *"},
+    {"TarCompress", "BOARD.TAZ", "cd tree && bsdtar -Z -cf ../BOARD.TAZ *"},
+    {"Cpio", "BOARD.CPI", "cd tree && bsdtar --format cpio -cf ../BOARD.CPI *"},
     {"Cab", "BOARD.CAB", "cd tree && gcab -c -z ../BOARD.CAB $(find * -type f)"},
 };
 
