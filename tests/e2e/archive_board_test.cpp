@@ -184,6 +184,16 @@ TEST(ArchiveBoardFolder, BoardFolderListsAsRunInIt) {
       RunBoard({"--quiet", "--board=" VORTEL_SAMPLE_BOARD, "/E", "*list.txt"}, work.path()).out,
       "");
   EXPECT_EQ(ReadFileBytes(work / "list.txt"), inFolder.out);
+  // Its files are still the run's inputs, which no output may overwrite.
+  fs::copy(VORTEL_SAMPLE_BOARD, work / "board", fs::copy_options::recursive);
+  const std::string before = ReadFileBytes(work / "board/FILEDIR.SL2");
+  ProcessOptions options;
+  options.workDir = work.path();
+  const ProcessResult clash =
+      RunVortel({"--quiet", "--board=board", "*board/FILEDIR.SL2"}, options);
+  EXPECT_EQ(clash.exitCode, 1);
+  EXPECT_EQ(clash.err, "vortel: the listing would overwrite FILEDIR.SL2, which this run reads\r\n");
+  EXPECT_EQ(ReadFileBytes(work / "board/FILEDIR.SL2"), before);
 }
 
 }  // namespace
