@@ -177,6 +177,21 @@ const std::vector<BadArchive>& Cases() {
        },
        24, "vortel: ROOTED.TAR: the member /FILEDIR.SL2 has an absolute path; it is not read\r\n",
        true},
+      {"NulInZipName", "NUL.ZIP",
+       [](const TempDir& work) {
+         CopyBoard(work);
+         Shell("cd tree && bsdtar --format zip -cf ../NUL.ZIP *", work.path());
+         // Both copies of the name, the local header's and the central
+         // directory's: files/GA, a NUL, ES.SL2.
+         std::string bytes = ReadFileBytes(work / "NUL.ZIP");
+         for (std::size_t at = bytes.find("files/GAMES.SL2"); at != std::string::npos;
+              at = bytes.find("files/GAMES.SL2", at + 1)) {
+           bytes[at + 8] = '\0';
+         }
+         WriteBytes(work / "NUL.ZIP", bytes);
+       },
+       24, "vortel: NUL.ZIP: the member files/GA?ES.SL2 has a NUL in its name; it is not read\r\n",
+       true},
       {"DuplicateName", "TWICE.TAR",
        [](const TempDir& work) {
          const std::string catalogue = SampleCatalogue();

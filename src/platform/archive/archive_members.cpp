@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -161,6 +162,76 @@ std::string PlainPath(std::string name, std::string& problem) {
     plain.append(part);
   }
   return plain;
+}
+
+std::uint32_t Le(const std::uint8_t* at, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = bytes; i-- > 0;) value = (value << 8) | at[i];
+  return value;
+}
+
+// The first name in a ZIP's central directory that holds a NUL; none when
+// no name does, or when the directory cannot be found
+// where its end record says (libarchive read the archive: nothing more is
+// asked of it here). Every read lies within the file and the directory.
+std::optional<std::string> ZipNameWithNul(const std::string& path, std::uint64_t size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  auto readAt = [fd](std::uint64_t at, std::size_t count, std::vector<std::uint8_t>& out) {
+    out.resize(count);
+    std::size_t got = 0;
+    while (got < count) {
+      const ssize_t n = ::pread(fd, out.data() + got, count - got, static_cast<off_t>(at + got));
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+    return true;
+  };
+  // The end record: 22 bytes and a comment of at most 65,535.
+  const std::uint64_t tail = std::min<std::uint64_t>(size, 22 + 65535);
+  std::vector<std::uint8_t> end;
+  if (tail < 22 || !readAt(size - tail, static_cast<std::size_t>(tail), end)) return {};
+  std::size_t record = end.size() - 22 + 1;
+  while (record-- > 0 && Le(end.data() + record, 4) != 0x06054b50) {
+  }
+  if (record == SIZE_MAX) return {};
+  std::uint64_t directorySize = Le(end.data() + record + 12, 4);
+  std::uint64_t directoryAt = Le(end.data() + record + 16, 4);
+  if (directoryAt == 0xFFFFFFFF || directorySize == 0xFFFFFFFF) {
+    // ZIP64: the locator just before the end record names its own end record.
+    const std::uint64_t locatorAt = size - tail + record;
+    std::vector<std::uint8_t> locator;
+    std::vector<std::uint8_t> end64;
+    if (locatorAt < 20 || !readAt(locatorAt - 20, 20, locator) ||
+        Le(locator.data(), 4) != 0x07064b50)
+      return {};
+    const std::uint64_t end64At =
+        Le(locator.data() + 8, 4) | (std::uint64_t{Le(locator.data() + 12, 4)} << 32);
+    if (end64At > size || size - end64At < 56 || !readAt(end64At, 56, end64) ||
+        Le(end64.data(), 4) != 0x06064b50)
+      return {};
+    directorySize = Le(end64.data() + 40, 4) | (std::uint64_t{Le(end64.data() + 44, 4)} << 32);
+    directoryAt = Le(end64.data() + 48, 4) | (std::uint64_t{Le(end64.data() + 52, 4)} << 32);
+  }
+  if (directoryAt > size || directorySize > size - directoryAt || directorySize > kInMemoryLimit)
+    return {};
+  std::vector<std::uint8_t> directory;
+  if (!readAt(directoryAt, static_cast<std::size_t>(directorySize), directory)) return {};
+  for (std::size_t at = 0; at + 46 <= directory.size();) {
+    const std::uint8_t* entry = directory.data() + at;
+    if (Le(entry, 4) != 0x02014b50) return {};
+    const std::size_t nameLength = Le(entry + 28, 2);
+    const std::size_t rest = nameLength + Le(entry + 30, 2) + Le(entry + 32, 2);
+    if (directory.size() - at - 46 < rest) return {};
+    const std::string_view name(reinterpret_cast<const char*>(entry + 46), nameLength);
+    if (name.find('\0') != std::string_view::npos) return std::string(name);
+    at += 46 + rest;
+  }
+  return {};
 }
 
 }  // namespace
@@ -345,6 +416,14 @@ bool ArchiveMembers::Scan() {
     }
     if (!member.folder && IsCatalogueName(member.path) && !ReadInto(reader, member)) return false;
     members_.push_back(std::move(member));
+  }
+  // libarchive ends a name at a NUL, so a ZIP name that holds one would be
+  // read as a shorter name: its central directory is looked at for it.
+  if (format_.rfind("ZIP", 0) == 0) {
+    if (const auto withNul = ZipNameWithNul(path_, archiveSize_)) {
+      return Fail(Fault::Unsafe,
+                  "the member " + Shown(*withNul) + " has a NUL in its name; it is not read");
+    }
   }
   return true;
 }
