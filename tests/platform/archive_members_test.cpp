@@ -66,6 +66,9 @@ TEST(ArchiveMembers, CataloguesComeWithTheTableTextsInOnePassMore) {
   work.Write("tree/VORTEL.HDR", "header\r\n");
   work.Write("tree/AREAS.LST", "GAMES\r\n");
   work.Write("tree/files/UPLOAD.ZIP", "not read");
+  // Large enough for its pages to be taken on a thread ahead of the reads.
+  const std::string big(std::size_t{3} << 20, 'B');
+  work.Write("tree/files/BIG.SL2", big);
   ASSERT_NO_FATAL_FAILURE(Shell("cd tree && bsdtar -czf ../BOARD.TGZ *", work.path()));
   ArchiveMembers members(work / "BOARD.TGZ");
   ASSERT_EQ(members.fault(), Fault::None) << members.words();
@@ -78,6 +81,7 @@ TEST(ArchiveMembers, CataloguesComeWithTheTableTextsInOnePassMore) {
   }
   EXPECT_EQ(Bytes(members, "FILEDIR.SL2"), "directory");
   EXPECT_EQ(Bytes(members, "files/games.sl2"), "games");
+  EXPECT_EQ(Bytes(members, "files/BIG.SL2"), big);
   EXPECT_EQ(members.passes(), 1u);
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_TRUE(members.ReadMembers(texts));
