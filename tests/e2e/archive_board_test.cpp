@@ -254,3 +254,30 @@ TEST(ArchiveBoardDrives, DrivePathsResolveInsideTheArchive) {
 
 }  // namespace
 }  // namespace vortel::e2e
+
+namespace vortel::e2e {
+namespace {
+
+// A hard link in a tar file is a second name of a member before it: its
+// bytes and size are that member's, in the listing and in the audit, as
+// on disk.
+TEST(ArchiveBoardLinks, HardLinkIsASecondNameOfTheSameFile) {
+  if (fixtures::FakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  TempDir work;
+  const std::string board = work / "tree";
+  fs::copy(VORTEL_SAMPLE_BOARD, board, fs::copy_options::recursive);
+  fs::create_hard_link(board + "/files/util/ARJ241A.EXE", board + "/files/util/ARJ.EXE");
+  fs::rename(board + "/files/GAMES.SL2", board + "/files/AAGAMES.SL2");
+  fs::create_hard_link(board + "/files/AAGAMES.SL2", board + "/files/GAMES.SL2");
+  ASSERT_EQ(Shell("cd tree && bsdtar --format ustar -cf ../LINKS.TAR *", work.path()).exitCode, 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--quiet", "/E"},
+                                               std::vector<std::string>{"--quiet", "--audit"}}) {
+    const Outcome folder = RunBoard(args, board);
+    std::vector<std::string> withBoard = args;
+    withBoard.push_back("--board=" + (work / "LINKS.TAR"));
+    EXPECT_EQ(RunBoard(withBoard, work.path()), folder) << args.back();
+  }
+}
+
+}  // namespace
+}  // namespace vortel::e2e

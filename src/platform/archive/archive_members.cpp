@@ -389,13 +389,30 @@ bool ArchiveMembers::Scan() {
     }
     if (member.path.empty()) continue;  // the archive's own top folder
     const mode_t type = Lib().archive_entry_filetype(entry);
-    if (Lib().archive_entry_hardlink(entry) != nullptr || type == AE_IFLNK) {
+    if (type == AE_IFLNK) {
       return Fail(Fault::Unsafe, "the member " + Shown(member.path) +
                                      " is a link; links in a board's archive are not followed");
     }
+    // A hard link, as tar keeps one, is a second name for a file before it
+    // in the archive: the same bytes, read from that member. Never a path
+    // of this host.
+    std::size_t linkOf = SIZE_MAX;
+    if (const char* hardlink = Lib().archive_entry_hardlink(entry)) {
+      std::string target;
+      if (!Utf8ToCp437(hardlink, target)) target = hardlink;
+      std::string wrong;
+      target = PlainPath(target, wrong);
+      const auto found = seen.find(target);
+      if (!wrong.empty() || found == seen.end() || members_[found->second].folder) {
+        return Fail(Fault::Unsafe, "the member " + Shown(member.path) + " is a link to " +
+                                       Shown(hardlink) + ", which is no file before it");
+      }
+      linkOf = members_[found->second].linkOf != SIZE_MAX ? members_[found->second].linkOf
+                                                          : found->second;
+    }
     if (type == AE_IFDIR) {
       member.folder = true;
-    } else if (type != AE_IFREG) {
+    } else if (type != AE_IFREG && linkOf == SIZE_MAX) {
       return Fail(Fault::Unsafe, "the member " + Shown(member.path) + " is no file and no folder");
     }
     member.sizeKnown = Lib().archive_entry_size_is_set(entry) != 0;
@@ -414,7 +431,16 @@ bool ArchiveMembers::Scan() {
                                      " members; a run would read the " + Nth(ordinal + 1) +
                                      ", so it reads neither");
     }
-    if (!member.folder && IsCatalogueName(member.path) && !ReadInto(reader, member)) return false;
+    if (linkOf != SIZE_MAX) {
+      const Member& file = members_[linkOf];
+      member.linkOf = linkOf;
+      member.size = file.size;
+      member.sizeKnown = file.sizeKnown;
+      member.encrypted = file.encrypted;
+      member.bytes = file.bytes;
+    } else if (!member.folder && IsCatalogueName(member.path) && !ReadInto(reader, member)) {
+      return false;
+    }
     members_.push_back(std::move(member));
   }
   // libarchive ends a name at a NUL, so a ZIP name that holds one would be
@@ -649,12 +675,18 @@ bool ArchiveMembers::ReadKnownSize(Reader& reader, Member& member,
 }
 
 std::shared_ptr<MemberBytes> ArchiveMembers::Bytes(std::size_t index) {
-  if (index >= members_.size() || !ReadMembers({index})) return nullptr;
+  if (index >= members_.size()) return nullptr;
+  if (members_[index].linkOf != SIZE_MAX) index = members_[index].linkOf;
+  if (!ReadMembers({index})) return nullptr;
   return members_[index].bytes;
 }
 
 bool ArchiveMembers::ReadMembers(std::vector<std::size_t> indices) {
   if (fault_ != Fault::None) return false;
+  for (std::size_t& index : indices) {
+    if (index < members_.size() && members_[index].linkOf != SIZE_MAX)
+      index = members_[index].linkOf;
+  }
   std::erase_if(indices, [this](std::size_t index) {
     return index >= members_.size() || members_[index].folder || members_[index].bytes != nullptr;
   });

@@ -68,7 +68,9 @@ struct Member {
   bool sizeKnown = false;
   std::uint64_t size = 0;
   bool encrypted = false;
-  std::size_t ordinal = 0;             // its place in the archive, from 0
+  std::size_t ordinal = 0;  // its place in the archive, from 0
+  // For a hard link, the member whose bytes it names; SIZE_MAX otherwise.
+  std::size_t linkOf = SIZE_MAX;
   std::shared_ptr<MemberBytes> bytes;  // once read
 };
 
