@@ -80,6 +80,21 @@ void CopyBoard(const TempDir& work) {
   fs::copy(VORTEL_SAMPLE_BOARD, work / "tree", fs::copy_options::recursive);
 }
 
+// The sample board in a ZIP of stored members, one byte of member's data
+// flipped: the local header of member has its name at 30 and its extra
+// field's length at 28.
+void Damage(const TempDir& work, const std::string& file, const std::string& member) {
+  CopyBoard(work);
+  Shell("cd tree && bsdtar --format zip --options zip:compression=store -cf ../" + file + " *",
+        work.path());
+  std::string bytes = ReadFileBytes(work / file);
+  const std::size_t name = bytes.find(member);
+  const std::size_t extra = static_cast<unsigned char>(bytes[name - 2]) |
+                            static_cast<unsigned char>(bytes[name - 1]) << 8;
+  bytes[name + member.size() + extra + 5] ^= 0x55;
+  WriteBytes(work / file, bytes);
+}
+
 struct BadArchive {
   const char* name;
   const char* file;  // --board's value, made in the work folder
@@ -105,21 +120,14 @@ const std::vector<BadArchive>& Cases() {
          WriteBytes(work / "CUT.TGZ", whole.substr(0, whole.size() / 2));
        },
        21, "vortel: CUT.TGZ: the archive is damaged or cut short at its ", false},
-      {"CrcMismatch", "CRC.ZIP",
-       [](const TempDir& work) {
-         CopyBoard(work);
-         Shell("cd tree && bsdtar --format zip --options zip:compression=store -cf ../CRC.ZIP *",
-               work.path());
-         std::string bytes = ReadFileBytes(work / "CRC.ZIP");
-         // The local header of FILEDIR.SL2: its name at 30, its extra
-         // field's length at 28; one byte of its data flipped.
-         const std::size_t name = bytes.find("FILEDIR.SL2");
-         const std::size_t extra = static_cast<unsigned char>(bytes[name - 2]) |
-                                   static_cast<unsigned char>(bytes[name - 1]) << 8;
-         bytes[name + 11 + extra + 5] ^= 0x55;
-         WriteBytes(work / "CRC.ZIP", bytes);
-       },
-       21, "vortel: CRC.ZIP: the member FILEDIR.SL2 cannot be read (ZIP bad CRC", false},
+      {"CrcMismatchInCatalogue", "CRC.ZIP",
+       [](const TempDir& work) { Damage(work, "CRC.ZIP", "FILEDIR.SL2"); }, 21,
+       "vortel: CRC.ZIP: the member FILEDIR.SL2 cannot be read (ZIP bad CRC", false},
+      // The header file is read before the listing is begun, so its fault
+      // too ends the run before any listing.
+      {"CrcMismatchInHeader", "HDR.ZIP",
+       [](const TempDir& work) { Damage(work, "HDR.ZIP", "VORTEL.HDR"); }, 21,
+       "vortel: HDR.ZIP: the member VORTEL.HDR cannot be read (ZIP bad CRC", false},
       {"Encrypted", "LOCKED.ZIP",
        [](const TempDir& work) {
          CopyBoard(work);

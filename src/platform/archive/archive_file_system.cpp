@@ -582,33 +582,43 @@ std::string ArchiveFileSystem::ClashingInput() {
 }
 
 void ArchiveFileSystem::ExpectInputs(std::function<PossibleInputs()> names) {
-  // The board's own files are inside the archive, which is the input on
-  // this host; header and list files may be this host's too. Those in the
-  // archive are read now, all in one pass, before the first output is
-  // made: the run reads them next.
-  outputs_.ExpectInputs([this, names = std::move(names)]() {
-    PossibleInputs inputs{{members_->path(), true}};
-    if (!names) return inputs;
-    std::vector<std::size_t> wanted;
-    for (PossibleInput& input : names()) {
-      if (!input.text || input.name.empty()) continue;
-      bool missing = false;
-      const std::uint32_t node = Resolve(input.name, missing);
-      if (node != kNoNode && !nodes_[node].folder && nodes_[node].member != SIZE_MAX) {
-        wanted.push_back(nodes_[node].member);
-      } else {
-        inputs.push_back(std::move(input));
-      }
-    }
-    // A fault stays with the members, and the open of the file tells it.
-    members_->ReadMembers(std::move(wanted));
-    return inputs;
+  expected_ = std::move(names);
+  prepared_ = false;
+  // The host's guard hears of this host's inputs only: the archive itself,
+  // and the header and list files that are not in it.
+  outputs_.ExpectInputs([this]() {
+    PrepareInputs();
+    return hostInputs_;
   });
+}
+
+// The header and list files the run may read, once, before its first
+// output is made: those in the archive are read now, all in one pass, so
+// that a damaged one stops the run before any listing; the others are this
+// host's, for its guard.
+void ArchiveFileSystem::PrepareInputs() {
+  if (prepared_) return;
+  prepared_ = true;
+  hostInputs_ = {{members_->path(), true}};
+  if (!expected_) return;
+  std::vector<std::size_t> wanted;
+  for (PossibleInput& input : std::exchange(expected_, nullptr)()) {
+    if (!input.text || input.name.empty()) continue;
+    bool missing = false;
+    const std::uint32_t node = Resolve(input.name, missing);
+    if (node != kNoNode && !nodes_[node].folder && nodes_[node].member != SIZE_MAX) {
+      wanted.push_back(nodes_[node].member);
+    } else {
+      hostInputs_.push_back(std::move(input));
+    }
+  }
+  if (!members_->ReadMembers(std::move(wanted))) StopOnFault();
 }
 
 int ArchiveFileSystem::CreateListing(const std::string& name, FileHandle& handle) {
   handle = kNoFile;
   if (!name.empty() && IntoArchive(name)) return Clash();
+  PrepareInputs();
   return outputs_.CreateListing(name, handle);
 }
 
@@ -616,6 +626,7 @@ int ArchiveFileSystem::CreateInFolder(const std::string& folder, const std::stri
                                       std::string_view mark, FileHandle& handle) {
   handle = kNoFile;
   if (IntoArchive(folder)) return Clash();
+  PrepareInputs();
   return outputs_.CreateInFolder(folder, name, mark, handle);
 }
 
@@ -623,11 +634,13 @@ int ArchiveFileSystem::ReplaceInFolder(const std::string& folder, const std::str
                                        std::string_view mark, FileHandle& handle) {
   handle = kNoFile;
   if (IntoArchive(folder)) return Clash();
+  PrepareInputs();
   return outputs_.ReplaceInFolder(folder, name, mark, handle);
 }
 
 int ArchiveFileSystem::MakeFreshFolder(const std::string& path) {
   if (IntoArchive(path)) return Clash();
+  PrepareInputs();
   return outputs_.MakeFreshFolder(path);
 }
 

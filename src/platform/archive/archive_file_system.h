@@ -145,6 +145,7 @@ class ArchiveFileSystem final : public FileSystem {
   // Whether an output at path would be the archive or lie inside it.
   bool IntoArchive(const std::string& path) const;
   int Clash();
+  void PrepareInputs();
 
   std::unique_ptr<ArchiveMembers> members_;
   FileSystem& outputs_;
@@ -159,6 +160,10 @@ class ArchiveFileSystem final : public FileSystem {
   std::map<FileHandle, Open> opens_;
   FileHandle nextHandle_ = 1 << 24;
   bool clashed_ = false;
+  // The run's inputs to come, until PrepareInputs has taken them.
+  std::function<PossibleInputs()> expected_;
+  PossibleInputs hostInputs_;  // those the host's guard holds
+  bool prepared_ = false;
   Environment environment_;
 };
 
