@@ -28,6 +28,7 @@ const queries = [
   ['co', 'a prefix of two words in every file'],
   ['f', 'a prefix of 1,000,000 words'],
   ['6', 'a prefix of 111,112 numbers'],
+  ['1 2', 'two one-digit prefixes, each in a fifth of the files'],
 ];
 
 function serve(folder) {
