@@ -296,9 +296,10 @@ int SiteSearch::Finish() {
       const Open o = open.back();
       open.pop_back();
       if (!open.empty()) open.back().bytes += o.bytes;
-      if (o.bytes > kPrefixBytes && at - o.from > 1)
+      if (o.bytes > kPrefixBytes && at - o.from > 1) {
         prefixes.push_back(
             {std::string(Text(table_[order[o.from]]).substr(0, o.length)), o.from, at});
+      }
     }
   };
 
