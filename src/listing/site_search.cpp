@@ -271,10 +271,33 @@ int SiteSearch::Finish() {
   std::vector<std::uint32_t>().swap(seen_);
   std::vector<std::uint64_t>().swap(slots_);
 
+  // The words in byte order, sorted by a key of their first eight bytes;
+  // the word store is read only where two keys are equal. No word holds a
+  // zero byte, so the zeros that pad a short word's key sort it first, as
+  // its bytes do.
   std::vector<std::uint32_t> order(table_.size());
-  for (std::uint32_t n = 0; n < order.size(); ++n) order[n] = n;
-  std::sort(order.begin(), order.end(),
-            [this](std::uint32_t a, std::uint32_t b) { return Text(table_[a]) < Text(table_[b]); });
+  {
+    struct Keyed {
+      std::uint64_t key;
+      std::uint32_t n;
+    };
+    std::vector<Keyed> keyed(table_.size());
+    for (std::uint32_t n = 0; n < keyed.size(); ++n) {
+      const std::string_view text = Text(table_[n]);
+      std::uint64_t key = 0;
+      for (std::size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+      keyed[n] = {key, n};
+    }
+    std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+      if (a.key != b.key) return a.key < b.key;
+      const std::string_view x = Text(table_[a.n]);
+      const std::string_view y = Text(table_[b.n]);
+      return x.substr(std::min<std::size_t>(8, x.size())) <
+             y.substr(std::min<std::size_t>(8, y.size()));
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].n;
+  }
 
   // A prefix whose words would take more than kPrefixBytes to fetch (and
   // that more than one word begins with) gets the union of their files:

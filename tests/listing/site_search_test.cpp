@@ -145,6 +145,22 @@ TEST(SiteSearch, IndexFilesOfASite) {
   EXPECT_NE(shards.find("[\"f0128\",1,\"+kA\"]"), std::string::npos);
 }
 
+TEST(SiteSearch, WordsAreInByteOrderPastTheirEighthByte) {
+  std::vector<FileSpec> files = Numbered(1);
+  files[0].description = "abcdefghz abcdefgha abcdefgh abcdefg";
+  files[0].extendedLine1 = "abcdefgh0 abcdefgi \x82t\x82";
+  fixtures::TempDir board;
+  test::WriteBoard(board, {{{"GAMES", "games/", "Games", 0}, files}});
+  ASSERT_EQ(test::RunInProcess(board, {"--site=out"}).exitCode, 0);
+  std::string words;
+  const std::string shards = Shards(board / "out/build-1/");
+  for (std::size_t at = shards.find("[\""); at != std::string::npos;
+       at = shards.find("[\"", at + 1))
+    words += shards.substr(at + 2, shards.find('"', at + 2) - at - 2) + " ";
+  EXPECT_EQ(words,
+            "abcdefg abcdefgh abcdefgh0 abcdefgha abcdefghz abcdefgi f0000 zip \xC3\xA9t\xC3\xA9 ");
+}
+
 TEST(SiteSearch, APrefixOfManyWordsHasItsUnion) {
   // 5,000 names of their own: the words that begin with "f" would take
   // more than a query may fetch, those of "f0" to "f4" not.
