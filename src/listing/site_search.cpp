@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <utility>
 
@@ -384,15 +385,25 @@ int SiteSearch::Finish() {
   std::vector<std::uint64_t> bits((next_ + 63) / 64);
   std::vector<std::uint32_t> held;
   for (std::size_t p = 0; p < prefixes.size(); ++p) {
-    std::fill(bits.begin(), bits.end(), 0);
+    // The union in a bitmap, read back and cleared only between the
+    // lowest file and the highest: a board has thousands of prefixes.
+    std::size_t low = bits.size();
+    std::size_t high = 0;
     for (std::size_t i = prefixes[p].from; i < prefixes[p].to; ++i) {
       const std::uint32_t n = order[i];
-      for (std::uint64_t k = first[n]; k < first[n + 1]; ++k)
+      for (std::uint64_t k = first[n]; k < first[n + 1]; ++k) {
         bits[files[k] / 64] |= std::uint64_t{1} << (files[k] % 64);
+        low = std::min<std::size_t>(low, files[k] / 64);
+        high = std::max<std::size_t>(high, files[k] / 64);
+      }
     }
     held.clear();
-    for (std::uint32_t r = 0; r < next_; ++r)
-      if ((bits[r / 64] >> (r % 64)) & 1) held.push_back(r);
+    for (std::size_t w = low; w <= high && w < bits.size(); ++w) {
+      for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+        held.push_back(
+            static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(word))));
+      bits[w] = 0;
+    }
     std::string body =
         "vortelSearch(\"p\"," + std::to_string(p) + ",[\"" + prefixes[p].text + "\",";
     AppendNumber(body, held.size());

@@ -81,7 +81,7 @@ TEST(SiteSearch, PostingsTakeTheShortestForm) {
 std::vector<FileSpec> Numbered(std::size_t count) {
   std::vector<FileSpec> files;
   for (std::size_t i = 0; i < count; ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "F%04zu.ZIP", i);
     files.push_back(FileSpec{.fileName = name,
                              .description = i == 5 ? "Rare Needle" : "Common words",
