@@ -399,9 +399,10 @@ int SiteSearch::Finish() {
     }
     held.clear();
     for (std::size_t w = low; w <= high && w < bits.size(); ++w) {
-      for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+      for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
         held.push_back(
             static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(word))));
+      }
       bits[w] = 0;
     }
     std::string body =
