@@ -167,12 +167,14 @@ const std::string_view kScript = R"js(
     return at;
   };
   // The files that hold a word beginning with prefix, one byte a record:
-  // the prefix's own union when it has one, else every word of the shards
-  // that may hold words beginning so.
-  var lookup = function (load, m, prefix) {
+  // the prefix's own union when it has one (unless plain), else every word
+  // of the shards that may hold words beginning so.
+  var lookup = function (load, m, prefix, plain, used) {
     var has = new Uint8Array(m.records), p = last(m.prefixes, prefix), s = m.shards;
-    if (p >= 0 && m.prefixes[p] === prefix)
+    if (!plain && p >= 0 && m.prefixes[p] === prefix) {
+      used.unions++;
       return load('p', p).then(function (u) { mark(u[2], has); return has; });
+    }
     var at = last(s, prefix), list = [];
     for (var i = Math.max(at, 0); i < s.length && (i === at || starts(s[i], prefix)); i++) list.push(i);
     return Promise.all(list.map(function (n) { return load('w', n); })).then(function (shards) {
@@ -183,10 +185,13 @@ const std::string_view kScript = R"js(
     });
   };
   // A query's files: those that match every word of it, in record order.
-  var find = function (load, text) {
-    var query = searchWords(text);
+  // plain reads every word's own files even where a prefix has its union,
+  // so a test can hold the two ways to each other; unions counts the
+  // prefix files taken.
+  var find = function (load, text, plain) {
+    var query = searchWords(text), used = { unions: 0 };
     return load('m', 0).then(function (m) {
-      return Promise.all(query.map(function (q) { return lookup(load, m, q); })).then(function (sets) {
+      return Promise.all(query.map(function (q) { return lookup(load, m, q, plain, used); })).then(function (sets) {
         var ids = [];
         if (sets.length) {
           for (var r = 0; r < m.records; r++) {
@@ -195,7 +200,7 @@ const std::string_view kScript = R"js(
             if (k === sets.length) ids.push(r);
           }
         }
-        return { manifest: m, query: query, ids: ids };
+        return { manifest: m, query: query, ids: ids, unions: used.unions };
       });
     });
   };

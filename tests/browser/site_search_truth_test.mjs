@@ -41,7 +41,7 @@ function pageSearch(site) {
   };
   const load = (kind, n) => Promise.resolve(read(kind, n));
   const find = context.window.vortelFind;
-  return { find: (text) => find.find(load, text), words: find.words, load, read };
+  return { find: (text, plain) => find.find(load, text, plain), words: find.words, load, read };
 }
 
 // The documented word rule, written again plainly: runs of letters and
@@ -170,20 +170,28 @@ for (const [name, seed, fixed] of boards) {
       const listing = readListing(path.join(truth, `${name}.jsonl`));
       const asked = queries(listing, seed, fixed);
       assert.ok(asked.length >= 1000);
-      let wrong = 0, some = 0;
+      let wrong = 0, some = 0, unions = 0;
       const faults = [];
+      const same = (got, want) => got.length === want.length && got.every((k, i) => k === want[i]);
       for (const q of asked) {
         const want = scan(listing, q);
+        // Both ways: with the prefixes' unions, and from each word's own files.
         const found = await page.find(q);
         const got = keysOf(page, found);
+        const plain = keysOf(page, await page.find(q, true));
+        unions += found.unions;
         if (want.length) some++;
-        if (got.length !== want.length || got.some((k, i) => k !== want[i])) {
+        if (!same(got, want) || !same(plain, want)) {
           wrong++;
-          if (faults.length < 5) faults.push(`${JSON.stringify(q)}: ${got.length} files, a scan finds ${want.length}`);
+          if (faults.length < 5) {
+            faults.push(`${JSON.stringify(q)}: ${got.length} files (${plain.length} without the unions), a scan finds ${want.length}`);
+          }
         }
       }
-      console.log(`${name}: ${asked.length} queries, ${some} with files, ${wrong} answered wrongly`);
+      console.log(`${name}: ${asked.length} queries, ${some} with files, ${unions} prefix unions taken, ${wrong} answered wrongly`);
       assert.equal(wrong, 0, faults.join('\n'));
+      // The prefixes' unions were taken, so that they were put to the test.
+      assert.ok(unions > 0, 'no query took a prefix union');
       // Most queries find something, so that agreeing is no accident.
       assert.ok(some > asked.length / 2, `only ${some} queries found a file`);
     });
