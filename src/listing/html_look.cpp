@@ -121,8 +121,10 @@ const std::string_view kScript = R"js(
   var letters = /[\p{L}\p{Nd}]+/gu;
   var one = function (s) { return s.length === 1 || (s.length === 2 && s.codePointAt(0) > 0xffff); };
   // Simple case folding of one character: the small letter of its capital
-  // (so that ς, σ and Σ, µ and μ, ſ and s fold alike), unless a side of
-  // that is more than one character (ß, İ stay themselves); ı has none.
+  // (so that final sigma, sigma and capital sigma fold alike, as do the
+  // micro sign and mu, long s and s), unless a side of that is more than
+  // one character (sharp s and capital I with a dot stay themselves);
+  // dotless i has none.
   var fold = function (c) {
     if (c === '\u0131') return c;
     var u = c.toUpperCase();
