@@ -69,7 +69,7 @@ std::string Feed::Entry(const NewFile& taken, std::string_view updated) const {
     // Appended in two steps: GCC 12 mistakes " " + text for an overlapping
     // copy in Release builds (-Wrestrict, GCC bug 105329).
     if (!line.empty()) {
-      description += ' ';
+      description += '\n';
       description += HtmlText(line);
     }
   }

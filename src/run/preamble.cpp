@@ -26,6 +26,7 @@ void LockSiteFolder(RunContext& ctx) {
                            "; waiting for it to end\r\n");
     err = files.LockFolder(folder, listing::SiteLockMark(), true);
   }
+  platform::StopOnListingClash(files, err);
   if (err != 0) StopWithRuntimeError(err, "locking the site folder " + folder);
 }
 
