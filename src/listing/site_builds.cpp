@@ -320,7 +320,8 @@ void ClearLeftovers(platform::FileSystem& files, const std::string& siteFolder) 
     const std::string path = siteFolder + "/" + folder.name;
     if (folder.name == kNewSearchFolder) {
       RemoveSearchFolder(files, path);
-    } else if (!IsOldBuild(folder.name)) {
+    } else if (!IsOldBuild(folder.name) && !IsSearchFolder(folder.name)) {
+      // A search index's folder is named only once it is whole.
       ClearLeftoversIn(files, path);
     }
   }

@@ -516,7 +516,7 @@ class SiteRenderer final : public ListingRenderer {
       searchThere |= folder.name == searchName;
     if (searchThere) {
       // The same index as a build before: that one stays.
-      RemoveSearchFolder(files_, newSearch_);
+      files_.RemoveFreshFolder(newSearch_);
     } else if (int err = files_.RenameFolder(newSearch_, searchPath); err != 0) {
       StopWithRuntimeError(err, "naming the site's search index " + searchPath);
     } else {
@@ -555,7 +555,7 @@ class SiteRenderer final : public ListingRenderer {
     files_.DiscardStaged();
     if (searchMade_) {
       search_.reset();
-      RemoveSearchFolder(files_, newSearch_);
+      files_.RemoveFreshFolder(newSearch_);
     }
   }
 

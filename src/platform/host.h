@@ -259,6 +259,9 @@ class SiteFolder {
   }
   virtual void RemoveMarkedFolder(const std::string& /*path*/,
                                   const std::vector<std::string_view>& /*marks*/) {}
+  // A folder this run made with MakeFreshFolder and filled itself, removed
+  // with its files unread.
+  virtual void RemoveFreshFolder(const std::string& path) { RemoveMarkedFolder(path, {""}); }
 };
 
 class NameFinder {

@@ -115,6 +115,7 @@ class PosixFileSystem final : public FileSystem {
                         const std::vector<std::string_view>& marks, bool emptyToo) override;
   void RemoveMarkedFolder(const std::string& path,
                           const std::vector<std::string_view>& marks) override;
+  void RemoveFreshFolder(const std::string& path) override;
 
   // NameFinder (posix_name_finder.cpp).
   // Each folder asked about is read once, into an index that every later

@@ -413,13 +413,35 @@ void PosixFileSystem::RemoveMarkedFolder(const std::string& path,
     const std::string head = HeadOf(fd, longest);
     ::close(fd);
     for (const std::string_view mark : marks) {
-      if (!mark.empty() && std::string_view(head).substr(0, mark.size()) == mark) {
+      if (std::string_view(head).substr(0, mark.size()) == mark) {
         marked.emplace_back(entry->d_name);
         break;
       }
     }
   }
   for (const std::string& name : marked) ::unlinkat(dirFd, name.c_str(), 0);
+  ::closedir(dir);
+  ::rmdir(path.c_str());
+}
+
+void PosixFileSystem::RemoveFreshFolder(const std::string& path) {
+  int dirFd;
+  do {
+    dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  } while (dirFd < 0 && errno == EINTR);
+  if (dirFd < 0) return;
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  // Never a folder: unlinkat refuses one.
+  for (const std::string& name : names) ::unlinkat(dirFd, name.c_str(), 0);
   ::closedir(dir);
   ::rmdir(path.c_str());
 }

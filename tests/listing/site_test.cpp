@@ -703,6 +703,7 @@ class DyingFiles final : public platform::FileSystem {
   void RemoveMarkedFolder(const std::string& p, const std::vector<std::string_view>& m) override {
     real_.RemoveMarkedFolder(p, m);
   }
+  void RemoveFreshFolder(const std::string& p) override { real_.RemoveFreshFolder(p); }
 
  private:
   platform::FileSystem& real_;

@@ -123,6 +123,7 @@ class ArchiveFileSystem final : public FileSystem {
                           const std::vector<std::string_view>& marks) override {
     outputs_.RemoveMarkedFolder(path, marks);
   }
+  void RemoveFreshFolder(const std::string& path) override { outputs_.RemoveFreshFolder(path); }
 
   // NameFinder: the members, looked up as DOS names are on disk.
   bool FileExists(const std::string& name) override;
