@@ -73,7 +73,9 @@ TEST(IsRealDate, OnlyDaysOfTheCalendar) {
 TEST(OperatorText, Utf8WhenItIsElseCodePage437AndNothingXmlForbids) {
   EXPECT_EQ(OperatorText("Caf\xC3\xA9"), "Caf\xC3\xA9");
   EXPECT_EQ(OperatorText("Caf\xE9"), "Caf\xCE\x98");  // 0xE9 is "Θ" in code page 437
-  EXPECT_EQ(OperatorText(std::string("a\0b\x07", 4)), "a\xEF\xBF\xBD" "b\xE2\x80\xA2");
+  EXPECT_EQ(OperatorText(std::string("a\0b\x07", 4)),
+            "a\xEF\xBF\xBD"
+            "b\xE2\x80\xA2");
   EXPECT_EQ(OperatorText("\xEF\xBF\xBE"), "\xEF\xBF\xBD");
 }
 
