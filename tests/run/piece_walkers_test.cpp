@@ -298,18 +298,17 @@ TEST_P(PieceWalkers, ListAsTheWalkAsOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogues, PieceWalkers,
-    ::testing::Combine(::testing::ValuesIn(Trees()),
-                       ::testing::Values(OptionCase{"Plain", {}}, OptionCase{"Extended", {"/E"}},
-                                         OptionCase{"Rewrapped", {"/ER"}},
-                                         OptionCase{"Search", {"=NEEDLE"}},
-                                         OptionCase{"ByDate", {"/D"}},
-                                         OptionCase{"ByDateRewrapped", {"/D", "/ER"}},
-                                         OptionCase{"ByDateSearch", {"/D", "=NEEDLE"}},
-                                         OptionCase{"Json", {"--json"}},
-                                         OptionCase{"JsonSearch", {"--json", "=NEEDLE"}},
-                                         OptionCase{"JsonByDate", {"--json", "/D"}},
-                                         OptionCase{"Html", {"--html"}},
-                                         OptionCase{"HtmlByDate", {"--html", "/D"}})),
+    ::testing::Combine(
+        ::testing::ValuesIn(Trees()),
+        ::testing::Values(
+            OptionCase{"Plain", {}}, OptionCase{"Extended", {"/E"}},
+            OptionCase{"Rewrapped", {"/ER"}}, OptionCase{"Search", {"=NEEDLE"}},
+            OptionCase{"ByDate", {"/D"}}, OptionCase{"ByDateRewrapped", {"/D", "/ER"}},
+            OptionCase{"ByDateSearch", {"/D", "=NEEDLE"}}, OptionCase{"Json", {"--json"}},
+            OptionCase{"JsonSearch", {"--json", "=NEEDLE"}},
+            OptionCase{"JsonByDate", {"--json", "/D"}}, OptionCase{"JsonLines", {"--json-lines"}},
+            OptionCase{"JsonLinesByDate", {"--json-lines", "/D"}}, OptionCase{"Html", {"--html"}},
+            OptionCase{"HtmlByDate", {"--html", "/D"}})),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
