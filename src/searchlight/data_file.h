@@ -142,8 +142,10 @@ class DataFile {
   // they are only a guide, and the walk reads every record as it comes.
   std::vector<std::int32_t> DateLinks();
   // Asks for the bytes of record n (a record of the file's length) to be
-  // fetched, where they lie mapped.
-  void Prefetch(std::int32_t n) const {
+  // fetched, where they lie mapped. Forced inline: a call whose body only
+  // prefetches has no effect the compiler must keep, and GCC drops it
+  // (bench/prefetch_kept.sh checks the walks still hold the instruction).
+  [[gnu::always_inline]] void Prefetch(std::int32_t n) const {
     if (view_.bytes == nullptr || n <= 0) return;
     const std::uint64_t position = RecordPosition(n);
     if (position + header_.recordLength > view_.size) return;
