@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 
 #include "platform/dos_error.h"
 #include "support/settings.h"
@@ -233,7 +234,11 @@ std::vector<std::int32_t> DataFile::DateLinks() {
   if (view_.bytes == nullptr || length < 17 || header_.firstRecordOffset > view_.size) return links;
   const std::uint64_t count = (view_.size - header_.firstRecordOffset) / length;
   if (count == 0 || count > kMostDateLinks) return links;
-  links.resize(static_cast<std::size_t>(count));
+  try {
+    links.resize(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
   files_.AdviseData(handle_, platform::FileSystem::Access::Whole);
   if (!platform::GatherFromMapping(view_.bytes + header_.firstRecordOffset + 13, length,
                                    static_cast<std::size_t>(count), 4, links.data())) {

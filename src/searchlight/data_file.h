@@ -138,7 +138,8 @@ class DataFile {
   // The records' links to the next record by date, record 1 first, taken in
   // one pass through a mapped file: a walk down a date chain that jumps about
   // the file then fetches the records ahead of it. Empty when the file is
-  // not mapped, too large for the memory set aside, or the pass failed;
+  // not mapped, holds more records than kMostDateLinks or than the memory
+  // at hand, or the pass failed;
   // they are only a guide, and the walk reads every record as it comes.
   std::vector<std::int32_t> DateLinks();
   // Asks for the bytes of record n (a record of the file's length) to be
@@ -201,8 +202,11 @@ class DataFile {
   static constexpr std::size_t kWindowedLimit =
       std::size_t{16} * 1024;  // longer ones are read directly
   static constexpr std::size_t kJumpSize = kWindowedLimit + 2 * kBlockSize;
-  // The most records whose date links are taken ahead: 32 MiB of them.
-  static constexpr std::uint64_t kMostDateLinks = std::uint64_t{8} << 20;
+  // The most records whose date links are taken ahead: 1 GiB of them, for
+  // a catalogue of 64 GiB and more. Only memory bounds it; past it (or when
+  // the memory cannot be had) the walk by date goes as one, unguided, and
+  // lists the same.
+  static constexpr std::uint64_t kMostDateLinks = std::uint64_t{256} << 20;
 
   void CheckPending() const {
     if (pending_ != nullptr && pending_->PendingError() != 0) StopForPendingError();
