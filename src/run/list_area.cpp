@@ -281,10 +281,12 @@ class AreaWalk {
   }
 
   // Whether a piece can be listed as it is: walked whole, its catalogue not
-  // cut short since, and its sizes such that the totals come out as they do
+  // cut short since (nor shorter than mapped, for a piece that did not
+  // check for it), and its sizes such that the totals come out as they do
   // file by file.
   bool Plain(const PieceWalkers::Piece& piece) const {
-    return piece.whole && !ctx_.fileCatalogue.MappingCut() && TotalsStayExact(piece.magnitude);
+    return piece.whole && (!piece.ownPagesOnly || ctx_.fileCatalogue.StillFullLength()) &&
+           !ctx_.fileCatalogue.MappingCut() && TotalsStayExact(piece.magnitude);
   }
 
   // The walk as one, the first files it lists passed over: they are the

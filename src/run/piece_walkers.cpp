@@ -78,6 +78,7 @@ PieceWalkers::Slot& PieceWalkers::Prepare() {
   piece.listed = 0;
   piece.eighths = 0;
   piece.magnitude = 0;
+  piece.ownPagesOnly = false;
   piece.whole = false;
   piece.last = searchlight::ChainStep::Holds;
   slot.root = 0;
@@ -241,6 +242,7 @@ void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
     case RunOrder::DateBack:
       break;
   }
+  piece.ownPagesOnly = scattered;
   searchlight::MappedPages pages(records_, scattered);
   for (std::size_t i = 0; i < run.size(); ++i) {
     if (scattered && i + kRunAhead < run.size()) {

@@ -37,6 +37,9 @@ class PieceWalkers {
     // Walked to its end, nothing out of the plain, and no record that ends
     // the walk met.
     bool whole = false;
+    // Only its records' own pages checked: plain only while the file is
+    // still as long as it was mapped.
+    bool ownPagesOnly = false;
     // How a run taken to be a chain ended: at a record that ends the chain,
     // or at one that leads elsewhere (the walk as one's to follow). Its walk
     // stops after that record.

@@ -165,6 +165,12 @@ class DataFile {
   // Whether the mapping was found cut short since the file was opened: a
   // page of it gone, or the file shorter than it was.
   bool MappingCut() const { return shrunk_ || platform::MappingCuts() != cutsSeen_; }
+  // Whether the mapped file is still as long as its mapping (its size asked
+  // now), for reads that did not check the page after them.
+  bool StillFullLength() const {
+    std::uint64_t size = 0;
+    return view_.bytes == nullptr || (files_.Size(handle_, size) == 0 && size >= view_.size);
+  }
   // After a walk, before its totals: stops the run with error 100 when the
   // mapped file was cut short while it was read, since a record read from
   // the page that now holds its end may hold zeros for the bytes that went.
