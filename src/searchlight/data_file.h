@@ -153,6 +153,10 @@ class DataFile {
     for (std::size_t line = 0; line < header_.recordLength && line < kFileRecordSize; line += 64) {
       __builtin_prefetch(view_.bytes + position + line);
     }
+    // The read checks the page after the record too (TouchAround).
+    const std::uint64_t after =
+        (position + header_.recordLength - 1) / pageSize_ * pageSize_ + pageSize_;
+    if (after < view_.size) __builtin_prefetch(view_.bytes + after);
   }
   // The file's records where its mapping holds them, for walks on other
   // threads; false when the file is not mapped or its records are not file
@@ -166,11 +170,9 @@ class DataFile {
   // page of it gone, or the file shorter than it was.
   bool MappingCut() const { return shrunk_ || platform::MappingCuts() != cutsSeen_; }
   // Whether the mapped file is still as long as its mapping (its size asked
-  // now), for reads that did not check the page after them.
-  bool StillFullLength() const {
-    std::uint64_t size = 0;
-    return view_.bytes == nullptr || (files_.Size(handle_, size) == 0 && size >= view_.size);
-  }
+  // now), for reads that did not check the page after them; a failure to
+  // ask stops the run.
+  bool StillFullLength();
   // After a walk, before its totals: stops the run with error 100 when the
   // mapped file was cut short while it was read, since a record read from
   // the page that now holds its end may hold zeros for the bytes that went.
@@ -237,13 +239,15 @@ class DataFile {
     if (platform::MappingCuts() != cutsSeen_) StopCut(n);
     const std::uint64_t firstPage = position / pageSize_;
     const std::uint64_t lastPage = (position + count - 1) / pageSize_;
-    if (firstPage < touchedFirst_ || lastPage > touchedLast_) TouchAround(n, firstPage, lastPage);
+    if (firstPage < touchedFirst_ || lastPage > touchedLast_)
+      TouchAround(n, position, firstPage, lastPage);
     return at;
   }
   // Checks that the pages of record n are still there; a walk by name
   // first reads a byte of each of the pages ahead of it, in the direction
   // it goes, at once, so that their first reads overlap.
-  void TouchAround(std::int32_t n, std::uint64_t firstPage, std::uint64_t lastPage);
+  void TouchAround(std::int32_t n, std::uint64_t position, std::uint64_t firstPage,
+                   std::uint64_t lastPage);
   [[noreturn]] void StopCut(std::int32_t n) const;
   // The file's size now, once a page of the mapping was found gone: records
   // past it are read no more through the mapping, so the first the walk
