@@ -342,8 +342,8 @@ class AreaWalk {
       const unsigned others = platform::ProcessorsAvailable() - 1;
       const unsigned threads =
           want >= 0 ? static_cast<unsigned>(want) : (others < kMostThreads ? others : kMostThreads);
-      // One thread would only walk instead of this one, and cost more.
-      if (threads >= 2) ctx_.pieceWalkers = PieceWalkers::Start(*ctx_.renderer, threads);
+      // With one, the run's thread makes pieces beside it while it waits.
+      if (threads >= 1) ctx_.pieceWalkers = PieceWalkers::Start(*ctx_.renderer, threads);
     }
     return ctx_.pieceWalkers.get();
   }
