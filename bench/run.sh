@@ -104,12 +104,18 @@ median() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+
 # The listing of a board with these arguments, its dated lines left out.
 undated() {  # dir vortel-arguments...
   local dir="$1"; shift
-  (cd "$dir" && "$vortel" "$@" 2>/dev/null) |
+  (cd "$dir" && ${pin[@]+"${pin[@]}"} "$vortel" "$@" 2>/dev/null) |
     sed -e '1{/Compiled on /d}' -e '1s/, "generated": "[^"]*"//' -e '/^  "generated": /d' \
       -e '/^<title>/d' -e '/<p class="compiled">/d'
 }
 if [ "$compare" = yes ]; then
   failed=0
+  # Two processors list in pieces their own way (one thread beside the
+  # run's, which makes pieces too): the default is run pinned to two.
+  two_cpus="$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')"
+  kinds=(default 2)
+  if command -v taskset >/dev/null && [[ "$two_cpus" == *,* ]]; then kinds+=(pinned); fi
+  pin=()
   every=("" "/D" "/ER" "=NEEDLE" "--json" "--json /D" "--json-lines" "--json-lines /D" "--html"
     "--html /D")
   for board_kind in "one balanced" "left left" "right right" "scattered balanced scattered" \
@@ -125,16 +131,22 @@ if [ "$compare" = yes ]; then
     for options in "${option_sets[@]}"; do
       # shellcheck disable=SC2086
       one="$(undated "$dir" --threads=1 $options | md5sum)"
-      for threads in default 2; do
-        want=(); [ "$threads" = default ] || want=(--threads="$threads")
+      for threads in "${kinds[@]}"; do
+        want=(); pin=()
+        case "$threads" in
+          default) ;;
+          pinned) pin=(taskset -c "$two_cpus") ;;
+          *) want=(--threads="$threads") ;;
+        esac
         # shellcheck disable=SC2086
-        got="$(undated "$dir" "${want[@]}" $options | md5sum)"
+        got="$(undated "$dir" ${want[@]+"${want[@]}"} $options | md5sum)"
+        pin=()
         if [ "$got" != "$one" ]; then
           echo "DIFFERS: board $name, options '$options', threads $threads" >&2
           failed=1
         fi
       done
-      echo "board $name, options '$options': the same listing with 1, 2 and the default threads"
+      echo "board $name, options '$options': the same listing as one walk's (${kinds[*]})"
     done
   done
   exit "$failed"
