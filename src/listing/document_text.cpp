@@ -133,7 +133,7 @@ struct FlagWords {
   }
 };
 template <class Flag>
-FlagWords FlagsAt(const char* from, Flag flag) {
+[[gnu::always_inline]] inline FlagWords FlagsAt(const char* from, Flag flag) {
   Bytes16 bytes;
   std::memcpy(&bytes, from, sizeof bytes);
   const Flags16 flags = flag(bytes);
