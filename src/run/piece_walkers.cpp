@@ -181,7 +181,11 @@ void PieceWalkers::Make(Slot& slot, listing::EntryMaker& maker) {
   } catch (...) {
     slot.failure = std::current_exception();
   }
-  slot.made.store(1, std::memory_order_release);
+  // Sequentially consistent, not only a release: notify_all wakes no one
+  // when it sees no waiter counted, and a release store may still be on
+  // its way when it looks, while the waiter counts itself and reads the
+  // old value (GCC 12's library), so the wake-up was lost now and then.
+  slot.made.store(1, std::memory_order_seq_cst);
   slot.made.notify_all();
 }
 
