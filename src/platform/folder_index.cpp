@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace vortel::platform {
@@ -94,7 +96,14 @@ std::uint64_t FolderIndex::FoldedHash(std::string_view name) {
   return hash ^ (hash >> 29);
 }
 
-FolderIndex::FolderIndex(const std::string& folder) : folder_(folder) {
+FolderIndex::FolderIndex(const std::string& folder) : folder_(folder) { Read(nullptr); }
+
+FolderIndex::FolderIndex(const std::string& folder, const Inside& inside) : folder_(folder) {
+  Read(&inside);
+}
+
+void FolderIndex::Read(const Inside* inside) {
+  const std::string& folder = folder_;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) {
     // A folder that is not there holds no file; any other failure leaves
@@ -121,7 +130,23 @@ FolderIndex::FolderIndex(const std::string& folder) : folder_(folder) {
     if (name.size() > UINT8_MAX || names_.size() + kEntryHead + name.size() >= UINT32_MAX - 1)
       continue;
     char kind = entry->d_type == DT_REG ? 1 : 0;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+    std::string leadsTo;
+    if (inside != nullptr && *inside && (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)) {
+      // A link is followed only to a place of the board's.
+      struct stat own;
+      if (::fstatat(dirFd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode)) {
+        const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + entry->d_name;
+        if (char* real = ::realpath(path.c_str(), nullptr); real != nullptr) {
+          leadsTo = real;
+          std::free(real);
+          if ((*inside)(leadsTo)) leadsTo.clear();
+        }
+      }
+    }
+    if (!leadsTo.empty()) {
+      kind = 3;
+      linksOut_.emplace_back(static_cast<std::uint32_t>(names_.size()), std::move(leadsTo));
+    } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       // What a link leads to, as opening the name would find it; a link
       // that leads nowhere is not there.
       struct stat st;
@@ -140,6 +165,26 @@ FolderIndex::FolderIndex(const std::string& folder) : folder_(folder) {
     ++count_;
   }
   ::closedir(dir);
+  MakeSlots();
+}
+
+FolderIndex::FolderIndex(std::string folder, const std::vector<Listed>& entries)
+    : folder_(std::move(folder)), listed_(true) {
+  for (const Listed& entry : entries) {
+    if (entry.name.size() > UINT8_MAX ||
+        names_.size() + kEntryHead + entry.name.size() >= UINT32_MAX - 1)
+      continue;
+    const auto at = static_cast<std::uint32_t>(names_.size());
+    if (entry.regular && entry.sizeKnown) listedSizes_.emplace_back(at, entry.size);
+    names_ += static_cast<char>(entry.name.size());
+    names_ += static_cast<char>(entry.regular ? 1 : 0);
+    names_.append(entry.name);
+    ++count_;
+  }
+  MakeSlots();
+}
+
+void FolderIndex::MakeSlots() {
   names_.shrink_to_fit();
   std::size_t capacity = 16;
   while (capacity < 2 * count_) capacity *= 2;
@@ -185,13 +230,35 @@ std::uint32_t FolderIndex::EntryFor(std::string_view name) const {
   return at != kNone && RegularAt(at) ? at : kNoEntry;
 }
 
+std::uint32_t FolderIndex::LinkOutFor(std::string_view name) const {
+  const std::uint32_t at = FindAsDos(name);
+  return at != kNone && LinkOutAt(at) ? at : kNoEntry;
+}
+
+const std::string& FolderIndex::LinkTarget(std::uint32_t entry) const {
+  static const std::string kNowhere;
+  for (const auto& link : linksOut_) {
+    if (link.first == entry) return link.second;
+  }
+  return kNowhere;
+}
+
 bool FolderIndex::OpenForSizes() {
+  if (listed_) return true;
   if (folderFd_ < 0)
     folderFd_ = ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   return folderFd_ >= 0;
 }
 
 bool FolderIndex::SizeOf(std::uint32_t entry, std::uint64_t& size) const {
+  if (listed_) {
+    const auto it = std::lower_bound(listedSizes_.begin(), listedSizes_.end(), entry,
+                                     [](const std::pair<std::uint32_t, std::uint64_t>& p,
+                                        std::uint32_t e) { return p.first < e; });
+    if (it == listedSizes_.end() || it->first != entry) return false;
+    size = it->second;
+    return true;
+  }
   if (folderFd_ < 0) return false;
   const std::string name(NameAt(entry));
   struct stat st;

@@ -146,6 +146,19 @@ class ListingTarget {
   // By value, so that a host that keeps it can move it in.
   // NOLINTNEXTLINE(performance-unnecessary-value-param)
   virtual void ExpectInputs(std::function<PossibleInputs()> /*names*/) {}
+  // The board's uploads, which no output takes the place of either: the
+  // DOS path each area puts before its files' names, and the name an
+  // area's catalogue lists a file of a host name by (in any letter case,
+  // as the host spells it), "" when it lists none. Asked only of an output
+  // that lies in an area's folder.
+  struct Uploads {
+    std::vector<std::string> areaPaths;
+    std::function<std::string(std::size_t area, const std::string& hostName)> listed;
+  };
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
+  virtual void ExpectUploads(Uploads /*uploads*/) {}
+  // Why the clash's file may not be overwritten, after its name.
+  virtual std::string ClashingWhy() { return "which this run reads"; }
 
   // Whether a listing handle writes beside its target and puts it in
   // place only at Close; Abandon closes it without doing so, and the
@@ -300,7 +313,7 @@ static_assert(FileSystem::kNoPositionalRead != FileSystem::kNoGather &&
 inline void StopOnListingClash(ListingTarget& files, int err) {
   if (err == ListingTarget::kOverwritesInput) {
     StopWithConsoleMessage(std::string(settings::kHostPrefix) + "the listing would overwrite " +
-                           files.ClashingInput() + ", which this run reads");
+                           files.ClashingInput() + ", " + files.ClashingWhy());
   }
 }
 
@@ -362,6 +375,9 @@ bool StandardStreamWasClosed(int descriptor);
 
 // The real host.
 std::unique_ptr<FileSystem> MakePosixFileSystem();
+// The same for a board in another folder (--board): its files are read
+// there, while names the operator typed start from the current folder.
+std::unique_ptr<FileSystem> MakePosixFileSystemFor(const std::string& boardFolder);
 // The same with the environment given (VORTEL_DRIVE_<letter>, LC_ALL,
 // LC_CTYPE, LANG) instead of read from the process.
 std::unique_ptr<FileSystem> MakePosixFileSystem(

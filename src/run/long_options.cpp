@@ -1,5 +1,10 @@
 #include "run/long_options.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "platform/dos_names.h"
 #include "support/settings.h"
 #include "support/text.h"
@@ -87,6 +92,12 @@ constexpr LongOptionRow kTable[] = {
      [](LongOptions& o, std::string_view) {
        o.audit = true;
        o.keepGoing = true;
+       return std::string();
+     }},
+    {"board", "PATH", "read the board from PATH, its folder or an archive",
+     [](LongOptions& o, std::string_view value) {
+       if (value.empty()) return std::string("--board takes a folder or an archive");
+       o.board = std::string(value);
        return std::string();
      }},
     {"encoding", "NAME", "write the text listing in utf-8 or in cp437",
@@ -217,6 +228,27 @@ const LongOptionRow* FindRow(std::string_view typed, std::string& error) {
   return nullptr;
 }
 
+// The options whose value may be any text, and what the value is to them.
+constexpr std::pair<std::string_view, std::string_view> kTextValues[] = {
+    {"title", "title"}, {"site", "folder"}, {"search", "search text"}, {"link-base", "link base"}};
+
+// "--title --site=x9" takes "--site=x9" as the title, as getopt would; the
+// operator more likely forgot the title, so a line says so and the run
+// goes on.
+void NoteValueLikeAnOption(const LongOptionRow& row, std::string_view value,
+                           std::vector<std::string>& notes) {
+  if (value.size() < 3 || value.substr(0, 2) != "--") return;
+  const std::string_view named = value.substr(2, value.find('=') - 2);
+  std::string unused;
+  if (FindRow(named, unused) == nullptr) return;
+  for (const auto& [name, noun] : kTextValues) {
+    if (name != row.name) continue;
+    notes.push_back("--" + std::string(name) + " took \"" + std::string(value) + "\" as its " +
+                    std::string(noun) + "; write --" + std::string(name) + "=" +
+                    std::string(value) + " if that is meant");
+  }
+}
+
 }  // namespace
 
 std::span<const LongOptionRow> LongOptionTable() { return kTable; }
@@ -251,6 +283,7 @@ LongOptions TakeLongOptions(const std::vector<std::string>& arguments,
         value = std::string_view(argument).substr(equals + 1);
       } else if (i + 1 < arguments.size()) {
         value = arguments[++i];
+        NoteValueLikeAnOption(*row, value, options.notes);
       } else {
         error = std::string("--") + row->name + " needs a value: " + OptionForm(*row) + " or --" +
                 row->name + " " + row->valueName;
@@ -305,6 +338,9 @@ std::vector<std::string> UnixHelpLines() {
                    item("2, 3, 4, 5", "a file cannot be opened or created (DOS error number)"),
                    item("6", "the listing was to go to a closed standard output"),
                    item("10", "--audit: the board and its disk differ (findings)"),
+                   item("19 to 24", "--board: no libarchive (19), not an archive (20),"),
+                   item("", "damaged (21), encrypted (22), too large (23),"),
+                   item("", "unsafe names or links (24)"),
                    item("100", "a read ended early (a file cut short)"),
                    item("101", "a write was not completed (disk full)"),
                    item("203", "out of memory"),

@@ -24,6 +24,7 @@ struct LongOptions {
   bool areas = false;               // list the board's areas instead of the listing
   bool keepGoing = false;           // an area that cannot be read is passed over
   bool audit = false;               // the board against its disk instead of the listing
+  std::string board;                // --board: the board's folder or archive; "" for here
   DayNumber sinceDay = kNoDate;     // --since=DATE
   std::int32_t sinceDaysBack = -1;  // --since=DAYS
   bool warnings = true;             // a line for each parameter that does nothing
@@ -36,6 +37,9 @@ struct LongOptions {
   // Threads that walk the pieces of a long area: 1 lists every area in one
   // walk, on the run's own thread; 0 takes the processors available.
   int threads = 0;
+  // A line for each option that took as its value what looks like another
+  // option, which the run goes on with (without the "vortel: " in front).
+  std::vector<std::string> notes;
   // The first option that could not be taken, as the message to show
   // (without the "vortel: " in front); empty when all were fine.
   std::string error;

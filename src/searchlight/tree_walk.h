@@ -53,6 +53,7 @@ class PendingRecords {
 template <class ReadLinks, class Read, class Visit>
 void WalkTreeInOrder(DataFile& file, std::int32_t root, ReadLinks&& readLinks, Read&& read,
                      Visit&& visit) {
+  if (root != 0) file.RequireRecordsHold(kLinksOffset + kLinksSize, "the links of its tree");
   PendingRecords pending;
   VisitedRecords visited;
   std::int32_t n = root;

@@ -52,6 +52,10 @@ TEST(Completion, OffersOptionsCodesAndAreaNames) {
       {{"--encoding", "c"}, "cp437\n"},
       {{"--site", "=", "w"}, "www/\n"},
       {{"--site", "w"}, "www/\n"},
+      // After --board, files and folders; then the areas of that board.
+      {{"--board", "=", "w"}, "www/\n"},
+      {{"--board", "=", "other", "+Z"}, "+ZMODEM\n"},
+      {{"--board", "other", "-Z"}, "-ZMODEM\n"},
       {{"!VORTEL."}, "\\!VORTEL.HDR\n"},
       {{"\\!VORTEL."}, "\\!VORTEL.HDR\n"},
       {{"*FILES"}, "\\*FILES.TXT\n"},
@@ -62,6 +66,8 @@ TEST(Completion, OffersOptionsCodesAndAreaNames) {
   board.Write("FILES.TXT", "");
   board.Write("LIST.TXT", "GAMES\r\n");
   board.Write("www/index.html", "");
+  board.Write("other/FILEDIR.SL2",
+              fixtures::MakeDirectoryCatalogue({{"ZMODEM", "", "Protocols", 10}}).Bytes());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.back());
     std::vector<std::string> words = {"vortel"};
@@ -79,6 +85,10 @@ TEST(Completion, HostileAreaNamesRunNothingAndCompleteAsTheyAre) {
                      {{"A;sh z", "", "Semicolon", 0}, {}, false},
                      {{"C*", "", "Star", 0}, {}, false},
                      {{"C D", "", "Blank", 0}, {}, false},
+                     {{"T\tAB", "", "A tab", 0}, {}, false},
+                     {{"L\nF", "", "A line feed", 0}, {}, false},
+                     {{"R\rCR", "", "A carriage return", 0}, {}, false},
+                     {{"B\\S", "", "A backslash", 0}, {}, false},
                      {{"GAMES", "", "Games", 0}, {}}});
   for (const char* script : {"x", "y", "z"}) {
     board.Write(script, std::string("touch RAN_") + script + "\n");
@@ -94,7 +104,15 @@ TEST(Completion, HostileAreaNamesRunNothingAndCompleteAsTheyAre) {
       {"+a", "+A\\;sh\\ z\n"},
       {"+C", "+C\\*\n+C\\ D\n"},
       {"+c\\ ", "+C\\ D\n"},
-      {"-", "-\\$\\(sh\\ x\\)\n-\\`sh\\ y\\`\n-A\\;sh\\ z\n-C\\*\n-C\\ D\n-GAMES\n"},
+      // A tab, a line feed, a return and a backslash come back from their
+      // escapes in --areas, and each is offered whole, quoted.
+      {"+t", "$'+T\\tAB'\n"},
+      {"+L", "$'+L\\nF'\n"},
+      {"-r", "$'-R\\rCR'\n"},
+      {"+b", "+B\\\\S\n"},
+      {"-",
+       "-\\$\\(sh\\ x\\)\n-\\`sh\\ y\\`\n-A\\;sh\\ z\n-C\\*\n-C\\ D\n$'-T\\tAB'\n"
+       "$'-L\\nF'\n$'-R\\rCR'\n-B\\\\S\n-GAMES\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -87,6 +87,7 @@ TEST(HostHelp, LongHelpIsTheDosScreenThenTheUnixPart) {
       "Options of this host, taken out before the DOS command line is formed:\n"
       "  --areas                 print the areas: name, access level, description\n"
       "  --audit                 report the board against its disk, not the listing\n"
+      "  --board=PATH            read the board from PATH, its folder or an archive\n"
       "  --encoding=NAME         write the text listing in utf-8 or in cp437\n"
       "  --help                  show this help and stop\n"
       "  --html                  write the listing as one web page (UTF-8)\n"
@@ -120,6 +121,9 @@ TEST(HostHelp, LongHelpIsTheDosScreenThenTheUnixPart) {
       "  2, 3, 4, 5              a file cannot be opened or created (DOS error number)\n"
       "  6                       the listing was to go to a closed standard output\n"
       "  10                      --audit: the board and its disk differ (findings)\n"
+      "  19 to 24                --board: no libarchive (19), not an archive (20),\n"
+      "                          damaged (21), encrypted (22), too large (23),\n"
+      "                          unsafe names or links (24)\n"
       "  100                     a read ended early (a file cut short)\n"
       "  101                     a write was not completed (disk full)\n"
       "  203                     out of memory\n"
@@ -228,6 +232,22 @@ TEST_F(HostEdgeTest, AreasAreListedTabSeparated) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "GAMES\t10\tGames\nFOOD\t20\tFood & Drink\n");
+}
+
+// A name or description that holds a tab, a line end, a backslash or
+// another control would break one area a line: each is escaped, and the
+// board's letters from 0x80 up stay the bytes they are.
+TEST(HostAreas, ControlsInNamesAndDescriptionsAreEscaped) {
+  TempDir board;
+  WriteBoard(board, {{{"A\tB", "", "tab\there", 0}, {}, false},
+                     {{"LINE\rCR", "", "line\nfeed \\ back", 10}, {}, false},
+                     {{"ESC", "", "\x1B[2J\x7F\x01 caf\x82", 255}, {}, false}});
+  const ProcessResult r = RunVortel({"--areas"}, {.workDir = board.path()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            "A\\tB\t0\ttab\\there\n"
+            "LINE\\rCR\t10\tline\\nfeed \\\\ back\n"
+            "ESC\t255\t\\x1B[2J\\x7F\\x01 caf\x82\n");
 }
 
 TEST(HostAreas, MissingCatalogueIsTheUsualStop) {

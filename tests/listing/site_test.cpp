@@ -80,7 +80,8 @@ std::vector<Area> TwoAreas() {
 
 const std::string kPageTop =
     "<!DOCTYPE html>\n"
-    "<!-- Made by vortel --site, which replaces it when it makes the site again. -->\n"
+    "<!-- Made by vortel with its site option, which replaces it when it makes the site again. "
+    "-->\n"
     "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
     "<meta name=\"generator\" content=\"vortel 3.1\">\n";
@@ -458,6 +459,24 @@ TEST(Site, MadeAgainOverItself) {
   }
 }
 
+// Regression: the pages' comment held "--", which HTML forbids in a
+// comment. A site whose pages carry the comment of those versions is still
+// the site's own, made again over itself, and its old builds cleared away.
+TEST(Site, MadeAgainOverASiteOfTheFormerMark) {
+  fixtures::TempDir board;
+  WriteBoard(board, TwoAreas());
+  const std::string former =
+      "<!DOCTYPE html>\n<!-- Made by vortel --site, which replaces it when it makes the site "
+      "again. -->\n";
+  board.Write("out/index.html", former + "<link rel=\"stylesheet\" href=\"build-1/vortel.css\">\n");
+  board.Write("out/build-1/area-1-games.html", former + "<p>an old page</p>\n");
+  ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
+  const std::string index = fixtures::ReadFileBytes(board / "out/index.html");
+  EXPECT_EQ(index.rfind(kPageTop, 0), 0u) << index.substr(0, 200);
+  EXPECT_NE(index.find("build-2/"), std::string::npos);
+  EXPECT_EQ(index.find("--site"), std::string::npos);
+}
+
 // The build folders of a site made an hour ago, as far as their times tell.
 void AgeBuilds(const std::string& site) {
   for (const std::string& name : fixtures::NamesIn(site)) {
@@ -672,6 +691,24 @@ TEST(Site, FeedHoldsTheNewestFilesOfTheBoard) {
   EXPECT_NE(fixtures::ReadFileBytes(board / "out/build-1/area-2-fresh.html")
                 .find("<tr class=\"missing\" id=\"NEW.ZIP\">"),
             std::string::npos);
+}
+
+// A feed reader shows the description and each extended line apart.
+TEST(Site, FeedSummaryHasTheExtendedLinesOnLinesOfTheirOwn) {
+  fixtures::TempDir board;
+  WriteBoard(board, {{{"FRESH", "fresh/", "Fresh", 0},
+                      {{.fileName = "NEW.ZIP",
+                        .description = "Newest",
+                        .fileSize = 16,
+                        .year = 126,
+                        .month = 12,
+                        .day = 20,
+                        .extendedLine1 = " First line ",
+                        .extendedLine2 = "Second"}}}});
+  ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
+  EXPECT_NE(
+      fixtures::ReadFileBytes(board / "out/new.xml").find(": Newest\nFirst line\nSecond</summary>"),
+      std::string::npos);
 }
 
 // Regression: a single page of 100,000 files took a browser over a minute
