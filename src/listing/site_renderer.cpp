@@ -84,6 +84,11 @@ class HashingFiles final : public platform::FileSystem {
     hash_ = HashOf(n, HashOf(std::string_view("\0", 1), hash_));
     return inner_.CreateInFreshFolder(f, n, m, h);
   }
+  // The index's subfolders, inside the fresh folder.
+  int MakeFreshFolder(const std::string& path) override {
+    hash_ = HashOf(path.substr(path.rfind('/') + 1), HashOf(std::string_view("/", 1), hash_));
+    return inner_.MakeFreshFolder(path);
+  }
   Failure TakeFailure() override { return inner_.TakeFailure(); }
 
  private:
@@ -516,7 +521,7 @@ class SiteRenderer final : public ListingRenderer {
       searchThere |= folder.name == searchName;
     if (searchThere) {
       // The same index as a build before: that one stays.
-      files_.RemoveFreshFolder(newSearch_);
+      RemoveFreshSearchFolder(files_, newSearch_);
     } else if (int err = files_.RenameFolder(newSearch_, searchPath); err != 0) {
       StopWithRuntimeError(err, "naming the site's search index " + searchPath);
     } else {
@@ -555,7 +560,7 @@ class SiteRenderer final : public ListingRenderer {
     files_.DiscardStaged();
     if (searchMade_) {
       search_.reset();
-      files_.RemoveFreshFolder(newSearch_);
+      RemoveFreshSearchFolder(files_, newSearch_);
     }
   }
 

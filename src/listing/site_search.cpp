@@ -238,19 +238,34 @@ int SiteSearch::FlushChunk() {
   std::string body = "vortelSearch(\"r\"," + std::to_string(number) + "," + chunk_ + "]);\n";
   chunk_.clear();
   inChunk_ = 0;
-  return WriteFile("search-r" + std::to_string(number) + ".js", body);
+  return WriteIndexFile('r', number, body);
 }
 
-int SiteSearch::WriteFile(const std::string& name, const std::string& body) {
+int SiteSearch::WriteIndexFile(char kind, std::size_t number, const std::string& body) {
+  // Files of a kind are numbered from 0 and written in that order, so a
+  // subfolder is made with its first file.
+  const std::string sub = kind + std::to_string(number / kFilesPerFolder);
+  const std::string folder = folder_ + "/" + sub;
+  if (number % kFilesPerFolder == 0) {
+    if (int err = files_.MakeFreshFolder(folder); err != 0) {
+      failed_ = folder;
+      return err;
+    }
+  }
+  return WriteFile(folder, "search-" + std::string(1, kind) + std::to_string(number) + ".js", body);
+}
+
+int SiteSearch::WriteFile(const std::string& folder, const std::string& name,
+                          const std::string& body) {
   platform::ListingStream out(files_);
   out.MarkTextAsUtf8(platform::DocumentSyntax::Json);
-  int err = out.OpenInFolder(folder_, name, mark_);
+  int err = out.OpenInFolder(folder, name, mark_);
   if (err == 0) {
     out.Write(mark_);
     out.Write(body);
     err = out.Close();
   }
-  if (err != 0) failed_ = folder_ + "/" + name;
+  if (err != 0) failed_ = folder + "/" + name;
   return err;
 }
 
@@ -335,7 +350,7 @@ int SiteSearch::Finish() {
     if (shard.empty()) return 0;
     const std::string body = "vortelSearch(\"w\"," + std::to_string(shards) + "," + shard + "]);\n";
     shard.clear();
-    return WriteFile("search-w" + std::to_string(shards++) + ".js", body);
+    return WriteIndexFile('w', shards++, body);
   };
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::uint32_t n = order[i];
@@ -411,16 +426,17 @@ int SiteSearch::Finish() {
     body += ",\"";
     AppendPostings(body, held.data(), held.size(), next_);
     body += "\"]);\n";
-    if (int err = WriteFile("search-p" + std::to_string(p) + ".js", body); err != 0) return err;
+    if (int err = WriteIndexFile('p', p, body); err != 0) return err;
     named += p == 0 ? "\"" : ",\"";
     named += prefixes[p].text;
     named += '"';
   }
   std::string manifest = "vortelSearch(\"m\",0,{\"version\":" + std::to_string(kVersion) +
                          ",\"records\":" + std::to_string(next_) +
-                         ",\"chunk\":" + std::to_string(kRecordsPerChunk) + ",\"areas\":[" +
+                         ",\"chunk\":" + std::to_string(kRecordsPerChunk) +
+                         ",\"folder\":" + std::to_string(kFilesPerFolder) + ",\"areas\":[" +
                          areas_ + "],\"shards\":[" + starts + "],\"prefixes\":[" + named + "]});\n";
-  return WriteFile("search.js", manifest);
+  return WriteFile(folder_, "search.js", manifest);
 }
 
 }  // namespace vortel::listing

@@ -25,7 +25,10 @@ namespace vortel::listing {
 
 class SiteSearch {
  public:
-  static constexpr int kVersion = 2;
+  static constexpr int kVersion = 3;
+  // Index files a subfolder holds: a folder of the site never holds more
+  // than some thousands of files, however large the board.
+  static constexpr std::size_t kFilesPerFolder = 1000;
   static constexpr std::size_t kRecordsPerChunk = 32;
   static constexpr std::size_t kShardBytes = std::size_t{32} * 1024;
   static constexpr std::size_t kPrefixBytes = std::size_t{64} * 1024;
@@ -81,7 +84,9 @@ class SiteSearch {
   };
   std::uint32_t Intern(std::string_view word);
   std::string_view Text(const Word& w) const { return {words_.data() + w.at, w.length}; }
-  int WriteFile(const std::string& name, const std::string& body);
+  // File `number` of a kind ('w', 'p' or 'r'), in its subfolder.
+  int WriteIndexFile(char kind, std::size_t number, const std::string& body);
+  int WriteFile(const std::string& folder, const std::string& name, const std::string& body);
   int FlushChunk();
 
   platform::FileSystem& files_;
