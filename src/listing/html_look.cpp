@@ -244,7 +244,9 @@ const std::string_view kScript = R"js(
     var show = function (m, r) {
       var area = m.areas[r[0]], li = document.createElement('li'), a = document.createElement('a');
       a.className = 'r-name';
-      a.href = base + area[2] + (r[1] > 1 ? '-p' + r[1] : '') + '.html#' + encodeURIComponent(r[2]);
+      // Through the permalink, which finds the row's page as the site is
+      // when it is followed.
+      a.href = base + area[3] + (r.length > 8 ? r[8] : encodeURIComponent(r[2]));
       a.textContent = r[2];
       var meta = document.createElement('span');
       meta.className = 'r-meta';

@@ -192,7 +192,8 @@ class SiteRenderer final : public ListingRenderer {
     inArea_ = true;
     feed_.EnterArea({areaNumber_, folder_, areaName_, areaDescription_});
     // The search index's links start from its own folder.
-    search_->EnterArea(directory.name, directory.description, "../" + folder_ + "/" + folder_);
+    search_->EnterArea(directory.name, directory.description, "../" + folder_ + "/" + folder_,
+                       "../" + std::string(kPermalinkFile) + "#" + folder_ + "/");
     Stage(names_, folderPath_, std::string(kNamesFile), kScriptMark);
     names_.Write(kScriptMark);
     names_.Write("vortelNames(" + std::to_string(areaPageSize_) + ",[");
@@ -224,7 +225,9 @@ class SiteRenderer final : public ListingRenderer {
     pages_.back().last.assign(file.fileName());
     ++rowsOnPage_;
     if (feed_.Wants(file)) feed_.Take(file, rowId_, html::FileHref(file, disk, links));
-    if (int err = search_->Add(file, pageNumber_); err != 0) {
+    if (int err = search_->Add(file, pageNumber_,
+                               repeat > 1 ? std::string_view(rowId_) : std::string_view());
+        err != 0) {
       StopWithRuntimeError(err, "writing the site's search index " + search_->failedFile());
     }
   }

@@ -141,7 +141,7 @@ SiteSearch::SiteSearch(platform::FileSystem& files, std::string folder, std::str
     : files_(files), folder_(std::move(folder)), mark_(mark), slots_(1024, 0) {}
 
 void SiteSearch::EnterArea(std::string_view name, std::string_view description,
-                           std::string_view pageStem) {
+                           std::string_view pageStem, std::string_view permalink) {
   ++area_;
   areas_ += areas_.empty() ? "[" : ",[";
   AppendText(areas_, name);
@@ -149,6 +149,8 @@ void SiteSearch::EnterArea(std::string_view name, std::string_view description,
   AppendText(areas_, description);
   areas_ += ',';
   AppendJsonString(areas_, pageStem);
+  areas_ += ',';
+  AppendJsonString(areas_, permalink);
   areas_ += ']';
 }
 
@@ -184,7 +186,8 @@ std::uint32_t SiteSearch::Intern(std::string_view word) {
   return static_cast<std::uint32_t>(table_.size() - 1);
 }
 
-int SiteSearch::Add(const searchlight::FileRecord& file, std::int64_t page) {
+int SiteSearch::Add(const searchlight::FileRecord& file, std::int64_t page,
+                    std::string_view rowId) {
   const std::uint32_t record = next_++;
   chunk_ += inChunk_ == 0 ? "[" : ",";
   chunk_ += '[';
@@ -214,7 +217,12 @@ int SiteSearch::Add(const searchlight::FileRecord& file, std::int64_t page) {
     firstLine = false;
     AppendText(chunk_, line);
   }
-  chunk_ += "]]";
+  chunk_ += ']';
+  if (!rowId.empty()) {
+    chunk_ += ',';
+    AppendJsonString(chunk_, rowId);
+  }
+  chunk_ += ']';
   auto take = [&](std::string_view word) {
     const std::uint32_t n = Intern(word);
     if (seen_[n] == record + 1) return;

@@ -38,9 +38,14 @@ class SiteSearch {
 
   // An area of the listing: its name and description (HTML text), and the
   // first page's name without ".html".
-  void EnterArea(std::string_view name, std::string_view description, std::string_view pageStem);
+  // pageStem names the area's first page; permalink is where a row id is
+  // appended to link to a row through the site's permalink page.
+  void EnterArea(std::string_view name, std::string_view description, std::string_view pageStem,
+                 std::string_view permalink);
   // A listed file, on page `page` of the area; 0, or the error of a write.
-  int Add(const searchlight::FileRecord& file, std::int64_t page);
+  // rowId: the row's id when it is not the name's own (a name repeated in
+  // its area).
+  int Add(const searchlight::FileRecord& file, std::int64_t page, std::string_view rowId = {});
   // The word shards, the prefix files and the manifest, search.js; 0, or
   // the error.
   int Finish();
