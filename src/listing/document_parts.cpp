@@ -5,6 +5,7 @@
 
 #include "listing/document_text.h"
 #include "platform/cp437.h"
+#include "searchlight/record_rules.h"
 #include "support/text.h"
 
 namespace vortel::listing {
@@ -65,9 +66,9 @@ char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double si
   at = PutText(at, "\"name\": ");
   at = PutJsonCp437(at, file.fileName());
   at = PutText(at, ", \"mark\": \"");
-  at = PutText(at, StatusMark(file));
+  at = PutText(at, searchlight::StatusMark(file));
   at = PutText(at, "\", \"sizeBytes\": ");
-  at = std::to_chars(at, at + 24, static_cast<std::int64_t>(file.fileSize()) * 128).ptr;
+  at = std::to_chars(at, at + 24, searchlight::SizeInBytes(file)).ptr;
   at = PutText(at, ", \"sizeKb\": ");
   at = PutKilobyteNumber(at, sizeKb);
   at = PutText(at, ", \"date\": \"");
@@ -76,9 +77,7 @@ char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double si
   at = PutJsonCp437(at, file.description());
   at = PutText(at, ", \"extended\": [");
   bool first = true;
-  for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
-    const std::string_view line = TrimView(stored);
-    if (line.empty()) continue;
+  for (const std::string_view line : searchlight::ExtendedLines(file)) {
     if (!first) at = PutText(at, ", ");
     at = PutJsonCp437(at, line);
     first = false;
