@@ -147,7 +147,7 @@ Outcome RunBoard(const std::string& catalogue, const std::string& tail,
     RunContext ctx(platform::Host{files, clock, console, walk});
     ctx.commandTail = tail;
     outcome.exitCode = RunProgram(ctx);
-    outcome.pieces = ctx.piecesListed;
+    outcome.pieces = ctx.pieces.PiecesListed();
   }
   EXPECT_EQ(files.OpenHandles(), 0u);
   outcome.listing = files.standardOutput;
