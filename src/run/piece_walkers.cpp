@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/prefetch.h"
 #include "platform/quiet_thread.h"
 
 namespace vortel {
@@ -245,9 +246,7 @@ void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
   for (std::size_t i = 0; i < run.size(); ++i) {
     if (scattered && i + kRunAhead < run.size()) {
       if (const std::uint8_t* ahead = records_.Record(run[i + kRunAhead])) {
-        for (std::size_t line = 0; line < searchlight::kFileRecordSize; line += 64) {
-          __builtin_prefetch(ahead + line);
-        }
+        platform::PrefetchRecord(ahead, searchlight::kFileRecordSize);
       }
     }
     const std::uint8_t* at = records_.Record(run[i]);

@@ -3,6 +3,7 @@
 // error report, a damaged tree with a one-line message.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "platform/host.h"
 #include "platform/mapped_gather.h"
 #include "platform/pending_error.h"
+#include "platform/prefetch.h"
 #include "searchlight/records.h"
 #include "searchlight/subtree_walk.h"
 #include "support/run_stop.h"
@@ -80,15 +82,9 @@ class DataFile {
         const bool backwards = forward_ && position < lastPosition_;
         lastPosition_ = position;
         if (backwards) {
-          if (position >= ahead) {
-            for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
-              __builtin_prefetch(at - ahead + line);
-            }
-          }
+          if (position >= ahead) platform::PrefetchRecord(at - ahead, kFileRecordSize);
         } else if (position + ahead + kFileRecordSize <= view_.size) {
-          for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
-            __builtin_prefetch(at + ahead + line);
-          }
+          platform::PrefetchRecord(at + ahead, kFileRecordSize);
         }
         return;
       }
@@ -97,9 +93,7 @@ class DataFile {
         const std::uint8_t* bytes = run_.bytes.get() + (position - run_.start);
         record.view = bytes;
         if (run_.Holds(position + 2 * kFileRecordSize, kFileRecordSize)) {
-          for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
-            __builtin_prefetch(bytes + kFileRecordSize + line);
-          }
+          platform::PrefetchRecord(bytes + kFileRecordSize, kFileRecordSize);
         }
         return;
       }
@@ -147,9 +141,8 @@ class DataFile {
     if (view_.bytes == nullptr || n <= 0) return;
     const std::uint64_t position = RecordPosition(n);
     if (position + header_.recordLength > view_.size) return;
-    for (std::size_t line = 0; line < header_.recordLength && line < kFileRecordSize; line += 64) {
-      __builtin_prefetch(view_.bytes + position + line);
-    }
+    platform::PrefetchRecord(view_.bytes + position,
+                             std::min<std::size_t>(header_.recordLength, kFileRecordSize));
   }
   // The file's records where its mapping holds them, for walks on other
   // threads; false when the file is not mapped or its records are not file

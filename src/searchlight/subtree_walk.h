@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/mapped_gather.h"
+#include "platform/prefetch.h"
 #include "searchlight/in_order_walk.h"
 #include "searchlight/records.h"
 #include "searchlight/visited_records.h"
@@ -94,9 +95,7 @@ class MappedPages {
     const std::uint64_t ahead =
         backwards_ ? position - std::min(position, kAhead) : position + kAhead;
     if (!jumps_ && ahead + kFileRecordSize <= records_.Size()) {
-      for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
-        __builtin_prefetch(records_.Begin() + ahead + line);
-      }
+      platform::PrefetchRecord(records_.Begin() + ahead, kFileRecordSize);
     }
     return true;
   }
