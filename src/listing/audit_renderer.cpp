@@ -353,7 +353,7 @@ class AuditRenderer final : public AuditReport {
   platform::ListingStream& out_;
   const bool json_;
   const unsigned threads_;
-  platform::FileSystem& files_;
+  platform::NameFinder& files_;
   const std::string commandTail_;
   std::string generated_;
   std::vector<Area> areas_;

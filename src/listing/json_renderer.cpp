@@ -31,7 +31,7 @@ char* PutJsonFile(char* at, const searchlight::FileRecord& file, double sizeKb, 
 class JsonEntryMaker final : public EntryMaker {
  public:
   explicit JsonEntryMaker(bool checkDisk) : disk_(checkDisk) {}
-  bool EnterArea(platform::FileSystem& files,
+  bool EnterArea(platform::NameFinder& files,
                  const searchlight::DirectoryEntry& directory) override {
     return disk_.EnterArea(files, directory.path);
   }

@@ -41,7 +41,7 @@ class EntryMaker {
   virtual ~EntryMaker() = default;
   // Before the entries of an area, on the run's thread; false when this
   // maker cannot make them (its renderer then makes them all).
-  virtual bool EnterArea(platform::FileSystem& /*files*/,
+  virtual bool EnterArea(platform::NameFinder& /*files*/,
                          const searchlight::DirectoryEntry& /*directory*/) {
     return true;
   }

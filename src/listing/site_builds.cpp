@@ -72,7 +72,7 @@ std::string Link(std::string_view href, std::string_view rel, std::string_view t
   return link;
 }
 
-std::string LiveBuild(platform::FileSystem& files, const std::string& siteFolder) {
+std::string LiveBuild(platform::SiteFolder& files, const std::string& siteFolder) {
   const std::string head = files.ReadHeadInFolder(siteFolder, std::string(kIndexFile), 4096);
   const std::string link = "<link rel=\"stylesheet\" href=\"";
   if (const std::size_t at = head.find(link); at != std::string::npos) {
@@ -86,7 +86,7 @@ std::string LiveBuild(platform::FileSystem& files, const std::string& siteFolder
   return {};
 }
 
-int MakeBuildFolder(platform::FileSystem& files, const std::string& siteFolder,
+int MakeBuildFolder(platform::SiteFolder& files, const std::string& siteFolder,
                     std::string& build) {
   std::uint64_t newest = 0;
   for (const auto& folder : files.FoldersIn(siteFolder))
@@ -98,7 +98,8 @@ int MakeBuildFolder(platform::FileSystem& files, const std::string& siteFolder,
             std::to_string(newest + 1 + static_cast<std::uint64_t>(attempt));
     folder.assign(siteFolder).append("/").append(build);
     err = files.MakeFreshFolder(folder);
-    if (err == 0) return 0;
+    // A host with no folders of its own makes a page's folder with the page.
+    if (err == 0 || err == platform::kNotSupported) return 0;
   }
   return err;
 }
@@ -108,11 +109,11 @@ int MakeBuildFolder(platform::FileSystem& files, const std::string& siteFolder,
 // before and is still reading: so rebuilds one after another never pull a
 // page from under a reader. At most kKeptBuilds of those stay besides, so
 // that rebuilds in a tight loop do not fill the disk.
-void ClearOldBuilds(platform::FileSystem& files, const std::string& siteFolder,
+void ClearOldBuilds(platform::SiteFolder& files, const std::string& siteFolder,
                     const std::string& build, const std::string& live) {
-  std::vector<platform::FileSystem::Folder> builds;
+  std::vector<platform::SiteFolder::Folder> builds;
   std::int64_t now = 0;
-  for (platform::FileSystem::Folder& folder : files.FoldersIn(siteFolder)) {
+  for (platform::SiteFolder::Folder& folder : files.FoldersIn(siteFolder)) {
     if (BuildNumber(folder.name) == 0) continue;
     if (folder.name == build) now = folder.modified;
     builds.push_back(std::move(folder));

@@ -44,13 +44,13 @@ std::string PageFileName(std::int64_t area, const std::string& slug, std::int64_
 std::string Link(std::string_view href, std::string_view rel, std::string_view text);
 
 // The build the index in siteFolder links to, "build-N", or "".
-std::string LiveBuild(platform::FileSystem& files, const std::string& siteFolder);
+std::string LiveBuild(platform::SiteFolder& files, const std::string& siteFolder);
 // A new folder for this build, numbered past every build there: its name
 // in build; 0, or the error of the last try to make one.
-int MakeBuildFolder(platform::FileSystem& files, const std::string& siteFolder, std::string& build);
+int MakeBuildFolder(platform::SiteFolder& files, const std::string& siteFolder, std::string& build);
 // Once the new index is in place: the builds no reader can reach any more
 // go, all but build and live.
-void ClearOldBuilds(platform::FileSystem& files, const std::string& siteFolder,
+void ClearOldBuilds(platform::SiteFolder& files, const std::string& siteFolder,
                     const std::string& build, const std::string& live);
 
 // An area of the listing as the feed names it.

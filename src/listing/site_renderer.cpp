@@ -294,7 +294,8 @@ class SiteRenderer final : public ListingRenderer {
       assert(tail.size() <= TailRoom());
       const int err = files_.PatchInFolder(folder_, PageName(page),
                                            pages_[static_cast<std::size_t>(page - 1)].tailAt, tail);
-      if (err != 0 && mayStop)
+      // A host that cannot write over a page keeps it as first written.
+      if (err != 0 && err != platform::kNotSupported && mayStop)
         StopWithRuntimeError(err, "writing the site page " + folder_ + "/" + PageName(page));
     }
     std::string count = html::TotalSentence(fileCount, totalKb);

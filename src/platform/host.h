@@ -22,6 +22,11 @@ namespace vortel::platform {
 using FileHandle = int;
 inline constexpr FileHandle kNoFile = -1;
 
+// What a room's call answers, in place of a DOS error, where this host has
+// no way to do it at all: said, never a 0 that did nothing. The caller
+// decides what the run does without it.
+inline constexpr int kNotSupported = -5;
+
 // Every call returns 0 or a DOS error number (platform/dos_error.h).
 // Answers FindFile for the files of one folder from any thread, for as long
 // as its file system lives: for the walks beside the run's own.
@@ -188,18 +193,18 @@ class SiteFolder {
                                        std::size_t /*max*/) {
     return {};
   }
-  [[nodiscard]] virtual int MakeFreshFolder(const std::string& /*path*/) { return 0; }
+  [[nodiscard]] virtual int MakeFreshFolder(const std::string& /*path*/) { return kNotSupported; }
   struct Folder {
     std::string name;
     std::int64_t modified = 0;  // seconds since 1970, on the file system's clock
   };
   virtual std::vector<Folder> FoldersIn(const std::string& /*path*/) { return {}; }
-  // A host without it leaves the pages as first written: whole, without
-  // what only their end could tell.
+  // A host without it answers kNotSupported, and the pages stay as first
+  // written: whole, without what only their end could tell.
   [[nodiscard]] virtual int PatchInFolder(const std::string& /*folder*/,
                                           const std::string& /*name*/, std::uint64_t /*offset*/,
                                           std::string_view /*bytes*/) {
-    return 0;
+    return kNotSupported;
   }
   virtual void RemoveMarkedFolder(const std::string& /*path*/,
                                   const std::vector<std::string_view>& /*marks*/) {}
@@ -288,7 +293,10 @@ class FileSystem : public CatalogueReader,
 // The host's own answers stand in place of a DOS error, which is positive:
 // each is a negative number of its own, so that one is never read as another.
 static_assert(FileSystem::kNoPositionalRead < 0 && FileSystem::kNoGather < 0 &&
-              FileSystem::kNoMapping < 0 && FileSystem::kOverwritesInput < 0);
+              FileSystem::kNoMapping < 0 && FileSystem::kOverwritesInput < 0 && kNotSupported < 0);
+static_assert(kNotSupported != FileSystem::kNoPositionalRead &&
+              kNotSupported != FileSystem::kNoGather && kNotSupported != FileSystem::kNoMapping &&
+              kNotSupported != FileSystem::kOverwritesInput);
 static_assert(FileSystem::kNoPositionalRead != FileSystem::kNoGather &&
               FileSystem::kNoPositionalRead != FileSystem::kNoMapping &&
               FileSystem::kNoPositionalRead != FileSystem::kOverwritesInput &&
@@ -296,12 +304,18 @@ static_assert(FileSystem::kNoPositionalRead != FileSystem::kNoGather &&
               FileSystem::kNoGather != FileSystem::kOverwritesInput &&
               FileSystem::kNoMapping != FileSystem::kOverwritesInput);
 
-// Stops the run when an open answered kOverwritesInput.
+// Stops the run when an open answered kOverwritesInput: an output's open,
+// whose clash the target names, or an input's, which is the input named.
+inline void StopOnClash(std::string_view input) {
+  StopWithConsoleMessage(std::string(settings::kHostPrefix) + "the listing would overwrite " +
+                         std::string(input) + ", which this run reads");
+}
 inline void StopOnListingClash(ListingTarget& files, int err) {
-  if (err == ListingTarget::kOverwritesInput) {
-    StopWithConsoleMessage(std::string(settings::kHostPrefix) + "the listing would overwrite " +
-                           files.ClashingInput() + ", which this run reads");
-  }
+  if (err == ListingTarget::kOverwritesInput) StopOnClash(files.ClashingInput());
+}
+// name as the run named it; "" is standard input.
+inline void StopOnInputClash(const std::string& name, int err) {
+  if (err == ListingTarget::kOverwritesInput) StopOnClash(name.empty() ? "standard input" : name);
 }
 
 class Clock {

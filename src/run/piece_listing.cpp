@@ -36,7 +36,7 @@ PieceWalkers* PieceListing::Walkers(const listing::ListingRenderer& renderer) {
 // or in the walk as one's, past the files listed so far.
 class AreaCut {
  public:
-  AreaCut(PieceListing& listing, const AreaToCut& cut, platform::FileSystem& files,
+  AreaCut(PieceListing& listing, const AreaToCut& cut, platform::NameFinder& files,
           const listing::ListingRenderer& renderer, AreaPieces& area)
       : listing_(listing),
         want_(listing.want_),
@@ -300,13 +300,13 @@ class AreaCut {
   const searchlight::RootBlock& root_;
   const searchlight::RecordRules& rules_;
   const bool dateWindow_;
-  platform::FileSystem& files_;
+  platform::NameFinder& files_;
   const listing::ListingRenderer& renderer_;
   AreaPieces& area_;
   searchlight::FileRecord record_;  // a record of the top of a cut tree
 };
 
-PiecesOutcome PieceListing::List(const AreaToCut& cut, platform::FileSystem& files,
+PiecesOutcome PieceListing::List(const AreaToCut& cut, platform::NameFinder& files,
                                  const listing::ListingRenderer& renderer, AreaPieces& area) {
   return AreaCut(*this, cut, files, renderer, area).List();
 }

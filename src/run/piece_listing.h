@@ -67,7 +67,7 @@ class PieceListing {
   // Lists the area in pieces where it is one to cut; else nothing is
   // listed and the outcome is the walk as one's. files is asked where the
   // listed files are on disk, renderer makes the pieces' entries.
-  PiecesOutcome List(const AreaToCut& cut, platform::FileSystem& files,
+  PiecesOutcome List(const AreaToCut& cut, platform::NameFinder& files,
                      const listing::ListingRenderer& renderer, AreaPieces& area);
 
   // Pieces listed on the threads so far, so that a test can tell they ran.

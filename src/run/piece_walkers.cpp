@@ -53,7 +53,7 @@ PieceWalkers::~PieceWalkers() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-bool PieceWalkers::Begin(platform::FileSystem& files, const searchlight::DirectoryEntry& area,
+bool PieceWalkers::Begin(platform::NameFinder& files, const searchlight::DirectoryEntry& area,
                          const searchlight::MappedRecords& records,
                          const searchlight::RecordRules& rules, std::uint64_t mostRecords) {
   for (const auto& maker : makers_) {

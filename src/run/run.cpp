@@ -23,8 +23,8 @@ RunContext::RunContext(const platform::Host& h)
       heapExhausted{StopKind::RuntimeError, platform::kHeapExhausted,
                     std::string(kHeapExhaustedPlace)},
       listing(h.files),
-      directoryCatalogue(h.files, nullptr, StopKind::ConsoleMessage),
-      fileCatalogue(h.files, &listing, StopKind::ListingMessage) {}
+      directoryCatalogue(h.files, h.files, nullptr, StopKind::ConsoleMessage),
+      fileCatalogue(h.files, h.files, &listing, StopKind::ListingMessage) {}
 
 void CheckListing(RunContext& ctx) {
   if (int err = ctx.listing.PendingError(); err != 0) {

@@ -28,9 +28,11 @@ class DataFile {
   // made.
   // Damage to FILEDIR.SL2 is told on the console; damage to a file catalogue,
   // once the listing exists, in the listing.
-  DataFile(platform::FileSystem& files, const platform::PendingErrorSource* pending,
-           StopKind damageReport)
-      : files_(files), pending_(pending), damageReport_(damageReport) {}
+  // reader opens and reads the file; views are the faster ways to its
+  // bytes, where the host has them.
+  DataFile(platform::CatalogueReader& reader, platform::CatalogueViews& views,
+           const platform::PendingErrorSource* pending, StopKind damageReport)
+      : reader_(reader), views_(views), pending_(pending), damageReport_(damageReport) {}
   ~DataFile();
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
@@ -125,9 +127,9 @@ class DataFile {
   }
   // How the walk that follows goes through the file, for the host's
   // read-ahead.
-  void Expect(platform::FileSystem::Access access) {
-    forward_ = access == platform::FileSystem::Access::Forward;
-    if (view_.bytes != nullptr) files_.AdviseData(handle_, access);
+  void Expect(platform::CatalogueViews::Access access) {
+    forward_ = access == platform::CatalogueViews::Access::Forward;
+    if (view_.bytes != nullptr) views_.AdviseData(handle_, access);
   }
   // The records' links to the next record by date, record 1 first, taken in
   // one pass through a mapped file: a walk down a date chain that jumps about
@@ -251,14 +253,15 @@ class DataFile {
   bool MappedCopy(std::uint64_t position, std::uint8_t* buffer, std::size_t count,
                   std::size_t needed, Place&& place);
 
-  platform::FileSystem& files_;
+  platform::CatalogueReader& reader_;
+  platform::CatalogueViews& views_;
   const platform::PendingErrorSource* pending_;
   StopKind damageReport_;
   mutable bool faulted_ = false;
   platform::FileHandle handle_ = platform::kNoFile;
   std::string name_;
   DataFileHeader header_;
-  platform::FileSystem::DataView view_;
+  platform::CatalogueViews::DataView view_;
   const std::uint64_t pageSize_ = platform::PageSize();
   std::uint32_t cutsSeen_ = 0;
   bool shrunk_ = false;  // the file found shorter than its mapping

@@ -22,7 +22,7 @@ void OpenFileCatalogue(DataFile& file, const std::string& name, RootBlock& root)
 // Hands every record of the tree rooted at root to visit(), in name order.
 template <class Visit>
 void WalkByName(DataFile& file, std::int32_t root, FileRecord& buffer, Visit&& visit) {
-  file.Expect(platform::FileSystem::Access::Forward);
+  file.Expect(platform::CatalogueViews::Access::Forward);
   WalkTreeInOrder(
       file, root,
       [&](std::int32_t n, TreeLinks& links) { return file.ReadRecordLinks(n, buffer, links); },
@@ -54,11 +54,12 @@ void WalkByDate(DataFile& file, std::int32_t start, const RecordRules& rules, Fi
   bool linksTaken = false;
   std::vector<std::int32_t> links;
   std::int32_t ahead = 0;  // the record kAhead links down the chain
-  file.Expect(platform::FileSystem::Access::Scattered);
+  file.Expect(platform::CatalogueViews::Access::Scattered);
   std::int32_t previous = 0;
   for (std::int32_t n = start; n > 0; previous = n, n = buffer.nextByDate()) {
     if (previous != 0 && n != previous - 1) stepsBack = false;
-    if (walked + 1 == kBackAfter && stepsBack) file.Expect(platform::FileSystem::Access::Backward);
+    if (walked + 1 == kBackAfter && stepsBack)
+      file.Expect(platform::CatalogueViews::Access::Backward);
     if (++walked >= kWalkedBeforeLinks && !linksTaken && !stepsBack) {
       linksTaken = true;
       links = file.DateLinks();
