@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/quiet_thread.h"
@@ -274,9 +275,9 @@ class AreaCut {
   // Whether the area is one to list in pieces: its catalogue mapped, long
   // enough, and threads at hand.
   bool Cuttable(searchlight::MappedRecords& records, PieceWalkers*& walkers) {
-    if (!catalogue_.MappedFileRecords(records) || records.Capacity() < want_.from) {
-      return false;
-    }
+    const std::optional<searchlight::MappedRecords> mapped = catalogue_.MappedFileRecords();
+    if (!mapped || mapped->Capacity() < want_.from) return false;
+    records = *mapped;
     walkers = listing_.Walkers(renderer_);
     return walkers != nullptr;
   }

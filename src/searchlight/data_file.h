@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@
 #include "support/run_stop.h"
 
 namespace vortel::searchlight {
+
+// What a read of a record's links left in the record's buffer.
+enum class LinksRead {
+  WithRecord,  // the whole record, as ReadRecord reads it
+  LinksOnly,   // only its links: the record is read when the walk comes back to it
+};
 
 class DataFile {
  public:
@@ -104,11 +111,11 @@ class DataFile {
     ReadRecordSlowly(n, record.raw.data(), record.raw.size());
   }
   // Record n's links for a walk on its way down, which reads the record
-  // again after its left subtree: true when the record was read too (as by
-  // ReadRecord). On a run backwards through the file, where every record is
-  // met twice, only the links of the records before it are taken from the
-  // file, and false says that record is not in the buffer.
-  bool ReadRecordLinks(std::int32_t n, FileRecord& record, TreeLinks& links) {
+  // again after its left subtree; the record itself too (WithRecord), as
+  // by ReadRecord. On a run backwards through the file, where every record
+  // is met twice, only the links of the records before it are taken from
+  // the file (LinksOnly).
+  LinksRead ReadRecordLinks(std::int32_t n, FileRecord& record, TreeLinks& links) {
     // Only a record the run window does not hold, met on a run backwards.
     if (header_.recordLength == kFileRecordSize && view_.bytes == nullptr && positionalRead_ &&
         gather_ && (links_.count > 0 || run_.backwards) &&
@@ -118,12 +125,12 @@ class DataFile {
         const std::uint8_t* at =
             links_.bytes.get() + static_cast<std::size_t>(n - links_.first) * kLinksSize;
         links = {bytes::I32(at), bytes::I32(at + 4)};
-        return false;
+        return LinksRead::LinksOnly;
       }
     }
     ReadRecord(n, record);
     links = {record.leftRecord(), record.rightRecord()};
-    return true;
+    return LinksRead::WithRecord;
   }
   // How the walk that follows goes through the file, for the host's
   // read-ahead.
@@ -147,12 +154,11 @@ class DataFile {
                              std::min<std::size_t>(header_.recordLength, kFileRecordSize));
   }
   // The file's records where its mapping holds them, for walks on other
-  // threads; false when the file is not mapped or its records are not file
+  // threads; none when the file is not mapped or its records are not file
   // records.
-  bool MappedFileRecords(MappedRecords& records) const {
-    if (view_.bytes == nullptr || header_.recordLength != kFileRecordSize) return false;
-    records = MappedRecords(view_.bytes, view_.size, header_.firstRecordOffset);
-    return true;
+  std::optional<MappedRecords> MappedFileRecords() const {
+    if (view_.bytes == nullptr || header_.recordLength != kFileRecordSize) return std::nullopt;
+    return MappedRecords(view_.bytes, view_.size, header_.firstRecordOffset);
   }
   // Whether the mapping was found cut short since the file was opened: a
   // page of it gone, or the file shorter than it was.

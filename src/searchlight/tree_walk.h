@@ -14,7 +14,7 @@
 namespace vortel::searchlight {
 
 // readLinks(n, links) reads record n's links on the walk's way down and
-// says whether it read the record into the walk's buffer too; read(n) reads
+// says whether it read the record into the walk's buffer too (LinksRead); read(n) reads
 // record n into the buffer and returns its links; visit() takes the record
 // in the buffer. A record with a left subtree is read again after that
 // subtree, whose reads have overwritten the buffer.
@@ -31,7 +31,7 @@ void WalkTreeInOrder(DataFile& file, std::int32_t root, ReadLinks&& readLinks, R
                                      : "record " + std::to_string(from) + " links to record " +
                                            std::to_string(n));
         }
-        whole = readLinks(n, links);
+        whole = readLinks(n, links) == LinksRead::WithRecord;
         if (!visited.Mark(n)) {
           file.StopDamaged("its tree reaches record " + std::to_string(n) +
                            " a second time (a loop or a shared subtree)");
@@ -56,7 +56,7 @@ void WalkTreeInOrder(DataFile& file, std::int32_t root, Read&& read, Visit&& vis
       file, root,
       [&](std::int32_t n, TreeLinks& links) {
         links = read(n);
-        return true;
+        return LinksRead::WithRecord;
       },
       read, visit);
 }
