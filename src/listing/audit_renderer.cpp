@@ -246,11 +246,8 @@ class AuditRenderer final : public AuditReport {
     std::uint64_t totals[kKinds] = {};
     std::string text;
     if (json_) {
-      text = "{\n  \"schemaVersion\": " + std::to_string(kListingSchemaVersion);
-      text += ",\n  \"generator\": ";
-      AppendJsonString(text, std::string("VORTEL ") + settings::kVersion);
-      text += ",\n  \"generated\": \"" + generated_ + "\"";
-      text += ",\n  \"commandTail\": " + JsonString(commandTail_);
+      text = "{\n  ";
+      AppendJsonHead(text, generated_, commandTail_, ",\n  ");
       text += ",\n  \"findings\": [";
     } else {
       text = "finding\tarea\tfile\tdetail\n";

@@ -6,6 +6,7 @@
 #include "listing/document_text.h"
 #include "platform/cp437.h"
 #include "searchlight/record_rules.h"
+#include "support/settings.h"
 #include "support/text.h"
 
 namespace vortel::listing {
@@ -91,6 +92,20 @@ char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double si
   // place in a JSON string, and is left out rather than changed.
   if (disk->boardPath.empty() || !IsUtf8(disk->boardPath)) return PutText(at, "null");
   return PutJsonString(at, disk->boardPath);
+}
+
+void AppendJsonHead(std::string& out, std::string_view generated, std::string_view commandTail,
+                    std::string_view between) {
+  out += "\"schemaVersion\": " + std::to_string(kListingSchemaVersion);
+  out += between;
+  out += "\"generator\": ";
+  AppendJsonString(out, std::string("VORTEL ") + settings::kVersion);
+  out += between;
+  out += "\"generated\": \"";
+  out += generated;
+  out += '"';
+  out += between;
+  out += "\"commandTail\": " + JsonString(commandTail);
 }
 
 void AppendJsonOptions(std::string& out, const ListingOptions& options, bool checkDisk,

@@ -96,6 +96,12 @@ void WriteMade(platform::ListingStream& out, std::vector<char>& scratch, std::si
 void AppendJsonCompletion(std::string& out, const std::vector<PassedOverArea>& passedOver,
                           bool stopped, std::string_view newline);
 
+// "schemaVersion", "generator", "generated" (the run's moment, in ISO form)
+// and "commandTail", each as "key": value, between them the given text: the
+// head of every JSON document the run writes.
+void AppendJsonHead(std::string& out, std::string_view generated, std::string_view commandTail,
+                    std::string_view between);
+
 // The run's options as "key": value pairs, between them the given text
 // (a comma and the document's line break and indent).
 void AppendJsonOptions(std::string& out, const ListingOptions& options, bool checkDisk,

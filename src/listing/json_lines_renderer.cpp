@@ -27,11 +27,8 @@ class JsonLinesRenderer final : public ListingRenderer {
   }
 
   void Preamble(const ClockReading& clock) override {
-    text_ = "{\"type\": \"listing\", \"schemaVersion\": " + std::to_string(kListingSchemaVersion);
-    text_ += ", \"generator\": ";
-    AppendJsonString(text_, std::string("VORTEL ") + settings::kVersion);
-    text_ += ", \"generated\": \"" + IsoDateTime(clock) + "\"";
-    text_ += ", \"commandTail\": " + JsonString(commandTail_);
+    text_ = "{\"type\": \"listing\", ";
+    AppendJsonHead(text_, IsoDateTime(clock), commandTail_, ", ");
     text_ += ", \"options\": {";
     AppendJsonOptions(text_, options_, disk_.Checks(), ", ");
     text_ += "}}\n";
