@@ -230,13 +230,16 @@ void DataFile::StopCut(std::int32_t n) const {
 std::vector<std::int32_t> DataFile::DateLinks() {
   std::vector<std::int32_t> links;
   const std::uint64_t length = header_.recordLength;
-  if (view_.bytes == nullptr || length < 17 || header_.firstRecordOffset > view_.size) return links;
+  constexpr std::size_t kLinkAt = file_field::kNextByDate, kLinkSize = 4;
+  if (view_.bytes == nullptr || length < kLinkAt + kLinkSize ||
+      header_.firstRecordOffset > view_.size)
+    return links;
   const std::uint64_t count = (view_.size - header_.firstRecordOffset) / length;
   if (count == 0 || count > kMostDateLinks) return links;
   links.resize(static_cast<std::size_t>(count));
   views_.AdviseData(handle_, platform::CatalogueViews::Access::Whole);
-  if (!platform::GatherFromMapping(view_.bytes + header_.firstRecordOffset + 13, length,
-                                   static_cast<std::size_t>(count), 4, links.data())) {
+  if (!platform::GatherFromMapping(view_.bytes + header_.firstRecordOffset + kLinkAt, length,
+                                   static_cast<std::size_t>(count), kLinkSize, links.data())) {
     links.clear();
   }
   return links;
