@@ -91,7 +91,41 @@ try "a catalogue kept in lower case" 1 "$(clash files/GAMES.SL2)" "$vortel" '*fi
 found=$(find files -maxdepth 1 -iname games.sl2 | wc -l)
 mv files/games.sl2 files/GAMES.SL2
 [ "$found" = 1 ] || { echo "A SECOND GAMES.SL2 WAS MADE"; failures=$((failures + 1)); }
+upload() { echo "vortel: the listing would overwrite $1, an upload the board's catalogues list"; }
+try "an upload" 1 "$(upload files/DOOM19S.ZIP)" "$vortel" '*files/DOOM19S.ZIP'
+try "an upload named in lower case" 1 "$(upload files/DOOM19S.ZIP)" "$vortel" '*files/doom19s.zip'
+try "an upload named the DOS way" 1 "$(upload files/DOOM19S.ZIP)" "$vortel" '*FILES\doom19s.zip'
+try "an upload by a way round" 1 "$(upload files/DOOM19S.ZIP)" "$vortel" '*./files/../files/Doom19s.Zip'
+ln -s files/DOOM19S.ZIP UPLINK.ZIP
+try "a symbolic link to an upload" 1 "$(upload files/DOOM19S.ZIP)" "$vortel" '*UPLINK.ZIP'
+rm UPLINK.ZIP
+try "an upload of an area above every access level" 1 "$(upload files/sysop/NIGHTLY.ZIP)" \
+  "$vortel" '*files/sysop/nightly.zip'
+try "an upload of an area not selected" 1 "$(upload files/util/ARJ241A.EXE)" \
+  "$vortel" +GAMES '*files/util/ARJ241A.EXE'
+try "the JSON document over an upload" 1 "$(upload files/DOOM19S.ZIP)" "$vortel" '*files/DOOM19S.ZIP' --json
+mv files/TW2002.ZIP "$work/TW2002.ZIP"
+try "the place of a missing upload" 1 "$(upload files/TW2002.ZIP)" "$vortel" '*files/tw2002.zip'
+[ -z "$(find files -maxdepth 1 -iname tw2002.zip)" ] || { echo "AN UPLOAD WAS MADE"; failures=$((failures + 1)); }
+mv "$work/TW2002.ZIP" files/TW2002.ZIP
+try "FILES.TXT in an area's folder, which no catalogue lists" 0 "" "$vortel" '*files/FILES.TXT'
+grep -q 'Compiled on' files/FILES.TXT || { echo "NO LISTING IN THE AREA'S FOLDER"; failures=$((failures + 1)); }
+rm files/FILES.TXT
 try "the header file" 1 "$(clash VORTEL.HDR)" "$vortel" '*VORTEL.HDR'
+narrowed() { echo "vortel: --audit compares every file the catalogues list, whatever its date or description; leave out $1"; }
+try "an audit of the last week" 1 "$(narrowed /DW)" "$vortel" --audit /DW
+try "an audit since three days ago" 1 "$(narrowed --since)" "$vortel" --audit --since=3
+try "an audit of a search" 1 "$(narrowed =FOSSIL)" "$vortel" --audit =FOSSIL
+try "an audit of a week and a search" 1 "$(narrowed '/DW and --search')" "$vortel" --audit /DW --search=x
+try "an audit by date, every file" 0 "" "$vortel" --audit /D
+try "a title forgotten before --site" 0 \
+  "vortel: --title took \"--site=x9\" as its title; write --title=--site=x9 if that is meant" \
+  "$vortel" --title --site=x9 --quiet
+[ ! -e x9 ] || { echo "A SITE WAS MADE"; failures=$((failures + 1)); }
+try "a folder forgotten after --site" 0 \
+  "vortel: --site took \"--json\" as its folder; write --site=--json if that is meant" \
+  "$vortel" --site --json --quiet
+rm -rf -- ./--json
 try "a list file" 1 "$(clash GAMES.LST)" "$vortel" '*GAMES.LST' '+@GAMES.LST'
 try "a link to a 245-character name for a catalogue" 1 "$(clash files/GAMES.SL2)" "$vortel" '*LONG.TXT'
 shtry "the header from standard input" 1 "$(clash 'standard input')" 'exec "$0" "*X.TXT" "!" <X.TXT'
@@ -140,6 +174,16 @@ if [ "$(id -u)" != 0 ] || [ ${#as_user[@]} != 0 ]; then
   [ "$(md5sum ro/IN.TXT)" = "$x_sum" ] || { echo "IN.TXT WAS EMPTIED"; failures=$((failures + 1)); }
   shtry "in place, a listing" 0 "" "exec $runner '*ro/IN.TXT'"
   grep -q 'Compiled on' ro/IN.TXT || { echo "NO LISTING IN PLACE"; failures=$((failures + 1)); }
+  # A folder that can be passed through and not read: its files are
+  # unknown to the audit, never missing, and the console says why.
+  chmod 311 files/util
+  shtry "the audit of a folder it cannot read" 10 "vortel: cannot read the folder " "exec $runner --audit"
+  if ! grep -q "^unknown	UTILS	ARJ241A.EXE	its folder could not be read$" "$work/.out" ||
+     grep -q "^missing" "$work/.out"; then
+    echo "AN UNREAD FOLDER'S FILES WERE NOT UNKNOWN"
+    failures=$((failures + 1))
+  fi
+  chmod 755 files/util
 else
   printf '%-64s %s\n' "in place" "(skipped: root, and no setpriv to try as nobody)"
 fi

@@ -37,6 +37,14 @@ void AppendField(std::string& out, std::string_view bytes) {
          (c == 0xF4 && static_cast<unsigned char>(bytes[i + 1]) >= 0x90))) {
       whole = false;
     }
+    // A C1 control (U+0080 to U+009F) is a command to a terminal too.
+    const bool c1 = whole && c == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0;
+    if (c1) {
+      escape(c);
+      escape(static_cast<unsigned char>(bytes[i + 1]));
+      i += 2;
+      continue;
+    }
     if (!whole || c < 0x20 || c == 0x7F || c == '\\') {
       escape(c);
       ++i;

@@ -28,9 +28,10 @@ using audit::Field;
 using audit::ForEachPart;
 
 // In the order an area's findings are written.
-enum class Kind { Damaged, Missing, Size, Duplicate, Orphan };
-constexpr std::string_view kKindNames[] = {"damaged", "missing", "size", "duplicate", "orphan"};
-constexpr std::size_t kKinds = 5;
+enum class Kind { Damaged, Missing, Size, Duplicate, Orphan, Link, Unknown };
+constexpr std::string_view kKindNames[] = {"damaged", "missing", "size",   "duplicate",
+                                           "orphan",  "link",    "unknown"};
+constexpr std::size_t kKinds = 7;
 
 std::string_view KindName(Kind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
 
@@ -43,6 +44,7 @@ struct Finding {
   std::int64_t catalogueBytes = 0;  // a size finding's
   std::uint64_t diskBytes = 0;
   std::string firstArea;  // a duplicate's, as written
+  std::string target;     // where a link leads, as written
   int number = 0;         // a damaged catalogue's stop
   bool operator<(const Finding& other) const {
     return kind != other.kind ? kind < other.kind : file < other.file;
@@ -57,6 +59,7 @@ struct Folder {
   std::size_t firstArea = 0;       // the orphans are told with it
   std::vector<std::size_t> areas;  // by mark - 1, as far as marks go
   std::set<std::string> missing;   // upper-case names listed and not found
+  bool damagedArea = false;        // a catalogue of it could not be read to its end
 };
 
 struct Area {
@@ -135,6 +138,7 @@ class AuditRenderer final : public AuditReport {
     Finding damaged(Kind::Damaged, std::string(), Field(DecodeCp437(passed.message)));
     damaged.number = passed.number;
     areas_.back().findings.push_back(std::move(damaged));
+    if (areas_.back().folder != nullptr) areas_.back().folder->damagedArea = true;
     ListingRenderer::AreaPassedOver(passed, totals);
   }
 
@@ -197,8 +201,27 @@ class AuditRenderer final : public AuditReport {
     };
     Folder* folder = area.folder;
     if (listed.entry == platform::FolderIndex::kNoEntry) {
+      if (folder == nullptr) {
+        add(Kind::Unknown).detail = "its folder is on no drive of this host";
+        return;
+      }
+      platform::FolderIndex& index = *folder->index;
+      // A link out of the board is told as what it is, never followed.
+      if (const std::uint32_t link = index.LinkOutFor(listed.Name());
+          link != platform::FolderIndex::kNoEntry) {
+        if (index.MarkOf(link) == 0) index.SetMark(link, area.mark);
+        Finding& found = add(Kind::Link);
+        found.target = Field(index.LinkTarget(link));
+        found.detail = "leads out of the board, to " + found.target + "; not followed";
+        return;
+      }
+      if (!index.whole()) {
+        add(Kind::Unknown).detail =
+            index.outside() ? "its folder lies outside the board" : "its folder could not be read";
+        return;
+      }
       // A name listed twice and not there is one file missing, listed twice.
-      if (folder != nullptr && !folder->missing.insert(UpperAscii(listed.Name())).second) {
+      if (!folder->missing.insert(UpperAscii(listed.Name())).second) {
         add(Kind::Duplicate).detail = "listed twice, and not on disk";
       } else {
         add(Kind::Missing);
@@ -239,31 +262,126 @@ class AuditRenderer final : public AuditReport {
     if (entry != platform::FolderIndex::kNoEntry) index->SetMark(entry, kCatalogueMark);
   }
 
+  // What a folder tells beside its areas' own findings, with its first area.
+  struct FolderRows {
+    std::vector<std::string_view> orphans;  // in byte order; they point into the index
+    std::vector<Finding> findings;          // links out no catalogue lists, unknown files
+  };
+
+  FolderRows RowsOfFolder(const Folder& folder) const {
+    FolderRows rows;
+    const platform::FolderIndex& index = *folder.index;
+    // The links out of the board that no catalogue lists, by name.
+    index.ForEachLinkOut([&](std::uint32_t entry) {
+      if (index.MarkOf(entry) != 0) return;
+      Finding& found =
+          rows.findings.emplace_back(Kind::Link, Field(index.NameOf(entry)), std::string());
+      found.target = Field(index.LinkTarget(entry));
+      found.detail = "not listed; leads out of the board, to " + found.target + "; not followed";
+    });
+    // A folder not read to its end has no orphans to tell; one a damaged
+    // catalogue keeps files in may hold what that catalogue lists.
+    if (index.whole()) rows.orphans = audit::Orphans(index, threads_);
+    if (folder.damagedArea) {
+      for (const std::string_view name : rows.orphans) {
+        rows.findings.emplace_back(Kind::Unknown, Field(name),
+                                   "not listed by the catalogues read; a damaged one of "
+                                   "this folder may list it");
+      }
+      rows.orphans.clear();
+    }
+    std::sort(rows.findings.begin(), rows.findings.end());
+    return rows;
+  }
+
+  // The columns a terminal is shown, each as wide as its widest field, so
+  // that the table reads as one; 0 where the fields are tab-separated.
+  struct Widths {
+    std::size_t kind = 0, area = 0, file = 0;
+  };
+
+  // Characters, not bytes: the fields are UTF-8 with every control escaped.
+  static std::size_t Columns(std::string_view field) {
+    std::size_t columns = 0;
+    for (const char c : field) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return columns;
+  }
+
+  // One line of the text form: tab-separated, or in columns for a terminal.
+  static void PutRow(std::string& text, const Widths& widths, std::string_view kind,
+                     std::string_view area, std::string_view file, std::string_view detail) {
+    if (widths.kind == 0) {
+      text.append(kind).append(1, '\t').append(area).append(1, '\t').append(file);
+      text.append(1, '\t').append(detail).append(1, '\n');
+      return;
+    }
+    auto column = [&text](std::string_view field, std::size_t width) {
+      text.append(field);
+      text.append(width + 2 - std::min(width, Columns(field)), ' ');
+    };
+    column(kind, widths.kind);
+    column(area, widths.area);
+    if (detail.empty()) {
+      text.append(file);
+    } else {
+      column(file, widths.file);
+      text.append(detail);
+    }
+    text += '\n';
+  }
+
+  Widths MeasureColumns(const std::vector<FolderRows>& rows) const {
+    Widths widths{Columns("finding"), Columns("area"), Columns("file")};
+    for (const std::string_view name : kKindNames) {
+      widths.kind = std::max(widths.kind, name.size());
+      widths.file = std::max(widths.file, name.size());  // a total's kind
+    }
+    widths.kind = std::max(widths.kind, Columns("total"));
+    auto take = [&widths](const Area& area, const Finding& finding) {
+      widths.area = std::max(widths.area, Columns(area.name));
+      widths.file = std::max(widths.file, Columns(finding.file));
+    };
+    std::string field;
+    for (std::size_t a = 0; a < areas_.size(); ++a) {
+      const Area& area = areas_[a];
+      widths.area = std::max(widths.area, Columns(area.name));
+      for (const Finding& finding : area.findings) take(area, finding);
+      for (const Finding& finding : rows[a].findings) take(area, finding);
+      for (const std::string_view name : rows[a].orphans) {
+        field.clear();
+        AppendField(field, name);
+        widths.file = std::max(widths.file, Columns(field));
+      }
+    }
+    return widths;
+  }
+
   // Every finding, area by area; the orphans of a folder with its first area.
   void Write() {
     TakePending();
     written_ = true;
     std::uint64_t totals[kKinds] = {};
+    std::vector<FolderRows> rows(areas_.size());
+    for (std::size_t a = 0; a < areas_.size(); ++a) {
+      Area& area = areas_[a];
+      std::sort(area.findings.begin(), area.findings.end());
+      if (area.folder != nullptr && area.folder->firstArea == a)
+        rows[a] = RowsOfFolder(*area.folder);
+    }
+    const Widths widths = !json_ && out_.IsTerminal() ? MeasureColumns(rows) : Widths{};
     std::string text;
     if (json_) {
       text = "{\n  ";
       AppendJsonHead(text, generated_, commandTail_, ",\n  ");
       text += ",\n  \"findings\": [";
     } else {
-      text = "finding\tarea\tfile\tdetail\n";
+      PutRow(text, widths, "finding", "area", "file", "detail");
     }
     bool first = true;
     auto put = [&](const Area& area, const Finding& finding) {
       ++totals[static_cast<std::size_t>(finding.kind)];
       if (!json_) {
-        text += KindName(finding.kind);
-        text += '\t';
-        text += area.name;
-        text += '\t';
-        text += finding.file;
-        text += '\t';
-        text += finding.detail;
-        text += '\n';
+        PutRow(text, widths, KindName(finding.kind), area.name, finding.file, finding.detail);
       } else {
         text += first ? "\n    {\"finding\": \"" : ",\n    {\"finding\": \"";
         text += KindName(finding.kind);
@@ -283,6 +401,12 @@ class AuditRenderer final : public AuditReport {
         } else if (finding.kind == Kind::Duplicate && !finding.firstArea.empty()) {
           text += ", \"firstArea\": ";
           AppendJsonString(text, finding.firstArea);
+        } else if (finding.kind == Kind::Link) {
+          text += ", \"target\": ";
+          AppendJsonString(text, finding.target);
+        } else if (finding.kind == Kind::Unknown) {
+          text += ", \"reason\": ";
+          AppendJsonString(text, finding.detail);
         }
         text += '}';
       }
@@ -293,32 +417,23 @@ class AuditRenderer final : public AuditReport {
       }
     };
     for (std::size_t a = 0; a < areas_.size(); ++a) {
-      Area& area = areas_[a];
-      std::sort(area.findings.begin(), area.findings.end());
+      const Area& area = areas_[a];
       for (const Finding& finding : area.findings) put(area, finding);
-      if (area.folder == nullptr || area.folder->firstArea != a) continue;
-      // The orphans in byte order of their names, whatever order the
-      // folder was read in.
-      const std::vector<std::string_view> orphans = audit::Orphans(*area.folder->index, threads_);
-      totals[static_cast<std::size_t>(Kind::Orphan)] += orphans.size();
+      totals[static_cast<std::size_t>(Kind::Orphan)] += rows[a].orphans.size();
       // Written straight from the index: a board may have a million of them.
       std::string field;
-      for (const std::string_view name : orphans) {
+      for (const std::string_view name : rows[a].orphans) {
+        field.clear();
+        AppendField(field, name);
         if (json_) {
           text += first ? "\n    {\"finding\": \"orphan\", \"area\": "
                         : ",\n    {\"finding\": \"orphan\", \"area\": ";
           AppendJsonString(text, area.name);
           text += ", \"file\": ";
-          field.clear();
-          AppendField(field, name);
           AppendJsonString(text, field);
           text += '}';
         } else {
-          text += "orphan\t";
-          text += area.name;
-          text += '\t';
-          AppendField(text, name);
-          text += "\t\n";
+          PutRow(text, widths, "orphan", area.name, field, "");
         }
         first = false;
         if (text.size() >= 1 << 16) {
@@ -326,6 +441,8 @@ class AuditRenderer final : public AuditReport {
           text.clear();
         }
       }
+      for (const Finding& finding : rows[a].findings) put(area, finding);
+      rows[a] = FolderRows{};
     }
     for (const std::uint64_t n : totals) findingCount_ += n;
     if (json_) {
@@ -339,9 +456,7 @@ class AuditRenderer final : public AuditReport {
       text += findingCount_ == 0 ? "true\n}\n" : "false\n}\n";
     } else {
       for (std::size_t k = 0; k < kKinds; ++k) {
-        text += "total\t\t";
-        text += kKindNames[k];
-        text += '\t' + std::to_string(totals[k]) + '\n';
+        PutRow(text, widths, "total", "", kKindNames[k], std::to_string(totals[k]));
       }
     }
     out_.Write(text);

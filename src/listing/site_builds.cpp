@@ -130,7 +130,7 @@ void ClearOldBuilds(platform::SiteFolder& files, const std::string& siteFolder,
       continue;
     }
     folder.assign(siteFolder).append("/").append(name);
-    files.RemoveMarkedFolder(folder, {kPageMark, kStyleMark, kScriptMark});
+    files.RemoveMarkedFolder(folder, {kPageMarkHead, kStyleMark, kScriptMark});
   }
 }
 

@@ -17,10 +17,15 @@
 namespace vortel::listing::site {
 
 // The first bytes of every file the site writes: a file that starts
-// otherwise is not the site's and is never replaced.
+// otherwise is not the site's and is never replaced. A page's comment holds
+// no "--", which HTML forbids there; the pages of earlier versions, whose
+// comment named the option, are the site's too, so a page is known as one
+// by the head the two forms share.
 inline constexpr std::string_view kPageMark =
-    "<!DOCTYPE html>\n<!-- Made by vortel --site, which replaces it when it makes the site again. "
-    "-->\n";
+    "<!DOCTYPE html>\n<!-- Made by vortel with its site option, which replaces it when it makes "
+    "the site again. -->\n";
+inline constexpr std::string_view kPageMarkHead = "<!DOCTYPE html>\n<!-- Made by vortel ";
+static_assert(kPageMark.substr(0, kPageMarkHead.size()) == kPageMarkHead);
 inline constexpr std::string_view kStyleMark =
     "/* Made by vortel --site, which replaces it when it makes the site again. */\n";
 inline constexpr std::string_view kScriptMark =

@@ -247,7 +247,7 @@ class SiteRenderer final : public ListingRenderer {
   void OpenPage() {
     ++pageNumber_;
     rowsOnPage_ = 0;
-    Open(PageName(pageNumber_), kPageMark);
+    Open(PageName(pageNumber_), kPageMarkHead);
     std::string page(kPageMark);
     std::string title = areaName_ + " " + areaDescription_;
     if (pageNumber_ > 1) title += " (page " + std::to_string(pageNumber_) + ")";
@@ -389,7 +389,7 @@ class SiteRenderer final : public ListingRenderer {
 }  // namespace
 
 int OpenSiteIndex(platform::ListingStream& out, const DocumentOptions& web) {
-  return out.OpenInFolder(web.siteFolder, std::string(kIndexFile), kPageMark, true);
+  return out.OpenInFolder(web.siteFolder, std::string(kIndexFile), kPageMarkHead, true);
 }
 
 std::unique_ptr<ListingRenderer> MakeSiteRenderer(platform::ListingStream& out,

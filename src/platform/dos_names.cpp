@@ -107,6 +107,16 @@ DosNames::DosNames(const Environment& environment, const std::string& currentFol
   }
 }
 
+bool DosNames::InsideBoard(const std::string& canonical) const {
+  // Where the current folder is not known, neither is the board's place:
+  // everything is taken as before.
+  if (currentFolder_.empty() || Holds(currentFolder_, canonical)) return true;
+  for (const std::string& drive : drives_) {
+    if (Holds(drive, canonical)) return true;
+  }
+  return false;
+}
+
 HostName DosNames::Resolve(std::string_view dosName) const {
   HostName result;
   std::string_view rest = dosName;

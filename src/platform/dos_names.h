@@ -41,6 +41,10 @@ class DosNames {
   // The drive (0 to 25) whose folder holds the current folder, the longest
   // such folder winning, or -1 when none does.
   int CurrentDrive() const { return currentDrive_; }
+  // Whether a canonical host path lies in the board's places: the current
+  // folder (the board's own) or the folder of a mapped drive; any path when
+  // the current folder is not known.
+  bool InsideBoard(const std::string& canonical) const;
   // Where relative names start, as the constructor was given it, made canonical.
   const std::string& CurrentFolder() const { return currentFolder_; }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace vortel::platform {
@@ -94,7 +95,14 @@ std::uint64_t FolderIndex::FoldedHash(std::string_view name) {
   return hash ^ (hash >> 29);
 }
 
-FolderIndex::FolderIndex(const std::string& folder) : folder_(folder) {
+FolderIndex::FolderIndex(const std::string& folder) : folder_(folder) { Read(nullptr); }
+
+FolderIndex::FolderIndex(const std::string& folder, const Inside& inside) : folder_(folder) {
+  Read(&inside);
+}
+
+void FolderIndex::Read(const Inside* inside) {
+  const std::string& folder = folder_;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) {
     // A folder that is not there holds no file; any other failure leaves
@@ -121,7 +129,23 @@ FolderIndex::FolderIndex(const std::string& folder) : folder_(folder) {
     if (name.size() > UINT8_MAX || names_.size() + kEntryHead + name.size() >= UINT32_MAX - 1)
       continue;
     char kind = entry->d_type == DT_REG ? 1 : 0;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+    std::string leadsTo;
+    if (inside != nullptr && *inside && (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)) {
+      // A link is followed only to a place of the board's.
+      struct stat own;
+      if (::fstatat(dirFd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode)) {
+        const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + entry->d_name;
+        if (char* real = ::realpath(path.c_str(), nullptr); real != nullptr) {
+          leadsTo = real;
+          std::free(real);
+          if ((*inside)(leadsTo)) leadsTo.clear();
+        }
+      }
+    }
+    if (!leadsTo.empty()) {
+      kind = 3;
+      linksOut_.emplace_back(static_cast<std::uint32_t>(names_.size()), std::move(leadsTo));
+    } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       // What a link leads to, as opening the name would find it; a link
       // that leads nowhere is not there.
       struct stat st;
@@ -183,6 +207,19 @@ std::uint32_t FolderIndex::EntryFor(std::string_view name) const {
   std::uint32_t at = Find(name);
   if (at == kNone && !IsCutTo83(name)) at = Find(CutTo83(name));
   return at != kNone && RegularAt(at) ? at : kNoEntry;
+}
+
+std::uint32_t FolderIndex::LinkOutFor(std::string_view name) const {
+  const std::uint32_t at = FindAsDos(name);
+  return at != kNone && LinkOutAt(at) ? at : kNoEntry;
+}
+
+const std::string& FolderIndex::LinkTarget(std::uint32_t entry) const {
+  static const std::string kNowhere;
+  for (const auto& link : linksOut_) {
+    if (link.first == entry) return link.second;
+  }
+  return kNowhere;
 }
 
 bool FolderIndex::OpenForSizes() {

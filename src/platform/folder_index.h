@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/on_disk.h"
@@ -19,6 +21,16 @@ class FolderIndex {
   // Reads the folder (the current one for ""); a folder that cannot be
   // read holds nothing, and error() says why.
   explicit FolderIndex(const std::string& folder);
+  // The same, where a symbolic link is taken only when inside(the place
+  // it leads to, made canonical) says that place is the board's; any other
+  // is a link out, never followed or sized, and a name it holds is unknown.
+  using Inside = std::function<bool(const std::string& canonical)>;
+  FolderIndex(const std::string& folder, const Inside& inside);
+  // A folder left unread, since it lies out of the board: every name in it
+  // is unknown.
+  struct Unread {};
+  FolderIndex(const std::string& folder, Unread /*unread*/)
+      : folder_(folder), whole_(false), outside_(true) {}
 
   // Whether name means a regular file here, as the DOS names are looked up:
   // the spelling given, else its first case variant in byte order; then
@@ -34,6 +46,10 @@ class FolderIndex {
   OnDisk Look(std::string_view name, std::string_view& hostName) const;
   // The errno of the first failure met while reading the folder, or 0.
   int error() const { return error_; }
+  // Whether the folder was read to its end: a name not in it is not there.
+  bool whole() const { return whole_; }
+  // Whether it was left unread as out of the board.
+  bool outside() const { return outside_; }
 
   std::size_t size() const { return count_; }
 
@@ -51,6 +67,17 @@ class FolderIndex {
   void SetMark(std::uint32_t entry, std::uint8_t mark) {
     names_[entry + 1] = static_cast<char>((mark << 2) | (names_[entry + 1] & kKindBits));
   }
+  // A link out of the board that a listed name means, found as EntryFor
+  // finds a file, or kNoEntry; its mark is kept as a file's is.
+  std::uint32_t LinkOutFor(std::string_view name) const;
+  // Where a link out leads, as the host gave it.
+  const std::string& LinkTarget(std::uint32_t entry) const;
+  // each(entry) for every link out, in the order the folder was read.
+  template <class Each>
+  void ForEachLinkOut(Each&& each) const {
+    for (const auto& link : linksOut_) each(link.first);
+  }
+  std::size_t LinksOut() const { return linksOut_.size(); }
   // Opens the folder for SizeOf, on one thread before any asks; false when
   // it cannot be opened.
   bool OpenForSizes();
@@ -75,7 +102,8 @@ class FolderIndex {
  private:
   // An entry is its place in names_: a byte of length, a byte whose two
   // low bits say what it is (1 a regular file, 2 a link whose end could not
-  // be examined) and whose six above them hold the audit's mark, then the
+  // be examined, 3 a link out of the board) and whose six above them hold
+  // the audit's mark, then the
   // name; so a question reads one place besides the table's slot.
   static constexpr int kKindBits = 3;
   static constexpr std::size_t kEntryHead = 2;
@@ -87,16 +115,20 @@ class FolderIndex {
     return {names_.data() + at + kEntryHead, static_cast<unsigned char>(names_[at])};
   }
   bool RegularAt(std::uint32_t at) const { return (names_[at + 1] & kKindBits) == 1; }
-  bool UnknownAt(std::uint32_t at) const { return (names_[at + 1] & kKindBits) == 2; }
+  bool UnknownAt(std::uint32_t at) const { return (names_[at + 1] & kKindBits) >= 2; }
+  bool LinkOutAt(std::uint32_t at) const { return (names_[at + 1] & kKindBits) == 3; }
+  void Read(const Inside* inside);
   std::uint32_t FindAsDos(std::string_view name) const;
   static std::uint64_t FoldedHash(std::string_view name);
 
   std::string folder_;
   int folderFd_ = -1;  // opened for the sizes
   int error_ = 0;
-  bool whole_ = true;  // read to its end
+  bool whole_ = true;     // read to its end
+  bool outside_ = false;  // left unread, out of the board
   std::string names_;
   std::size_t count_ = 0;
+  std::vector<std::pair<std::uint32_t, std::string>> linksOut_;  // entry, where it leads
   // Open addressing by the hash of the upper-cased name. A slot holds the
   // hash's high half and the entry's place + 1 (0: a free slot), so that a
   // question reads the entries of its own name only: 8 bytes a name in the

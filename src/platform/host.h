@@ -151,6 +151,19 @@ class ListingTarget {
   // By value, so that a host that keeps it can move it in.
   // NOLINTNEXTLINE(performance-unnecessary-value-param)
   virtual void ExpectInputs(std::function<PossibleInputs()> /*names*/) {}
+  // The board's uploads, which no output takes the place of either: the
+  // DOS path each area puts before its files' names, and the name an
+  // area's catalogue lists a file of a host name by (in any letter case,
+  // as the host spells it), "" when it lists none. Asked only of an output
+  // that lies in an area's folder.
+  struct Uploads {
+    std::vector<std::string> areaPaths;
+    std::function<std::string(std::size_t area, const std::string& hostName)> listed;
+  };
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
+  virtual void ExpectUploads(Uploads /*uploads*/) {}
+  // Why the clash's file may not be overwritten, after its name.
+  virtual std::string ClashingWhy() { return "which this run reads"; }
 
   // Whether a listing handle writes beside its target and puts it in
   // place only at Close; Abandon closes it without doing so, and the
@@ -305,17 +318,20 @@ static_assert(FileSystem::kNoPositionalRead != FileSystem::kNoGather &&
               FileSystem::kNoMapping != FileSystem::kOverwritesInput);
 
 // Stops the run when an open answered kOverwritesInput: an output's open,
-// whose clash the target names, or an input's, which is the input named.
-inline void StopOnClash(std::string_view input) {
+// whose clash the target names and says why, or an input's, which is the
+// input named, one the run reads.
+inline void StopOnClash(std::string_view input, std::string_view why) {
   StopWithConsoleMessage(std::string(settings::kHostPrefix) + "the listing would overwrite " +
-                         std::string(input) + ", which this run reads");
+                         std::string(input) + ", " + std::string(why));
 }
 inline void StopOnListingClash(ListingTarget& files, int err) {
-  if (err == ListingTarget::kOverwritesInput) StopOnClash(files.ClashingInput());
+  if (err == ListingTarget::kOverwritesInput)
+    StopOnClash(files.ClashingInput(), files.ClashingWhy());
 }
 // name as the run named it; "" is standard input.
 inline void StopOnInputClash(const std::string& name, int err) {
-  if (err == ListingTarget::kOverwritesInput) StopOnClash(name.empty() ? "standard input" : name);
+  if (err == ListingTarget::kOverwritesInput)
+    StopOnClash(name.empty() ? "standard input" : name, "which this run reads");
 }
 
 class Clock {

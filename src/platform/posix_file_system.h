@@ -76,6 +76,10 @@ class PosixFileSystem final : public FileSystem {
   void ExpectInputs(std::function<PossibleInputs()> names) override {
     possibleInputs_ = std::move(names);
   }
+  void ExpectUploads(Uploads uploads) override { uploads_ = std::move(uploads); }
+  std::string ClashingWhy() override {
+    return clashIsUpload_ ? "an upload the board's catalogues list" : "which this run reads";
+  }
   bool ReplacesAtClose(FileHandle handle) override { return replacements_.count(handle) != 0; }
   void Abandon(FileHandle handle) override;
   int Write(FileHandle handle, const void* data, std::size_t count) override;
@@ -200,7 +204,10 @@ class PosixFileSystem final : public FileSystem {
   // missing catalogue, which a lookup finds in any letter case.
   int TakeAbsentPlace(const std::string& path);
   bool IsTarget(const Identity& identity) const;
-  int Clash(const std::string& name);
+  // A clash when path, a file to be made or replaced, is in an area's
+  // folder and that area's catalogue lists it: the uploads are the board's.
+  int TakeUploadPlace(const std::string& path);
+  int Clash(const std::string& name, bool upload = false);
 
   // The site's pages (posix_site_folder.cpp).
   // The first bytes of an open file, at most max of them.
@@ -248,9 +255,12 @@ class PosixFileSystem final : public FileSystem {
   std::function<PossibleInputs()> possibleInputs_;        // the run's inputs to come, until loaded
   std::vector<std::pair<Identity, std::string>> possible_;   // those inputs that exist
   std::vector<std::pair<std::string, std::string>> absent_;  // where, and the name
-  std::string clash_;                                        // the input the last clash named
-  bool clashed_ = false;           // after a clash nothing more reaches a listing
-  std::set<FileHandle> listings_;  // handles open on a listing or a replaced page
+  Uploads uploads_;                                          // the areas' paths, and their lists
+  std::vector<std::string> areaFolders_;  // each area's folder made canonical, once asked
+  std::string clash_;                     // the input the last clash named
+  bool clashIsUpload_ = false;            // and whether it is an upload
+  bool clashed_ = false;                  // after a clash nothing more reaches a listing
+  std::set<FileHandle> listings_;         // handles open on a listing or a replaced page
   std::map<FileHandle, std::unique_ptr<ReplacedFile>>
       replacements_;  // those written beside their target
   // The host path each listing or page is written to, for the words of a

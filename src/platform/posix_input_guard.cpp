@@ -108,8 +108,63 @@ bool PosixFileSystem::IsTarget(const Identity& identity) const {
   return false;
 }
 
-int PosixFileSystem::Clash(const std::string& name) {
+int PosixFileSystem::TakeUploadPlace(const std::string& path) {
+  if (!uploads_.listed || uploads_.areaPaths.empty()) return kNoError;
+  // Through a final link too: a link to an upload leads to it.
+  std::string where;
+  if (char* real = ::realpath(path.c_str(), nullptr); real != nullptr) {
+    where = real;
+    std::free(real);
+  } else {
+    where = Where(path);
+  }
+  const std::size_t fileAt = where.find_last_of('/') + 1;
+  if (where.empty() || fileAt >= where.size()) return kNoError;
+  const std::string_view folder(where.data(), fileAt - 1);
+  const std::string_view file(where.data() + fileAt, where.size() - fileAt);
+  if (areaFolders_.empty()) {
+    for (const std::string& areaPath : uploads_.areaPaths) {
+      // The folder as a file of the area would find it.
+      const std::size_t cut = areaPath.find_last_of("\\/:");
+      const std::string dosFolder =
+          cut == std::string::npos ? std::string() : areaPath.substr(0, cut + 1);
+      const HostName host = names_.Resolve(dosFolder + ".");
+      std::string canonical;
+      if (host.unmappedDrive == 0) {
+        if (char* real = ::realpath(host.path.c_str(), nullptr); real != nullptr) {
+          canonical = real;
+          std::free(real);
+        }
+      }
+      areaFolders_.push_back(std::move(canonical));
+    }
+  }
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  for (std::size_t area = 0; area < areaFolders_.size(); ++area) {
+    if (areaFolders_[area] != folder) continue;
+    // What the area's path puts before a file's name in its folder.
+    const std::string& areaPath = uploads_.areaPaths[area];
+    const std::size_t cut = areaPath.find_last_of("\\/:");
+    const std::string_view prefix =
+        std::string_view(areaPath).substr(cut == std::string::npos ? 0 : cut + 1);
+    if (file.size() <= prefix.size() ||
+        !std::equal(prefix.begin(), prefix.end(), file.begin(),
+                    [&upper](char a, char b) { return upper(a) == upper(b); })) {
+      continue;
+    }
+    const std::string name(file.substr(prefix.size()));
+    if (std::string listed = uploads_.listed(area, name); !listed.empty()) {
+      return Clash(areaPath.substr(0, cut == std::string::npos ? 0 : cut + 1) + listed, true);
+    }
+  }
+  return kNoError;
+}
+
+int PosixFileSystem::Clash(const std::string& name, bool upload) {
   clash_ = name;
+  clashIsUpload_ = upload;
   clashed_ = true;
   return kOverwritesInput;
 }

@@ -45,6 +45,7 @@ int PosixFileSystem::CreateListing(const std::string& name, FileHandle& handle) 
   // regular file.
   if (!exists || regular) {
     if (int err = LoadPossibleInputs(); err != 0) return err;
+    if (int err = TakeUploadPlace(path); err != 0) return err;
   }
   if (!exists) {
     if (int err = TakeAbsentPlace(path); err != 0) return err;

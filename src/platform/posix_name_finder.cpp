@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace vortel::platform::posix {
@@ -151,8 +152,27 @@ const PosixFileSystem::IndexedFolder& PosixFileSystem::FolderFor(const std::stri
   IndexedFolder folder;
   if (host.unmappedDrive == 0) {
     const std::size_t slash = host.path.find_last_of('/');
-    folder.index = std::make_unique<FolderIndex>(
-        slash == std::string::npos ? std::string() : host.path.substr(0, slash == 0 ? 1 : slash));
+    const std::string hostFolder =
+        slash == std::string::npos ? std::string() : host.path.substr(0, slash == 0 ? 1 : slash);
+    // A folder is read only where it is the board's: an area's path, a
+    // link or ".." may lead anywhere on the host.
+    std::string canonical;
+    if (char* real = ::realpath(hostFolder.empty() ? "." : hostFolder.c_str(), nullptr)) {
+      canonical = real;
+      std::free(real);
+    }
+    const FolderIndex::Inside inside = [this](const std::string& place) {
+      return names_.InsideBoard(place);
+    };
+    if (!canonical.empty() && !names_.InsideBoard(canonical)) {
+      folder.index = std::make_unique<FolderIndex>(hostFolder, FolderIndex::Unread{});
+      lookupFailures_.push_back("the folder " + hostFolder + " (" + canonical +
+                                ") lies outside the board, so it was not read: whether its files "
+                                "are on disk is unknown (a drive's folder, VORTEL_DRIVE_<letter>, "
+                                "is the board's)");
+    } else {
+      folder.index = std::make_unique<FolderIndex>(hostFolder, inside);
+    }
     // A file's name is one segment of its path, so the path of every file
     // found here below the board's folder is this one's and the name.
     const std::string& path = folder.index->folder();
@@ -164,6 +184,23 @@ const PosixFileSystem::IndexedFolder& PosixFileSystem::FolderFor(const std::stri
       lookupFailures_.push_back("cannot read the folder " +
                                 (path.empty() ? std::string(".") : path) + " (" +
                                 std::strerror(err) + "): whether its files are on disk is unknown");
+    }
+    if (const std::size_t out = folder.index->LinksOut(); out != 0) {
+      // The folder as the board names it, where it lies below the board's.
+      const std::string named = !folder.isBelow ? path
+                                : folder.below.empty()
+                                    ? std::string(".")
+                                    : folder.below.substr(0, folder.below.size() - 1);
+      std::string first;
+      folder.index->ForEachLinkOut([&](std::uint32_t entry) {
+        if (first.empty()) first = std::string(folder.index->NameOf(entry));
+      });
+      lookupFailures_.push_back(
+          "the folder " + named + " holds " +
+          (out == 1 ? std::string("a symbolic link") : std::to_string(out) + " symbolic links") +
+          (out == 1 ? " that leads" : " that lead") + " out of the board (" + first +
+          (out == 1 ? "" : ", ...") + "), not followed: whether " +
+          (out == 1 ? "that file is" : "those files are") + " on disk is unknown");
     }
   }
   return folders_.emplace(dosFolder, std::move(folder)).first->second;

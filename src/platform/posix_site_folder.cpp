@@ -26,6 +26,7 @@ int PosixFileSystem::CreateInFolder(const std::string& folder, const std::string
     return CreateFailed(folder + "/" + name, errno);
   }
   const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + name;
+  if (int err = TakeUploadPlace(path); err != 0) return err;
   int fd;
   do {
     // Never through a link, and never emptied before it is known to be ours.
@@ -71,6 +72,7 @@ int PosixFileSystem::ReplaceInFolder(const std::string& folder, const std::strin
     return CreateFailed(InFolder(folder, name), errno);
   }
   const std::string path = InFolder(folder, name);
+  if (int err = TakeUploadPlace(path); err != 0) return err;
   struct stat st;
   const bool exists = ::lstat(path.c_str(), &st) == 0;
   if (exists) {

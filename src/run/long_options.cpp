@@ -1,5 +1,10 @@
 #include "run/long_options.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "platform/dos_names.h"
 #include "support/settings.h"
 #include "support/text.h"
@@ -217,6 +222,27 @@ const LongOptionRow* FindRow(std::string_view typed, std::string& error) {
   return nullptr;
 }
 
+// The options whose value may be any text, and what the value is to them.
+constexpr std::pair<std::string_view, std::string_view> kTextValues[] = {
+    {"title", "title"}, {"site", "folder"}, {"search", "search text"}, {"link-base", "link base"}};
+
+// "--title --site=x9" takes "--site=x9" as the title, as getopt would; the
+// operator more likely forgot the title, so a line says so and the run
+// goes on.
+void NoteValueLikeAnOption(const LongOptionRow& row, std::string_view value,
+                           std::vector<std::string>& notes) {
+  if (value.size() < 3 || value.substr(0, 2) != "--") return;
+  const std::string_view named = value.substr(2, value.find('=') - 2);
+  std::string unused;
+  if (FindRow(named, unused) == nullptr) return;
+  for (const auto& [name, noun] : kTextValues) {
+    if (name != row.name) continue;
+    notes.push_back("--" + std::string(name) + " took \"" + std::string(value) + "\" as its " +
+                    std::string(noun) + "; write --" + std::string(name) + "=" +
+                    std::string(value) + " if that is meant");
+  }
+}
+
 }  // namespace
 
 std::span<const LongOptionRow> LongOptionTable() { return kTable; }
@@ -251,6 +277,7 @@ LongOptions TakeLongOptions(const std::vector<std::string>& arguments,
         value = std::string_view(argument).substr(equals + 1);
       } else if (i + 1 < arguments.size()) {
         value = arguments[++i];
+        NoteValueLikeAnOption(*row, value, options.notes);
       } else {
         error = std::string("--") + row->name + " needs a value: " + OptionForm(*row) + " or --" +
                 row->name + " " + row->valueName;

@@ -36,6 +36,9 @@ struct LongOptions {
   // Threads that walk the pieces of a long area: 1 lists every area in one
   // walk, on the run's own thread; 0 takes the processors available.
   int threads = 0;
+  // A line for each option that took as its value what looks like another
+  // option, which the run goes on with (without the "vortel: " in front).
+  std::vector<std::string> notes;
   // The first option that could not be taken, as the message to show
   // (without the "vortel: " in front); empty when all were fine.
   std::string error;

@@ -9,6 +9,7 @@ void WritePreamble(RunContext& ctx) {
     ctx.host.console.Write("VORTEL -  Processing directories.  Please be patient...\r\n");
   const std::string& output = ctx.options.outputFileName;
   ctx.host.files.ExpectInputs([&ctx] { return PossibleInputs(ctx); });
+  ctx.host.files.ExpectUploads(BoardUploads(ctx));
   if (ctx.format == ListingFormat::Site) {
     if (int err = listing::OpenSiteIndex(ctx.listing, ctx.web); err != 0) {
       StopWithRuntimeError(err, "creating the site index in " + ctx.web.siteFolder);

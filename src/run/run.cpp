@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
@@ -110,6 +111,36 @@ void ResolveDateWindow(RunContext& ctx) {
   }
 }
 
+// An audit compares every file each catalogue lists: one narrowed by date
+// or by a search would call the files it passed over orphans. The order
+// by date alone changes nothing in it, and the walk by name reads every
+// record the tree holds.
+void RefuseNarrowedAudit(RunContext& ctx) {
+  if (!ctx.audit) return;
+  ListingOptions& options = ctx.options;
+  std::vector<std::string> narrowing;
+  if (options.lastWeek) narrowing.emplace_back("/DW");
+  if (options.lastMonth) narrowing.emplace_back("/DM");
+  if (options.sinceDay != kNoDate) narrowing.emplace_back("--since");
+  if (ctx.searchGiven) {
+    narrowing.emplace_back("--search");
+  } else if (!options.searchText.empty()) {
+    narrowing.emplace_back("=" + options.searchText);
+  }
+  if (narrowing.empty()) {
+    options.byDate = false;
+    return;
+  }
+  std::string named;
+  for (std::size_t i = 0; i < narrowing.size(); ++i) {
+    named += (i == 0 ? "" : i + 1 == narrowing.size() ? " and " : ", ") + narrowing[i];
+  }
+  StopWithConsoleMessage(std::string(settings::kHostPrefix) +
+                         "--audit compares every file the catalogues list, whatever its date "
+                         "or description; leave out " +
+                         HostSpelling(ctx, named));
+}
+
 void RunListing(RunContext& ctx) {
   ParseCommandLine(platform::SplitParameters(ctx.commandTail), ctx.options);
   if (ctx.searchGiven) ctx.options.searchText = UpCaseText(CutText(ctx.searchText));
@@ -121,6 +152,7 @@ void RunListing(RunContext& ctx) {
   // come from the same moment.
   ctx.clock = ctx.host.clock.Now();
   ResolveDateWindow(ctx);
+  RefuseNarrowedAudit(ctx);
   if (ctx.format == ListingFormat::Site && !ctx.options.outputFileName.empty()) {
     StopWithConsoleMessage(std::string(settings::kHostPrefix) +
                            "--site writes its pages into its folder; leave out *" +
@@ -160,6 +192,7 @@ int WithSetupNote(RunContext& ctx, int exitCode) {
 
 int RunProgram(RunContext& ctx) {
   if (!ctx.quiet) ctx.host.console.Clear();
+  for (const std::string& note : ctx.optionNotes) Warn(ctx, note);
   if (ctx.commandTail.find('?') != std::string::npos) {
     ShowHelp(ctx.host.console);
     return 0;
@@ -256,6 +289,7 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   ctx.options.sinceDay = longOptions.sinceDay;
   ctx.options.sinceDaysBack = longOptions.sinceDaysBack;
   ctx.warnings = longOptions.warnings;
+  ctx.optionNotes = longOptions.notes;
   ctx.searchGiven = longOptions.searchGiven;
   ctx.searchText = std::move(searchText);
   // One thread is the walk as one; more walk pieces beside the run's own.

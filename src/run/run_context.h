@@ -49,7 +49,8 @@ struct RunContext {
   // The areas passed over so far, and the exit code of the first.
   std::int64_t areasPassedOver = 0;
   int firstPassedOverExit = 0;
-  bool warnings = true;  // Warn's lines are shown
+  bool warnings = true;                  // Warn's lines are shown
+  std::vector<std::string> optionNotes;  // told once the console is cleared
   // --search's text in the board's code page, which takes the place of "=".
   bool searchGiven = false;
   std::string searchText;

@@ -31,6 +31,9 @@ void WriteGrandTotal(RunContext& ctx);
 // the list files, and each catalogue the selection could open (the lines of
 // the list files read for it).
 platform::FileSystem::PossibleInputs PossibleInputs(RunContext& ctx);
+// Every area's path and a look-up of its catalogue by name, so that no
+// output takes the place of an upload.
+platform::FileSystem::Uploads BoardUploads(RunContext& ctx);
 // The catalogue of every area FILEDIR.SL2 names, selected or not.
 platform::FileSystem::PossibleInputs CatalogueInputs(const RunContext& ctx);
 // --areas: one line per area, its name, access level and description

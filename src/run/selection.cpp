@@ -1,13 +1,17 @@
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "listing/document_text.h"
 
 #include "platform/command_tail.h"
+#include "platform/cp437.h"
 #include "platform/text_file.h"
 #include "run/options.h"
 #include "run/run_context.h"
 #include "run/run_steps.h"
+#include "searchlight/file_catalogue.h"
 #include "support/settings.h"
 #include "support/text.h"
 
@@ -151,6 +155,48 @@ platform::FileSystem::PossibleInputs CatalogueInputs(const RunContext& ctx) {
     inputs.push_back({entry->path + entry->name + ".SL2", false});
   }
   return inputs;
+}
+
+platform::FileSystem::Uploads BoardUploads(RunContext& ctx) {
+  platform::FileSystem::Uploads uploads;
+  std::vector<const searchlight::DirectoryEntry*> areas;
+  for (auto* entry = ctx.directories.head; entry != nullptr; entry = entry->next) {
+    uploads.areaPaths.push_back(entry->path);
+    areas.push_back(entry);
+  }
+  uploads.listed = [&ctx, areas](std::size_t area, const std::string& hostName) {
+    const searchlight::DirectoryEntry& entry = *areas.at(area);
+    const bool utf8 = ctx.host.files.NamesAreUtf8();
+    const auto upper = [](char c) {
+      return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    const auto same = [&upper](std::string_view a, std::string_view b) {
+      return a.size() == b.size() &&
+             std::equal(a.begin(), a.end(), b.begin(),
+                        [&upper](char x, char y) { return upper(x) == upper(y); });
+    };
+    std::string listed;
+    try {
+      searchlight::DataFile catalogue(ctx.host.files, ctx.host.files, nullptr,
+                                      StopKind::ListingMessage);
+      searchlight::RootBlock root;
+      searchlight::OpenFileCatalogue(catalogue, CutText(entry.path + entry.name + ".SL2"), root);
+      searchlight::FileRecord record;
+      if (root.treeRoot() == 0) return listed;
+      searchlight::WalkByName(catalogue, root.treeRoot(), record, [&] {
+        const std::string_view name = record.fileName();
+        if (listed.empty() &&
+            (same(name, hostName) || (utf8 && same(platform::Cp437NameToUtf8(name), hostName)))) {
+          listed = HostSpelling(ctx, std::string(name));
+        }
+      });
+    } catch (const RunStop&) {
+      // A catalogue that cannot be read lists nothing here: the listing of
+      // its area tells the damage, where the operator looks for it.
+    }
+    return listed;
+  };
+  return uploads;
 }
 
 platform::FileSystem::PossibleInputs PossibleInputs(RunContext& ctx) {

@@ -321,6 +321,13 @@ void DataFile::Fail(int number, const std::string& place) const {
   StopWithRuntimeError(number, place);
 }
 
+void DataFile::RequireRecordsHold(std::size_t end, std::string_view what) const {
+  if (header_.recordLength >= end) return;
+  StopDamaged("its records are " + std::to_string(header_.recordLength) +
+              (header_.recordLength == 1 ? " byte" : " bytes") + " long, too short for " +
+              std::string(what) + " (" + std::to_string(end) + " bytes)");
+}
+
 void DataFile::StopDamaged(const std::string& fault) const {
   faulted_ = true;
   std::string line = name_ + " is damaged: " + fault + ".";

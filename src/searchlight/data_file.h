@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -174,6 +175,11 @@ class DataFile {
   const DataFileHeader& header() const { return header_; }
 
   [[noreturn]] void StopDamaged(const std::string& fault) const;
+  // Stops the run as damaged when the header's records are too short to
+  // hold the first end bytes, which a walk needs (its links, what) to go
+  // on: such a walk would read every link as 0 and list a part of the file
+  // as if it were all.
+  void RequireRecordsHold(std::size_t end, std::string_view what) const;
   // Whether the last stop was this file's own: it could not be read, or is
   // damaged (not a write error met on the way).
   bool Faulted() const { return faulted_; }

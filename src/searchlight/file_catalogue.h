@@ -38,6 +38,8 @@ void WalkByName(DataFile& file, std::int32_t root, FileRecord& buffer, Visit&& v
 template <class Visit>
 void WalkByDate(DataFile& file, std::int32_t start, const RecordRules& rules, FileRecord& buffer,
                 Visit&& visit) {
+  if (start > 0)
+    file.RequireRecordsHold(file_field::kNextByDate + 4, "the links of its date chain");
   VisitedRecords visited;
   // A narrow window reads only the newest records; a chain that goes on
   // longer takes every record's link in one pass, so the records ahead of

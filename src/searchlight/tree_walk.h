@@ -21,6 +21,7 @@ namespace vortel::searchlight {
 template <class ReadLinks, class Read, class Visit>
 void WalkTreeInOrder(DataFile& file, std::int32_t root, ReadLinks&& readLinks, Read&& read,
                      Visit&& visit) {
+  if (root != 0) file.RequireRecordsHold(kLinksOffset + kLinksSize, "the links of its tree");
   VisitedRecords visited;
   bool whole = false;  // the record last reached is in the buffer
   WalkInOrder(

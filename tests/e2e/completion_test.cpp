@@ -79,6 +79,10 @@ TEST(Completion, HostileAreaNamesRunNothingAndCompleteAsTheyAre) {
                      {{"A;sh z", "", "Semicolon", 0}, {}, false},
                      {{"C*", "", "Star", 0}, {}, false},
                      {{"C D", "", "Blank", 0}, {}, false},
+                     {{"T\tAB", "", "A tab", 0}, {}, false},
+                     {{"L\nF", "", "A line feed", 0}, {}, false},
+                     {{"R\rCR", "", "A carriage return", 0}, {}, false},
+                     {{"B\\S", "", "A backslash", 0}, {}, false},
                      {{"GAMES", "", "Games", 0}, {}}});
   for (const char* script : {"x", "y", "z"}) {
     board.Write(script, std::string("touch RAN_") + script + "\n");
@@ -94,7 +98,15 @@ TEST(Completion, HostileAreaNamesRunNothingAndCompleteAsTheyAre) {
       {"+a", "+A\\;sh\\ z\n"},
       {"+C", "+C\\*\n+C\\ D\n"},
       {"+c\\ ", "+C\\ D\n"},
-      {"-", "-\\$\\(sh\\ x\\)\n-\\`sh\\ y\\`\n-A\\;sh\\ z\n-C\\*\n-C\\ D\n-GAMES\n"},
+      // A tab, a line feed, a return and a backslash come back from their
+      // escapes in --areas, and each is offered whole, quoted.
+      {"+t", "$'+T\\tAB'\n"},
+      {"+L", "$'+L\\nF'\n"},
+      {"-r", "$'-R\\rCR'\n"},
+      {"+b", "+B\\\\S\n"},
+      {"-",
+       "-\\$\\(sh\\ x\\)\n-\\`sh\\ y\\`\n-A\\;sh\\ z\n-C\\*\n-C\\ D\n$'-T\\tAB'\n"
+       "$'-L\\nF'\n$'-R\\rCR'\n-B\\\\S\n-GAMES\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

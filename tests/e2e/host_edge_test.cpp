@@ -230,6 +230,22 @@ TEST_F(HostEdgeTest, AreasAreListedTabSeparated) {
   EXPECT_EQ(r.out, "GAMES\t10\tGames\nFOOD\t20\tFood & Drink\n");
 }
 
+// A name or description that holds a tab, a line end, a backslash or
+// another control would break one area a line: each is escaped, and the
+// board's letters from 0x80 up stay the bytes they are.
+TEST(HostAreas, ControlsInNamesAndDescriptionsAreEscaped) {
+  TempDir board;
+  WriteBoard(board, {{{"A\tB", "", "tab\there", 0}, {}, false},
+                     {{"LINE\rCR", "", "line\nfeed \\ back", 10}, {}, false},
+                     {{"ESC", "", "\x1B[2J\x7F\x01 caf\x82", 255}, {}, false}});
+  const ProcessResult r = RunVortel({"--areas"}, {.workDir = board.path()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            "A\\tB\t0\ttab\\there\n"
+            "LINE\\rCR\t10\tline\\nfeed \\\\ back\n"
+            "ESC\t255\t\\x1B[2J\\x7F\\x01 caf\x82\n");
+}
+
 TEST(HostAreas, MissingCatalogueIsTheUsualStop) {
   TempDir empty;
   const ProcessResult r = RunVortel({"--areas"}, {.workDir = empty.path()});

@@ -83,6 +83,15 @@ const std::string kBetaLine =
     "   "
     "Beta";
 
+// An area's path that climbs far enough to leave any board's folder, as
+// the board writes it, as a finding's field writes it, and in JSON.
+constexpr const char* kUpToEtc = "..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\etc\\";
+constexpr const char* kUpToEtcField =
+    "..\\x5C..\\x5C..\\x5C..\\x5C..\\x5C..\\x5C..\\x5C..\\x5C..\\x5C..\\x5Cetc\\x5C";
+constexpr const char* kUpToEtcJson =
+    "..\\\\x5C..\\\\x5C..\\\\x5C..\\\\x5C..\\\\x5C..\\\\x5C..\\\\x5C..\\\\x5C..\\\\x5C.."
+    "\\\\x5Cetc\\\\x5C";
+
 const std::string kPassedOverOne = "vortel: 1 area could not be read and was passed over\r\n";
 const std::string kLoop =
     "b/B.SL2 is damaged: its tree reaches record 1 a second time (a loop or a shared subtree).";
@@ -97,13 +106,15 @@ std::string LoopingCatalogue() {
   return image.Bytes();
 }
 
-// The audit's text: the header line, the findings, the totals of the five
-// kinds (damaged, missing, size, duplicate, orphan).
+// The audit's text: the header line, the findings, the totals of the seven
+// kinds (damaged, missing, size, duplicate, orphan, link, unknown); totals
+// not given are 0.
 std::string AuditText(const std::vector<std::string>& findings, std::vector<int> totals) {
   std::string text = "finding\tarea\tfile\tdetail\n";
   for (const std::string& line : findings) text += line + "\n";
-  const char* kinds[] = {"damaged", "missing", "size", "duplicate", "orphan"};
-  for (int k = 0; k < 5; ++k)
+  const char* kinds[] = {"damaged", "missing", "size", "duplicate", "orphan", "link", "unknown"};
+  totals.resize(7, 0);
+  for (int k = 0; k < 7; ++k)
     text += std::string("total\t\t") + kinds[k] + "\t" + std::to_string(totals[k]) + "\n";
   return text;
 }
@@ -116,11 +127,13 @@ std::string AuditJson(const std::vector<std::string>& findings, std::vector<int>
   for (std::size_t i = 0; i < findings.size(); ++i)
     text += (i == 0 ? "\n    " : ",\n    ") + findings[i];
   text += findings.empty() ? "]" : "\n  ]";
-  text += ",\n  \"totals\": {\"damaged\": " + std::to_string(totals[0]) +
-          ", \"missing\": " + std::to_string(totals[1]) +
-          ", \"size\": " + std::to_string(totals[2]) +
-          ", \"duplicate\": " + std::to_string(totals[3]) +
-          ", \"orphan\": " + std::to_string(totals[4]) + "}";
+  totals.resize(7, 0);
+  text +=
+      ",\n  \"totals\": {\"damaged\": " + std::to_string(totals[0]) +
+      ", \"missing\": " + std::to_string(totals[1]) + ", \"size\": " + std::to_string(totals[2]) +
+      ", \"duplicate\": " + std::to_string(totals[3]) +
+      ", \"orphan\": " + std::to_string(totals[4]) + ", \"link\": " + std::to_string(totals[5]) +
+      ", \"unknown\": " + std::to_string(totals[6]) + "}";
   bool clean = true;
   for (int n : totals) clean = clean && n == 0;
   return text + ",\n  \"clean\": " + (clean ? "true" : "false") + "\n}\n";
@@ -273,6 +286,94 @@ std::vector<BoardCase> Cases() {
        {R"({"finding": "orphan", "area": "A", "file": "orphan.txt"})",
         R"({"finding": "duplicate", "area": "B", "file": "ONE.ZIP", "firstArea": "A"})"},
        {0, 0, 0, 1, 1}},
+      // A link is followed only into the board: TWO.TXT and away.lnk lead
+      // out of it and are told as links, never sized; near.lnk leads to a
+      // file of the board and is an orphan like any file.
+      {"LinksOutOfTheBoard",
+       [&](const TempDir& board) {
+         WriteBoard(board, {{{"A", "a/", "Area A", 0}, {kOne, kTwo}}});
+         fineA(board);
+         std::filesystem::create_symlink("/etc/passwd", board / "a/TWO.TXT");
+         std::filesystem::create_symlink("/etc/passwd", board / "a/away.lnk");
+         std::filesystem::create_symlink("one.zip", board / "a/near.lnk");
+       },
+       0,
+       text({Expected()
+                 .Section("A", "Area A")
+                 .Line(kOneLine)
+                 .Line(kTwoLine)
+                 .DirectoryTotals("2", "3 kilobyte(s)")},
+            "", "2", "3 kilobyte(s)"),
+       "",
+       {"link\tA\tTWO.TXT\tleads out of the board, to /etc/passwd; not followed",
+        "orphan\tA\tnear.lnk\t",
+        "link\tA\taway.lnk\tnot listed; leads out of the board, to /etc/passwd; not followed"},
+       {R"({"finding": "link", "area": "A", "file": "TWO.TXT", "target": "/etc/passwd"})",
+        R"({"finding": "orphan", "area": "A", "file": "near.lnk"})",
+        R"({"finding": "link", "area": "A", "file": "away.lnk", "target": "/etc/passwd"})"},
+       {0, 0, 0, 0, 1, 2, 0}},
+      // An area's folder that is a link out of the board is not read: no
+      // file of /etc is an orphan, even with the catalogue missing.
+      {"AreaFolderLinkedOutOfTheBoard",
+       [&](const TempDir& board) {
+         std::filesystem::create_directory_symlink("/etc", board / "b");
+         WriteBoard(board,
+                    {{{"A", "a/", "Area A", 0}, {kOne}}, {{"B", "b/", "Area B", 0}, {}, false}});
+         fineA(board);
+       },
+       1,
+       text({areaA}, "Error opening b/B.SL2.....", "1", "1 kilobyte(s)"),
+       "Error opening b/B.SL2.....\r\n" + kPassedOverOne,
+       {"damaged\tB\t\tError opening b/B.SL2....."},
+       {R"({"finding": "damaged", "area": "B", "message": "Error opening b/B.SL2.....", "number": 1})"},
+       {1, 0, 0, 0, 0}},
+      // The same by a path that climbs out of the board's folder.
+      {"AreaFolderUpOutOfTheBoard",
+       [&](const TempDir& board) {
+         WriteBoard(board, {{{"A", "a/", "Area A", 0}, {kOne}},
+                            {{"B", kUpToEtc, "Area B", 0}, {}, false}});
+         fineA(board);
+       },
+       1,
+       text({areaA}, "Error opening " + std::string(kUpToEtc) + "B.SL2.....", "1", "1 kilobyte(s)"),
+       "Error opening " + std::string(kUpToEtc) + "B.SL2.....\r\n" + kPassedOverOne,
+       {"damaged\tB\t\tError opening " + std::string(kUpToEtcField) + "B.SL2....."},
+       {R"({"finding": "damaged", "area": "B", "message": "Error opening )" +
+        std::string(kUpToEtcJson) + R"(B.SL2.....", "number": 1})"},
+       {1, 0, 0, 0, 0}},
+      // The same by a path from the root.
+      {"AreaFolderFromTheRoot",
+       [&](const TempDir& board) {
+         WriteBoard(board,
+                    {{{"A", "a/", "Area A", 0}, {kOne}}, {{"B", "/etc/", "Area B", 0}, {}, false}});
+         fineA(board);
+       },
+       1,
+       text({areaA}, "Error opening /etc/B.SL2.....", "1", "1 kilobyte(s)"),
+       "Error opening /etc/B.SL2.....\r\n" + kPassedOverOne,
+       {"damaged\tB\t\tError opening /etc/B.SL2....."},
+       {R"({"finding": "damaged", "area": "B", "message": "Error opening /etc/B.SL2.....", "number": 1})"},
+       {1, 0, 0, 0, 0}},
+      // A catalogue that is read, in a folder out of the board: whether its
+      // files are on disk is unknown, not missing.
+      {"CatalogueInAFolderOutOfTheBoard",
+       [&](const TempDir& board) {
+         static const TempDir outside;
+         outside.Write("two.txt", std::string(2048, 'x'));
+         std::filesystem::create_directory_symlink(outside.path(), board / "b");
+         WriteBoard(board,
+                    {{{"A", "a/", "Area A", 0}, {kOne}}, {{"B", "b/", "Area B", 0}, {kTwo}}});
+         fineA(board);
+       },
+       0,
+       text(
+           {areaA,
+            Expected().Section("B", "Area B").Line(kTwoLine).DirectoryTotals("1", "2 kilobyte(s)")},
+           "", "2", "3 kilobyte(s)"),
+       "",
+       {"unknown\tB\tTWO.TXT\tits folder lies outside the board"},
+       {R"({"finding": "unknown", "area": "B", "file": "TWO.TXT", "reason": "its folder lies outside the board"})"},
+       {0, 0, 0, 0, 0, 0, 1}},
   };
 }
 
@@ -348,11 +449,15 @@ TEST(Audit, OrphanNamesWithControlsAndOtherBytesAreEscaped) {
   board.Write("a/tab\there", "");
   board.Write("a/caf\xC3\xA9", "");
   board.Write("a/raw\xE9", "");
+  board.Write(
+      "a/csi\xC2\x9B"
+      "2J",
+      "");
   const ProcessResult r = RunVortel({"--audit", "--quiet"}, AtTime(board, kNow));
   EXPECT_EQ(r.exitCode, 10);
-  EXPECT_EQ(r.out, AuditText({"orphan\tA\tcaf\xC3\xA9\t", "orphan\tA\traw\\xE9\t",
-                              "orphan\tA\ttab\\x09here\t"},
-                             {0, 0, 0, 0, 3}));
+  EXPECT_EQ(r.out, AuditText({"orphan\tA\tcaf\xC3\xA9\t", "orphan\tA\tcsi\\xC2\\x9B2J\t",
+                              "orphan\tA\traw\\xE9\t", "orphan\tA\ttab\\x09here\t"},
+                             {0, 0, 0, 0, 4}));
 }
 
 TEST(KeepGoing, JsonNamesTheAreasPassedOver) {

@@ -42,7 +42,9 @@ TEST(SampleBoardAudit, UntouchedCopyIsClean) {
             "total\t\tmissing\t0\n"
             "total\t\tsize\t0\n"
             "total\t\tduplicate\t0\n"
-            "total\t\torphan\t0\n");
+            "total\t\torphan\t0\n"
+            "total\t\tlink\t0\n"
+            "total\t\tunknown\t0\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -70,7 +72,9 @@ TEST(SampleBoardAudit, DeletedAddedAndGrownFilesAreTheOnlyFindings) {
             "total\t\tmissing\t1\n"
             "total\t\tsize\t1\n"
             "total\t\tduplicate\t0\n"
-            "total\t\torphan\t1\n");
+            "total\t\torphan\t1\n"
+            "total\t\tlink\t0\n"
+            "total\t\tunknown\t0\n");
   EXPECT_EQ(r.err, "");
 }
 

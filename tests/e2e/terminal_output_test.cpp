@@ -220,6 +220,53 @@ TEST_F(TerminalOutputTest, NoRenderingSendsATerminalACommand) {
   }
 }
 
+// On a terminal the areas and the audit are tables a reader can follow:
+// their own tabs become columns, their line ends end lines, and the
+// board's letters come in the terminal's encoding. Through a pipe they
+// stay tab-separated (HostAreas, Audit).
+TEST(TerminalTables, AreasAndTheAuditAreShownInColumns) {
+  TempDir board;
+  fixtures::WriteBoard(board, {{{"GAMES", "g/", "Games \x82t\xE9", 10}, {}},
+                               {{"DOORS", "d/", "Doors", 255}, {{"LORD.ZIP", "Red Dragon", 8}}}});
+  board.Write("g/NEWFILE.ZIP", "new");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string locale;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"areas, UTF-8",
+       {"--areas"},
+       "C.UTF-8",
+       "GAMES   10  Games \xC3\xA9t\xCE\x98\r\n"
+       "DOORS  255  Doors\r\n"},
+      {"areas, 8-bit",
+       {"--areas"},
+       "C",
+       "GAMES   10  Games ?t\xE9\r\n"
+       "DOORS  255  Doors\r\n"},
+      {"audit",
+       {"--audit", "--quiet"},
+       "C.UTF-8",
+       "finding    area   file         detail\n"
+       "orphan     GAMES  NEWFILE.ZIP\n"
+       "missing    DOORS  LORD.ZIP\n"
+       "total             damaged      0\n"
+       "total             missing      1\n"
+       "total             size         0\n"
+       "total             duplicate    0\n"
+       "total             orphan       1\n"
+       "total             link         0\n"
+       "total             unknown      0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TerminalRun run = RunOnTerminal(board.path(), c.args, c.locale);
+    EXPECT_EQ(run.shown, c.shown);
+  }
+}
+
 // The characters that may not reach the terminal raw are still there, in
 // the document's own ASCII form.
 TEST_F(TerminalOutputTest, WhatMayNotGoRawIsWrittenInTheDocumentsOwnEscapes) {

@@ -80,7 +80,8 @@ std::vector<Area> TwoAreas() {
 
 const std::string kPageTop =
     "<!DOCTYPE html>\n"
-    "<!-- Made by vortel --site, which replaces it when it makes the site again. -->\n"
+    "<!-- Made by vortel with its site option, which replaces it when it makes the site again. "
+    "-->\n"
     "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
     "<meta name=\"generator\" content=\"vortel 3.1\">\n";
@@ -456,6 +457,25 @@ TEST(Site, MadeAgainOverItself) {
   for (const std::string& link : LinksOf(fixtures::ReadFileBytes(board / "out/index.html"))) {
     EXPECT_TRUE(fixtures::PathExists(board / ("out/" + link))) << link;
   }
+}
+
+// Regression: the pages' comment held "--", which HTML forbids in a
+// comment. A site whose pages carry the comment of those versions is still
+// the site's own, made again over itself, and its old builds cleared away.
+TEST(Site, MadeAgainOverASiteOfTheFormerMark) {
+  fixtures::TempDir board;
+  WriteBoard(board, TwoAreas());
+  const std::string former =
+      "<!DOCTYPE html>\n<!-- Made by vortel --site, which replaces it when it makes the site "
+      "again. -->\n";
+  board.Write("out/index.html",
+              former + "<link rel=\"stylesheet\" href=\"build-1/vortel.css\">\n");
+  board.Write("out/build-1/area-1-games.html", former + "<p>an old page</p>\n");
+  ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
+  const std::string index = fixtures::ReadFileBytes(board / "out/index.html");
+  EXPECT_EQ(index.rfind(kPageTop, 0), 0u) << index.substr(0, 200);
+  EXPECT_NE(index.find("build-2/"), std::string::npos);
+  EXPECT_EQ(index.find("--site"), std::string::npos);
 }
 
 // The build folders of a site made an hour ago, as far as their times tell.

@@ -3,6 +3,7 @@
 // (--title) and the line that says what narrows the listing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,19 +28,23 @@ FileSpec File(std::string name) {
 
 // A board in root/board. GAMES has one file on disk in the host's lower
 // case and one missing; ODD's folder and file have characters a URL must
-// encode; AWAY's file is on disk beside the board's folder, not in it.
+// encode; AWAY's file is on disk beside the board's folder, not in it;
+// GAMES's PASSWD is a link to a file out of the board.
 std::string WriteLinkBoard(const fixtures::TempDir& root) {
   std::vector<fixtures::DirectorySpec> directories = {{"GAMES", "games/", "Games", 0},
                                                       {"ODD", "A#B%/", "Odd names", 0},
                                                       {"AWAY", "../away/", "Elsewhere", 0}};
-  root.Write("board/games/GAMES.SL2",
-             fixtures::MakeFileCatalogue({File("DOOM19S.ZIP"), File("GONE.ZIP")}).Bytes());
+  root.Write(
+      "board/games/GAMES.SL2",
+      fixtures::MakeFileCatalogue({File("DOOM19S.ZIP"), File("GONE.ZIP"), File("PASSWD")}).Bytes());
   root.Write("board/a#b%/ODD.SL2", fixtures::MakeFileCatalogue({File("X&Y+Z.ZIP")}).Bytes());
   root.Write("away/AWAY.SL2", fixtures::MakeFileCatalogue({File("FAR.ZIP")}).Bytes());
   root.Write("board/FILEDIR.SL2", fixtures::MakeDirectoryCatalogue(directories).Bytes());
   root.Write("board/games/doom19s.zip", "");
   root.Write("board/a#b%/x&y+z.zip", "");
   root.Write("away/FAR.ZIP", "");
+  root.Write("secret", "not the board's");
+  std::filesystem::create_symlink(root / "secret", root / "board/games/PASSWD");
   return root / "board";
 }
 
@@ -55,6 +60,8 @@ const std::vector<LinkCase> kLinkCases = {
      "href=\"https://example.org/files/games/doom19s.zip\">DOOM19S.ZIP</a></td>",
      "games/doom19s.zip"},
     {"GONE.ZIP", "<tr class=\"missing\"><td class=\"c-name\">GONE.ZIP</td>", "null"},
+    // A link out of the board is never followed: unknown, not a link.
+    {"PASSWD", "<tr><td class=\"c-name\">PASSWD</td>", "null"},
     {"X&Y+Z.ZIP",
      "<td class=\"c-name\"><a "
      "href=\"https://example.org/files/a%23b%25/x%26y%2Bz.zip\">X&amp;Y+Z.ZIP</a></td>",
@@ -202,7 +209,7 @@ TEST(NoDisk, LeavesOutTheCheckItsFieldsAndItsCost) {
     }();
     CountingFiles with(*posix);
     ASSERT_EQ(RunInFolder(board, c.args, &with).exitCode, 0);
-    EXPECT_EQ(with.lookups, 4);
+    EXPECT_EQ(with.lookups, 5);
     const std::string checked = fixtures::ReadFileBytes(board + "/" + c.output);
     CountingFiles without(*posix);
     std::vector<std::string> args = c.args;

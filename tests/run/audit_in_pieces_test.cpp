@@ -57,7 +57,8 @@ TEST(AuditInPieces, ThreadsFindWhatOneThreadFinds) {
   // twice, 109 of those missing.
   const std::string totals =
       "total\t\tdamaged\t0\ntotal\t\tmissing\t1200\ntotal\t\tsize\t686\n"
-      "total\t\tduplicate\t545\ntotal\t\torphan\t13000\n";
+      "total\t\tduplicate\t545\ntotal\t\torphan\t13000\ntotal\t\tlink\t0\n"
+      "total\t\tunknown\t0\n";
   ASSERT_GE(one.size(), totals.size());
   EXPECT_EQ(one.substr(one.size() - totals.size()), totals);
   for (const int workers : {1, 3, 7}) EXPECT_EQ(Audit(board, workers), one) << workers;

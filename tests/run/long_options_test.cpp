@@ -38,6 +38,7 @@ TEST_P(TakeLongOptionsTest, SetsWhatTheTableSays) {
   EXPECT_EQ(got.format, c.want.format);
   EXPECT_EQ(got.encoding, c.want.encoding);
   EXPECT_EQ(got.warnings, c.want.warnings);
+  EXPECT_EQ(got.notes, c.want.notes);
   EXPECT_EQ(got.error, c.want.error);
 }
 
@@ -71,6 +72,29 @@ const TakeCase kTakeCases[] = {
      {"--encoding", "--quiet"},
      {},
      {.error = "unknown encoding --quiet (utf-8 or cp437)"}},
+    // A text value that names an option is taken, and a line says so.
+    {"TitleThatLooksLikeAnOption",
+     {"--title", "--site=x9"},
+     {},
+     {.notes = {"--title took \"--site=x9\" as its title; write --title=--site=x9 if that is "
+                "meant"}}},
+    {"SiteThatLooksLikeAnOption",
+     {"--site", "--json"},
+     {},
+     {.format = ListingFormat::Site,
+      .notes = {"--site took \"--json\" as its folder; write --site=--json if that is meant"}}},
+    {"SearchThatLooksLikeAnOption",
+     {"--search", "--qui"},
+     {},
+     {.notes = {"--search took \"--qui\" as its search text; write --search=--qui if that is "
+                "meant"}}},
+    {"LinkBaseThatLooksLikeAnOption",
+     {"--link-base", "--HTML"},
+     {},
+     {.notes = {"--link-base took \"--HTML\" as its link base; write --link-base=--HTML if "
+                "that is meant"}}},
+    {"TextValueGivenWithEqualsIsMeant", {"--title=--site=x9"}, {}, {}},
+    {"TextValueThatNamesNoOption", {"--title", "--nosuch", "--title", "-x"}, {}, {}},
     {"NoWarnings", {"--no-w"}, {}, {.warnings = false}},
     {"NoAmbiguous",
      {"--no"},

@@ -132,6 +132,11 @@ std::string ChainReachesAgain(int n) {
   return "its date chain reaches record " + std::to_string(n) + " a second time (a loop).";
 }
 
+std::string TooShortForLinks(int length, const std::string& walk, int end) {
+  return "its records are " + std::to_string(length) + (length == 1 ? " byte" : " bytes") +
+         " long, too short for the links of its " + walk + " (" + std::to_string(end) + " bytes).";
+}
+
 std::vector<DamageCase> Cases() {
   return {
       // Too short for the header and root block.
@@ -209,20 +214,43 @@ std::vector<DamageCase> Cases() {
        "Runtime error 100 reading record 1 of FILEDIR.SL2.\r\n",
        ""},
       // Record lengths: none, too short for the fields, longer than the buffers.
+      // A record too short for the walk's links would read every link as
+      // 0 and list one record, or none, as the whole file: that is damage.
       {"CatalogueRecordLengthZero",
        [](Board& b) { b.b.recordLength = 0; },
        {},
-       0,
-       kPreamble + kSectionA + ClosingText("1", "200 kilobyte(s)"),
+       1,
+       kPreamble + kSectionA + LineText(kBDamaged + TooShortForLinks(0, "tree", 9)),
+       "",
+       kProgress},
+      {"CatalogueRecordLengthOne",
+       [](Board& b) { b.b = CatalogueB(1); },
+       {},
+       1,
+       kPreamble + kSectionA + LineText(kBDamaged + TooShortForLinks(1, "tree", 9)),
+       "",
+       kProgress},
+      {"CatalogueRecordsEndInTheRightLink",
+       [](Board& b) { b.b = CatalogueB(8); },
+       {},
+       1,
+       kPreamble + kSectionA + LineText(kBDamaged + TooShortForLinks(8, "tree", 9)),
+       "",
+       kProgress},
+      {"CatalogueRecordsEndBeforeTheDateLinkByDate",
+       [](Board& b) { b.b = CatalogueB(16); },
+       {"/D"},
+       1,
+       kPreamble + kSectionA + LineText(kBDamaged + TooShortForLinks(16, "date chain", 17)),
        "",
        kProgress},
       {"FiledirRecordLengthZero",
        [](Board& b) { b.filedir.recordLength = 0; },
        {},
        1,
-       kPreamble + "Error opening .SL2.....\r\n",
        "",
-       kProgress},
+       "",
+       "vortel: FILEDIR.SL2 is damaged: " + TooShortForLinks(0, "tree", 9) + "\r\n"},
       // A path that holds a NUL and terminal commands after it: the name is
       // told whole, byte for byte, where the listing is no terminal.
       {"FiledirPathHoldsANul",
