@@ -13,7 +13,7 @@
 // Only those files and posix_host.cpp, which makes it, include this.
 //
 // What the rooms share, each with the rooms that use it (the members'
-// block at the end of the class, in this order):
+// block at the end of the class):
 //   the DOS names and folder indexes   CatalogueReader opens through them,
 //                                      NameFinder looks files up in them;
 //   the mappings and gathers           CatalogueViews makes them, and
