@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/listing_schema.h"
 #include "fixtures/process.h"
 #include "fixtures/sl2_writer.h"
 #include "run/in_process_run.h"
@@ -148,6 +149,25 @@ TEST_P(RecordFacts, EveryOutputShowsTheSameSizeAndMark) {
   for (const std::string* output : {&search_, &feed_, &audit_}) {
     EXPECT_FALSE(Holds(*output, name + "+") || Holds(*output, name + "*"));
   }
+}
+
+// A board whose only file is a damaged record of a negative size: its
+// totals are negative, and the documents still fit their schema.
+TEST(RecordFactsSchema, NegativeSizeTotalsAndFindingFitTheSchema) {
+  fixtures::TempDir board;
+  test::WriteBoard(board, {{{"FILES", "files/", "Files", 0},
+                            {{.fileName = "NEG.ZIP", .description = "Damaged", .fileSize = -3}}}});
+  board.Write("files/NEG.ZIP", "12345");
+  const test::ListingRun json = test::RunToFile(board, {"--json"}, "LIST.JSON");
+  ASSERT_EQ(json.run.exitCode, 0) << json.run.console;
+  EXPECT_NE(json.listing.find("\"totalKb\": -0.375,\n  \"totalBytes\": -384,"), std::string::npos)
+      << json.listing;
+  EXPECT_EQ(fixtures::SchemaMisfit(board / "LIST.JSON", fixtures::JsonForm::Document), "");
+  ASSERT_EQ(test::RunToFile(board, {"--json-lines"}, "LIST.JSONL").run.exitCode, 0);
+  EXPECT_EQ(fixtures::SchemaMisfit(board / "LIST.JSONL", fixtures::JsonForm::Lines), "");
+  const test::ListingRun audit = test::RunToFile(board, {"--audit", "--json"}, "AUDIT.JSON");
+  ASSERT_EQ(audit.run.exitCode, 10) << audit.run.console;
+  EXPECT_EQ(fixtures::SchemaMisfit(board / "AUDIT.JSON", fixtures::JsonForm::Audit), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordFacts, testing::ValuesIn(kCases),
