@@ -1,4 +1,5 @@
 # Fails when docs/architecture.md names a file or folder that is not there,
+# a symbol in a file that does not hold it, or a symbol without its file,
 # so the map of the code cannot go stale without the suite noticing.
 # A name in backquotes counts when it has a folder part (taken from the
 # repository's top or from src/) or ends like a source file (then any file
@@ -102,6 +103,28 @@ foreach(item ${road})
   string(REGEX REPLACE "^([^ ]+) +(.*)$" "\\1|\\2" pair "${item}")
   list(APPEND pairs "${pair}")
 endforeach()
+# And every symbol the map names, anywhere, has its file named somewhere.
+set(placed "")
+foreach(pair ${pairs})
+  string(REGEX REPLACE "^[^|]*\\|" "" symbol "${pair}")
+  list(APPEND placed "${symbol}")
+endforeach()
+string(REGEX MATCHALL "`[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*`" named_anywhere "${plain}")
+list(REMOVE_DUPLICATES named_anywhere)
+foreach(item ${named_anywhere})
+  string(REPLACE "`" "" symbol "${item}")
+  # Symbols only: types and functions (capitalised), constants (kName),
+  # members (A::b) and macros (NAME_WITH_PARTS); not words, options or files.
+  if(NOT symbol MATCHES "^([A-Z][a-z][A-Za-z0-9_]*|k[A-Z][A-Za-z0-9_]*|[A-Za-z_]+::[A-Za-z_:]+|[A-Z][A-Z0-9]*_[A-Z0-9_]+)$")
+    continue()
+  endif()
+  list(FIND placed "${symbol}" at)
+  if(at EQUAL -1)
+    message(SEND_ERROR "docs/architecture.md names ${symbol} without the file that holds it")
+    math(EXPR faults "${faults} + 1")
+  endif()
+endforeach()
+
 foreach(pair ${pairs})
   string(REPLACE "|" ";" parts "${pair}")
   list(GET parts 0 file)
