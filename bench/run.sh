@@ -7,12 +7,16 @@
 # included) and its peak private memory (RssAnon, sampled). It fails only
 # when it cannot run.
 #
+# With --archives it times only the boards read from a ZIP (--board), each
+# against bsdtar's extraction of the same catalogues to /dev/null; the
+# full run times them last.
+#
 # With --compare it times nothing: it lists the boards of the walks a long
 # area is cut into pieces by with --threads=1 (one walk) and with the
 # default and two threads, as text, JSON and HTML, and fails unless each
 # listing is the one walk's byte for byte, apart from the dated lines.
 #
-#   bench/run.sh [--smoke] [--compare] [--runs N] [--build-dir DIR] [--boards DIR]
+#   bench/run.sh [--smoke] [--compare] [--archives] [--runs N] [--build-dir DIR] [--boards DIR]
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -22,14 +26,16 @@ boards="${TMPDIR:-/tmp}/vortel-bench"
 runs=11
 scale=full
 compare=no
+archives_only=no
 while [ $# -gt 0 ]; do
   case "$1" in
     --smoke) scale=smoke; runs=3 ;;
     --compare) compare=yes ;;
+    --archives) archives_only=yes ;;
     --runs) runs="$2"; shift ;;
     --build-dir) build_dir="$2"; shift ;;
     --boards) boards="$2"; shift ;;
-    *) echo "usage: $0 [--smoke] [--compare] [--runs N] [--build-dir DIR] [--boards DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--smoke] [--compare] [--archives] [--runs N] [--build-dir DIR] [--boards DIR]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -154,7 +160,44 @@ run_case() {  # label board-dir vortel-arguments...
   last_median="$vm"
 }
 
+# A board read from a ZIP of its folder (the catalogues deflated), timed in
+# turn with the floor: bsdtar extracting the same catalogues to /dev/null,
+# the work libarchive does for the run.
+run_archive_case() {  # label board-dir vortel-arguments...
+  local label="$1" dir="$2"; shift 2
+  local zip="$dir.zip"
+  if [ ! -f "$zip" ] || [ "$zip" -ot "$dir/.stamp" ]; then
+    rm -f "$zip"
+    (cd "$dir" && bsdtar --format zip -cf "$zip" --exclude .stamp ./*)
+  fi
+  local members=()
+  mapfile -t members < <(bsdtar -tf "$zip" | grep -i '\.sl2$')
+  "$vortel" --board="$zip" "$@" >/dev/null 2>&1 || { echo "vortel failed on $label" >&2; exit 1; }
+  local v="" f="" m="" p="" i line
+  for ((i = 0; i < runs; i++)); do
+    line="$("$timer" sh -c 'exec "$0" "$@" >/dev/null 2>&1' "$vortel" --board="$zip" "$@")"
+    read -r seconds rss private <<<"$line"
+    v+="$seconds"$'\n'; m+="$rss"$'\n'; p+="$private"$'\n'
+    line="$("$timer" sh -c 'exec bsdtar -xOf "$0" "$@" >/dev/null' "$zip" "${members[@]}")"
+    f+="${line%% *}"$'\n'
+  done
+  local vm fm mm pm
+  vm="$(printf '%s' "$v" | median)"; fm="$(printf '%s' "$f" | median)"
+  mm="$(printf '%s' "$m" | sort -g | tail -1)"; pm="$(printf '%s' "$p" | sort -g | tail -1)"
+  awk -v l="$label" -v a="$vm" -v b="$fm" -v k="$mm" -v q="$pm" \
+    'BEGIN {printf "%-52s %10.3f %10.3f %7.2f %9.1f %12.1f\n", l, a, b, a / b, k / 1024, q / 1024}'
+}
+archive_cases() {
+  run_archive_case "$big files, in a ZIP (floor: bsdtar -xO)" "$(board one 1 "$big" balanced)"
+  run_archive_case "$areas areas x $per_area files, in a ZIP (floor: bsdtar -xO)" \
+    "$(board areas "$areas" "$per_area" balanced)"
+}
+
 echo "cores: $(nproc)"
+if [ "$archives_only" = yes ]; then
+  archive_cases
+  exit 0
+fi
 one="$(board one 1 "$big" balanced)"
 run_case "$big files, by name" "$one"
 big_median="$last_median"
@@ -180,6 +223,7 @@ run_case "$big files + $big orphans, --audit" "$audited" --audit
 floor_folders="" expected_exit=0
 run_case "$huge files, by name (growth)" "$(board huge 1 "$huge" balanced)"
 huge_median="$last_median"
+archive_cases
 # How cost grows: the same walk over ten times the records.
 awk -v a="$big_median" -v b="$tenth_median" -v n="$big" -v m="$tenth" \
   'BEGIN {printf "growth: %d files took %.2f times as long as %d (linear: at most 11)\n", n, a / b, m}'

@@ -1,12 +1,15 @@
 // Writes the seed corpora of the fuzz targets, each into <folder>/<target>/,
 // from boards made by the fixture writer.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "fixtures/lzh_writer.h"
 #include "fixtures/sl2_writer.h"
 #include "fuzz_support.h"
 
@@ -178,6 +181,48 @@ void TextSeeds(const std::filesystem::path& folder) {
   seed("grouped", std::string("\x06\x80\x00\x00\x00", 5));
 }
 
+// A small board packed in each format the archive host reads: bsdtar
+// writes most, the fixture LZH, and gcab the CAB where it is installed.
+void ArchiveSeeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path tree = folder / "tree";
+  std::filesystem::create_directories(tree / "files");
+  Put(tree, "FILEDIR.SL2",
+      MakeDirectoryCatalogue({{"A", "files\\", "Area A", 0}, {"B", "", "Area B", 20}}).Bytes());
+  Put(tree / "files", "A.SL2",
+      MakeFileCatalogue({{"ONE.ZIP", "First file", 1, 92, 6, 5, "extended line one", ""},
+                         {"TWO.ARJ", "Second file", 1, 26, 12, 20}})
+          .Bytes());
+  Put(tree, "B.SL2", MakeFileCatalogue({{"THREE.TXT", "Third", 1, 99, 1, 1}}).Bytes());
+  Put(tree / "files", "ONE.ZIP", std::string(128, 'x'));
+  Put(tree, "VORTEL.HDR", "Header\r\n");
+  const std::string at = "cd '" + tree.string() + "' && ";
+  const std::string to = "'" + folder.string() + "/";
+  const std::vector<std::string> commands = {
+      at + "bsdtar --format zip -cf " + to + "board.zip' *",
+      at + "bsdtar --format zip --options zip:compression=store -cf " + to + "stored.zip' *",
+      at + "bsdtar --format 7zip -cf " + to + "board.7z' *",
+      at + "bsdtar --format iso9660 --options 'iso9660:!pad' -cf " + to + "board.iso' *",
+      at + "bsdtar --format ustar -cf " + to + "board.tar' *",
+      at + "bsdtar -czf " + to + "board.tgz' *",
+      at + "bsdtar -cjf " + to + "board.tbz' *",
+      at + "bsdtar -cJf " + to + "board.txz' *",
+      at + "command -v gcab >/dev/null && gcab -c -z " + to +
+          "board.cab' $(find * -type f) || true",
+  };
+  for (const std::string& command : commands) {
+    if (std::system(command.c_str()) != 0)
+      std::fprintf(stderr, "seed not made: %s\n", command.c_str());
+  }
+  std::string lzh = MakeLzhArchive(LzhMembersOf(tree.string()));
+  Put(folder, "board.lzh", lzh);
+  std::filesystem::remove_all(tree);
+  // An ISO image is at least 32 blank sectors and a few of its own.
+  std::error_code ignored;
+  if (std::filesystem::file_size(folder / "board.iso", ignored) > 131072)
+    std::filesystem::remove(folder / "board.iso", ignored);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,5 +234,6 @@ int main(int argc, char** argv) {
   BoardSeeds(root / "board");
   CommandLineSeeds(root / "command_line");
   TextSeeds(root / "text");
+  ArchiveSeeds(root / "archive");
   return 0;
 }

@@ -25,8 +25,8 @@ cmake -S fuzz -B "$build/gcc-replay" -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE
 cmake --build "$build/gcc-replay" -j"$jobs"
 (cd "$build/gcc-replay" && ctest --output-on-failure)
 
-declare -A max_len=([board]=16384 [command_line]=512 [text]=1024)
-for target in board command_line text; do
+declare -A max_len=([board]=16384 [command_line]=512 [text]=1024 [archive]=131072)
+for target in board command_line text archive; do
   echo "-- fuzzing $target for ${seconds}s"
   corpus="$build/corpus/$target"
   artifacts="$build/artifacts/$target/"

@@ -15,6 +15,8 @@
 namespace vortel::platform {
 
 using Environment = std::map<std::string, std::string>;
+// The variables of this process that the host reads: the drives and the locale.
+Environment ProcessEnvironment();
 
 inline constexpr const char* kDriveVariablePrefix = "VORTEL_DRIVE_";
 // "VORTEL_DRIVE_C" for 'c' or 'C'.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +165,26 @@ void FolderIndex::Read(const Inside* inside) {
     ++count_;
   }
   ::closedir(dir);
+  MakeSlots();
+}
+
+FolderIndex::FolderIndex(std::string folder, const std::vector<Listed>& entries)
+    : folder_(std::move(folder)), listed_(true) {
+  for (const Listed& entry : entries) {
+    if (entry.name.size() > UINT8_MAX ||
+        names_.size() + kEntryHead + entry.name.size() >= UINT32_MAX - 1)
+      continue;
+    const auto at = static_cast<std::uint32_t>(names_.size());
+    if (entry.regular && entry.sizeKnown) listedSizes_.emplace_back(at, entry.size);
+    names_ += static_cast<char>(entry.name.size());
+    names_ += static_cast<char>(entry.regular ? 1 : 0);
+    names_.append(entry.name);
+    ++count_;
+  }
+  MakeSlots();
+}
+
+void FolderIndex::MakeSlots() {
   names_.shrink_to_fit();
   std::size_t capacity = 16;
   while (capacity < 2 * count_) capacity *= 2;
@@ -223,12 +244,21 @@ const std::string& FolderIndex::LinkTarget(std::uint32_t entry) const {
 }
 
 bool FolderIndex::OpenForSizes() {
+  if (listed_) return true;
   if (folderFd_ < 0)
     folderFd_ = ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   return folderFd_ >= 0;
 }
 
 bool FolderIndex::SizeOf(std::uint32_t entry, std::uint64_t& size) const {
+  if (listed_) {
+    const auto it = std::lower_bound(listedSizes_.begin(), listedSizes_.end(), entry,
+                                     [](const std::pair<std::uint32_t, std::uint64_t>& p,
+                                        std::uint32_t e) { return p.first < e; });
+    if (it == listedSizes_.end() || it->first != entry) return false;
+    size = it->second;
+    return true;
+  }
   if (folderFd_ < 0) return false;
   const std::string name(NameAt(entry));
   struct stat st;

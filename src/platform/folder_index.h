@@ -31,6 +31,15 @@ class FolderIndex {
   struct Unread {};
   FolderIndex(const std::string& folder, Unread /*unread*/)
       : folder_(folder), whole_(false), outside_(true) {}
+  // A folder that is no host folder (one inside an archive), given whole:
+  // its names, whether each is a regular file, and each file's size.
+  struct Listed {
+    std::string name;
+    bool regular = false;
+    std::uint64_t size = 0;
+    bool sizeKnown = false;
+  };
+  FolderIndex(std::string folder, const std::vector<Listed>& entries);
 
   // Whether name means a regular file here, as the DOS names are looked up:
   // the spelling given, else its first case variant in byte order; then
@@ -121,8 +130,13 @@ class FolderIndex {
   std::uint32_t FindAsDos(std::string_view name) const;
   static std::uint64_t FoldedHash(std::string_view name);
 
+  // Fills the table from names_, once they are all in.
+  void MakeSlots();
+
   std::string folder_;
-  int folderFd_ = -1;  // opened for the sizes
+  int folderFd_ = -1;    // opened for the sizes
+  bool listed_ = false;  // given whole: sizes come from listedSizes_
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> listedSizes_;  // by entry, rising
   int error_ = 0;
   bool whole_ = true;     // read to its end
   bool outside_ = false;  // left unread, out of the board

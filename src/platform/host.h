@@ -392,6 +392,9 @@ bool StandardStreamWasClosed(int descriptor);
 
 // The real host.
 std::unique_ptr<FileSystem> MakePosixFileSystem();
+// The same for a board in another folder (--board): its files are read
+// there, while names the operator typed start from the current folder.
+std::unique_ptr<FileSystem> MakePosixFileSystemFor(const std::string& boardFolder);
 // The same with the environment given (VORTEL_DRIVE_<letter>, LC_ALL,
 // LC_CTYPE, LANG) instead of read from the process.
 std::unique_ptr<FileSystem> MakePosixFileSystem(

@@ -57,7 +57,8 @@ namespace vortel::platform::posix {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  explicit PosixFileSystem(const Environment& environment);
+  // The board's folder is the current one unless one is given (--board).
+  explicit PosixFileSystem(const Environment& environment, const std::string& boardFolder = {});
   ~PosixFileSystem() override;
 
   // CatalogueReader (posix_catalogue_reader.cpp).
@@ -135,7 +136,9 @@ class PosixFileSystem final : public FileSystem {
   bool NamesAreUtf8() override { return utf8Locale_; }
 
   // HostNotes (posix_name_finder.cpp).
-  std::string CurrentFolder() override { return posix::CurrentFolder(); }
+  std::string CurrentFolder() override {
+    return boardGiven_ ? names_.CurrentFolder() : posix::CurrentFolder();
+  }
   std::string KindOfNonFile(const std::string& name) override;
   std::string TakeSetupNote() override;
   Failure TakeFailure() override { return std::exchange(failure_, Failure{}); }
@@ -262,6 +265,7 @@ class PosixFileSystem final : public FileSystem {
   std::string lastDosFolder_;                  // the DOS folder asked about last
   const IndexedFolder* lastFolder_ = nullptr;  // and its index
   bool utf8Locale_;                            // names and terminals are UTF-8
+  bool boardGiven_ = false;                    // the board's folder is not the current one
   char unmappedDrive_ = 0;                     // the first drive a name needed and had no folder
   bool noteTaken_ = false;                     // whether the note of that drive was given
 

@@ -29,16 +29,6 @@ using posix::Value;
 // Which of descriptors 0, 1 and 2 were closed when the program started.
 bool gStandardClosed[3] = {};
 
-Environment ProcessEnvironment() {
-  Environment environment;
-  auto take = [&environment](const std::string& name) {
-    if (const char* value = std::getenv(name.c_str())) environment[name] = value;
-  };
-  for (char letter = 'A'; letter <= 'Z'; ++letter) take(DriveVariable(letter));
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) take(name);
-  return environment;
-}
-
 class SystemClock final : public Clock {
  public:
   ClockReading Now() override {
@@ -147,8 +137,21 @@ bool StandardStreamWasClosed(int descriptor) {
   return descriptor >= 0 && descriptor <= 2 && gStandardClosed[descriptor];
 }
 
+Environment ProcessEnvironment() {
+  Environment environment;
+  auto take = [&environment](const std::string& name) {
+    if (const char* value = std::getenv(name.c_str())) environment[name] = value;
+  };
+  for (char letter = 'A'; letter <= 'Z'; ++letter) take(DriveVariable(letter));
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) take(name);
+  return environment;
+}
+
 std::unique_ptr<FileSystem> MakePosixFileSystem() {
   return std::make_unique<PosixFileSystem>(ProcessEnvironment());
+}
+std::unique_ptr<FileSystem> MakePosixFileSystemFor(const std::string& boardFolder) {
+  return std::make_unique<PosixFileSystem>(ProcessEnvironment(), boardFolder);
 }
 std::unique_ptr<FileSystem> MakePosixFileSystem(const Environment& environment) {
   return std::make_unique<PosixFileSystem>(environment);

@@ -14,10 +14,11 @@
 
 namespace vortel::platform::posix {
 
-PosixFileSystem::PosixFileSystem(const Environment& environment)
-    : names_(environment, CurrentFolder()),
+PosixFileSystem::PosixFileSystem(const Environment& environment, const std::string& boardFolder)
+    : names_(environment, boardFolder.empty() ? posix::CurrentFolder() : boardFolder),
       utf8Locale_(LocaleUsesUtf8(Value(environment, "LC_ALL"), Value(environment, "LC_CTYPE"),
-                                 Value(environment, "LANG"))) {
+                                 Value(environment, "LANG"))),
+      boardGiven_(!boardFolder.empty()) {
   InstallBusGuard();
   // A run-time error report goes to standard output wherever the listing
   // goes: a file there is written by the run whatever is asked for.

@@ -94,6 +94,12 @@ constexpr LongOptionRow kTable[] = {
        o.keepGoing = true;
        return std::string();
      }},
+    {"board", "PATH", "read the board from PATH, its folder or an archive",
+     [](LongOptions& o, std::string_view value) {
+       if (value.empty()) return std::string("--board takes a folder or an archive");
+       o.board = std::string(value);
+       return std::string();
+     }},
     {"encoding", "NAME", "write the text listing in utf-8 or in cp437",
      [](LongOptions& o, std::string_view value) {
        const std::string name = UpCaseText(value);
@@ -332,6 +338,9 @@ std::vector<std::string> UnixHelpLines() {
                    item("2, 3, 4, 5", "a file cannot be opened or created (DOS error number)"),
                    item("6", "the listing was to go to a closed standard output"),
                    item("10", "--audit: the board and its disk differ (findings)"),
+                   item("19 to 24", "--board: no libarchive (19), not an archive (20),"),
+                   item("", "damaged (21), encrypted (22), too large (23),"),
+                   item("", "unsafe names or links (24)"),
                    item("100", "a read ended early (a file cut short)"),
                    item("101", "a write was not completed (disk full)"),
                    item("203", "out of memory"),

@@ -24,6 +24,7 @@ struct LongOptions {
   bool areas = false;               // list the board's areas instead of the listing
   bool keepGoing = false;           // an area that cannot be read is passed over
   bool audit = false;               // the board against its disk instead of the listing
+  std::string board;                // --board: the board's folder or archive; "" for here
   DayNumber sinceDay = kNoDate;     // --since=DATE
   std::int32_t sinceDaysBack = -1;  // --since=DAYS
   bool warnings = true;             // a line for each parameter that does nothing

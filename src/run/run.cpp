@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/archive/archive_file_system.h"
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
@@ -277,7 +278,20 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
                        "the command line is longer than 127 characters\r\n");
     return 1;
   }
-  RunContext ctx(host);
+  // --board: the board's files are read from there, the rest as before.
+  std::unique_ptr<platform::FileSystem> boardFiles;
+  if (!longOptions.board.empty()) {
+    platform::archive::BoardOpening opening =
+        platform::archive::OpenBoard(longOptions.board, host.files, platform::ProcessEnvironment());
+    if (opening.files == nullptr) {
+      host.console.Write(std::string(settings::kHostPrefix) + opening.words + "\r\n");
+      return opening.exitCode;
+    }
+    boardFiles = std::move(opening.files);
+  }
+  RunContext ctx(boardFiles == nullptr
+                     ? host
+                     : platform::Host{*boardFiles, host.clock, host.console, host.walkThreads});
   ctx.commandTail = tail;
   ctx.arguments = std::move(dosArguments);
   ctx.format = longOptions.format;

@@ -52,6 +52,10 @@ TEST(Completion, OffersOptionsCodesAndAreaNames) {
       {{"--encoding", "c"}, "cp437\n"},
       {{"--site", "=", "w"}, "www/\n"},
       {{"--site", "w"}, "www/\n"},
+      // After --board, files and folders; then the areas of that board.
+      {{"--board", "=", "w"}, "www/\n"},
+      {{"--board", "=", "other", "+Z"}, "+ZMODEM\n"},
+      {{"--board", "other", "-Z"}, "-ZMODEM\n"},
       {{"!VORTEL."}, "\\!VORTEL.HDR\n"},
       {{"\\!VORTEL."}, "\\!VORTEL.HDR\n"},
       {{"*FILES"}, "\\*FILES.TXT\n"},
@@ -62,6 +66,8 @@ TEST(Completion, OffersOptionsCodesAndAreaNames) {
   board.Write("FILES.TXT", "");
   board.Write("LIST.TXT", "GAMES\r\n");
   board.Write("www/index.html", "");
+  board.Write("other/FILEDIR.SL2",
+              fixtures::MakeDirectoryCatalogue({{"ZMODEM", "", "Protocols", 10}}).Bytes());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.back());
     std::vector<std::string> words = {"vortel"};

@@ -468,8 +468,7 @@ TEST(Site, MadeAgainOverASiteOfTheFormerMark) {
   const std::string former =
       "<!DOCTYPE html>\n<!-- Made by vortel --site, which replaces it when it makes the site "
       "again. -->\n";
-  board.Write("out/index.html",
-              former + "<link rel=\"stylesheet\" href=\"build-1/vortel.css\">\n");
+  board.Write("out/index.html", former + "<link rel=\"stylesheet\" href=\"build-1/vortel.css\">\n");
   board.Write("out/build-1/area-1-games.html", former + "<p>an old page</p>\n");
   ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
   const std::string index = fixtures::ReadFileBytes(board / "out/index.html");
