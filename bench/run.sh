@@ -17,6 +17,7 @@
 # listing is the one walk's byte for byte, apart from the dated lines.
 #
 #   bench/run.sh [--smoke] [--compare] [--archives] [--runs N] [--build-dir DIR] [--boards DIR]
+#   bench/run.sh --search [...]: the site's search, bench/search.sh
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -32,6 +33,7 @@ while [ $# -gt 0 ]; do
     --smoke) scale=smoke; runs=3 ;;
     --compare) compare=yes ;;
     --archives) archives_only=yes ;;
+    --search) shift; exec "$(dirname "$0")/search.sh" "$@" ;;
     --runs) runs="$2"; shift ;;
     --build-dir) build_dir="$2"; shift ;;
     --boards) boards="$2"; shift ;;

@@ -43,7 +43,7 @@ std::string Feed::Entry(std::string_view build, const NewFile& taken) const {
   for (const std::string_view line : searchlight::ExtendedLines(file)) {
     // Appended in two steps: GCC 12 mistakes " " + text for an overlapping
     // copy in Release builds (-Wrestrict, GCC bug 105329).
-    description += ' ';
+    description += '\n';
     description += HtmlText(line);
   }
   const std::string link = std::string(build) + "/" +

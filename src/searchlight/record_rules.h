@@ -125,15 +125,6 @@ class ExtendedLines {
   const std::string_view* end() const { return lines_ + count_; }
   bool empty() const { return count_ == 0; }
 
-  // The lines of the range joined with one blank: the description's second
-  // part, as the documents and the site's search show it.
-  void AppendJoined(std::string& out) const {
-    for (std::size_t i = 0; i < count_; ++i) {
-      if (i > 0) out += ' ';
-      out.append(lines_[i]);
-    }
-  }
-
  private:
   std::string_view first_, second_;
   std::string_view lines_[2];

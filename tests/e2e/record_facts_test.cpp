@@ -126,14 +126,15 @@ TEST_P(RecordFacts, EveryOutputShowsTheSameSizeAndMark) {
                                c.grouped + " bytes\">" + human + "</td>"))
       << html_;
   // The site's search: no mark; the bytes and the size for people, and the
-  // extended lines joined.
+  // extended lines, trimmed, one by one.
   EXPECT_TRUE(Holds(search_, "\"" + name + "\"," + bytes + ",\"" + human + "\",\"2026-12-01\",\"" +
-                                 c.label + "\",\"first second\"]"))
+                                 c.label + "\",[\"first\",\"second\"]]"))
       << search_;
-  // The feed: no mark; the size for people and the grouped bytes.
+  // The feed: no mark; the size for people and the grouped bytes, and the
+  // extended lines each on a line of its own.
   EXPECT_TRUE(Holds(feed_, "<summary type=\"text\">" + name + " in FILES (Files), " + human + " (" +
                                c.grouped + " bytes), 2026-12-01: " + c.label +
-                               " first second</summary>"))
+                               "\nfirst\nsecond</summary>"))
       << feed_;
   // The audit: no mark; a size finding with the catalogue's bytes, but for
   // the one file whose five bytes are its one unit.
