@@ -27,8 +27,8 @@ PieceWalkers* PieceListing::Walkers(const listing::ListingRenderer& renderer) {
   if (!tried_) {
     tried_ = true;
     const unsigned threads = WorkersBeside(want_);
-    // One thread would only walk instead of this one, and cost more.
-    if (threads >= 2) walkers_ = PieceWalkers::Start(renderer, threads);
+    // With one, the run's thread makes pieces beside it while it waits.
+    if (threads >= 1) walkers_ = PieceWalkers::Start(renderer, threads);
   }
   return walkers_.get();
 }
@@ -283,10 +283,12 @@ class AreaCut {
   }
 
   // Whether a piece can be listed as it is: walked whole, its catalogue not
-  // cut short since, and its sizes such that the totals come out as they do
+  // cut short since (nor shorter than mapped, for a piece that did not
+  // check for it), and its sizes such that the totals come out as they do
   // file by file.
   bool Plain(const PieceWalkers::Piece& piece) const {
-    return piece.whole && !catalogue_.MappingCut() && area_.TotalsStayExact(piece.magnitude);
+    return piece.whole && (!piece.ownPagesOnly || catalogue_.StillFullLength()) &&
+           !catalogue_.MappingCut() && area_.TotalsStayExact(piece.magnitude);
   }
 
   void TakePiece(const PieceWalkers::Piece& piece) {

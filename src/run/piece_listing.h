@@ -72,6 +72,8 @@ class PieceListing {
 
   // Pieces listed on the threads so far, so that a test can tell they ran.
   std::uint64_t PiecesListed() const { return piecesListed_; }
+  // The threads, once started; null before, or when none could be.
+  const PieceWalkers* Threads() const { return walkers_.get(); }
 
  private:
   friend class AreaCut;

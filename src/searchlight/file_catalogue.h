@@ -35,9 +35,11 @@ void WalkByName(DataFile& file, std::int32_t root, FileRecord& buffer, Visit&& v
 
 // Follows the date chain from start, newest first, handing visit() each
 // record the rules list, up to the first record dated before the cutoff.
+// Kept out of line, as the compiler mostly keeps it anyway: so the check
+// that its prefetch survives (bench/prefetch_kept.sh) finds it by name.
 template <class Visit>
-void WalkByDate(DataFile& file, std::int32_t start, const RecordRules& rules, FileRecord& buffer,
-                Visit&& visit) {
+[[gnu::noinline]] void WalkByDate(DataFile& file, std::int32_t start, const RecordRules& rules,
+                                  FileRecord& buffer, Visit&& visit) {
   if (start > 0)
     file.RequireRecordsHold(file_field::kNextByDate + 4, "the links of its date chain");
   VisitedRecords visited;
