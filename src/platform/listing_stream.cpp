@@ -26,10 +26,21 @@ int ListingStream::OpenInFolder(const std::string& folder, const std::string& na
   return 0;
 }
 
+int ListingStream::OpenStaged(const std::string& folder, const std::string& name,
+                              std::string_view mark) {
+  FileHandle handle = kNoFile;
+  const int err = files_.StageInFolder(folder, name, mark, handle);
+  StopOnListingClash(files_, err);
+  if (err != 0) return err;
+  Bind(handle);
+  return 0;
+}
+
 void ListingStream::Bind(FileHandle handle) {
   handle_ = handle;
   if (buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kBufferSize);
   used_ = 0;
+  given_ = 0;
   utf8_ = !textIsUtf8_ && (encoding_ == ListingEncoding::Utf8 ||
                            (encoding_ == ListingEncoding::Automatic && files_.TakesUtf8(handle_)));
   terminal_ = files_.IsTerminal(handle_);
@@ -68,6 +79,7 @@ void ListingStream::WriteSlowly(std::string_view bytes) {
   if (used_ + bytes.size() > kBufferSize) {
     if (FlushBuffer() != 0) return;
     if (bytes.size() >= kBufferSize) {
+      given_ += bytes.size();
       error_ = WriteOut(bytes);
       return;
     }
@@ -77,6 +89,7 @@ void ListingStream::WriteSlowly(std::string_view bytes) {
 
 int ListingStream::FlushBuffer() {
   if (error_ == 0 && handle_ != kNoFile && used_ != 0) {
+    given_ += used_;
     error_ = WriteOut(std::string_view(buffer_.get(), used_));
   }
   used_ = 0;

@@ -89,7 +89,11 @@ class RecordFacts : public testing::TestWithParam<FactCase> {
     audit_ = audit.listing;
     auditJson_ = test::RunToFile(*board_, {"--audit", "--json"}, "AUDIT.JSON").listing;
     EXPECT_EQ(test::RunInProcess(*board_, {"--site=site"}).exitCode, 0);
-    search_ = fixtures::ReadFileBytes(*board_ / "site/build-1/search-r0.js");
+    // The search index's folder is the one the index's search box names.
+    const std::string index = fixtures::ReadFileBytes(*board_ / "site/index.html");
+    const std::size_t base = index.find("data-base=\"") + 11;
+    search_ = fixtures::ReadFileBytes(
+        *board_ / "site/" + index.substr(base, index.find('"', base) - base) + "search-r0.js");
     feed_ = fixtures::ReadFileBytes(*board_ / "site/new.xml");
   }
   static void TearDownTestSuite() {
