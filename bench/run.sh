@@ -14,7 +14,9 @@
 # With --compare it times nothing: it lists the boards of the walks a long
 # area is cut into pieces by with --threads=1 (one walk) and with the
 # default and two threads, as text, JSON and HTML, and fails unless each
-# listing is the one walk's byte for byte, apart from the dated lines.
+# listing is the one walk's byte for byte, apart from the dated lines; then
+# the same boards as one collection (--boards), its JSON lines, JSON, audit
+# and text listings under --out-dir, with one thread and with several.
 #
 #   bench/run.sh [--smoke] [--compare] [--archives] [--runs N] [--build-dir DIR] [--boards DIR]
 set -euo pipefail
@@ -101,6 +103,7 @@ undated() {  # dir vortel-arguments...
 }
 if [ "$compare" = yes ]; then
   failed=0
+  collected=()
   for board_kind in "one balanced" "left left" "right right" "scattered balanced scattered" "areas balanced"; do
     read -r name shape extra <<<"$board_kind"
     if [ "$name" = areas ]; then dir="$(board areas "$areas" "$per_area" balanced)"
@@ -119,6 +122,34 @@ if [ "$compare" = yes ]; then
       done
       echo "board $name, options '$options': the same listing with 1, 2 and the default threads"
     done
+    collected+=("$dir")
+  done
+  # The same boards as one collection: its one stream, and its text listings
+  # under --out-dir, are the same with one thread as with several.
+  list="$boards/$scale/collection.list"
+  printf '%s\n' "${collected[@]}" > "$list"
+  collection() {  # out-dir vortel-arguments...
+    local out="$1"; shift
+    rm -rf "$out" && mkdir -p "$out"
+    # The audit ends with 10 for its findings: the bytes are what count.
+    { "$vortel" --quiet --boards="$list" "$@" 2>/dev/null || true; } |
+      sed -e 's/"generated": "[^"]*"//'
+    if [ -n "$(ls -A "$out")" ]; then sed -e '/Compiled on /d' "$out"/*.TXT; fi
+  }
+  for options in "--json-lines" "--json" "--audit" "/E --out-dir=OUT"; do
+    out="$boards/$scale/collection-out"
+    # shellcheck disable=SC2086
+    one="$(collection "$out" --threads=1 ${options/OUT/$out} | md5sum)"
+    for threads in default 2 5; do
+      want=(); [ "$threads" = default ] || want=(--threads="$threads")
+      # shellcheck disable=SC2086
+      got="$(collection "$out" "${want[@]}" ${options/OUT/$out} | md5sum)"
+      if [ "$got" != "$one" ]; then
+        echo "DIFFERS: the collection, options '$options', threads $threads" >&2
+        failed=1
+      fi
+    done
+    echo "the collection, options '$options': the same with 1, 2, 5 and the default threads"
   done
   exit "$failed"
 fi
