@@ -19,6 +19,7 @@
 # and text listings under --out-dir, with one thread and with several.
 #
 #   bench/run.sh [--smoke] [--compare] [--archives] [--runs N] [--build-dir DIR] [--boards DIR]
+#   bench/run.sh --search [...]: the site's search, bench/search.sh
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -34,6 +35,7 @@ while [ $# -gt 0 ]; do
     --smoke) scale=smoke; runs=3 ;;
     --compare) compare=yes ;;
     --archives) archives_only=yes ;;
+    --search) shift; exec "$(dirname "$0")/search.sh" "$@" ;;
     --runs) runs="$2"; shift ;;
     --build-dir) build_dir="$2"; shift ;;
     --boards) boards="$2"; shift ;;

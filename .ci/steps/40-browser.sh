@@ -61,6 +61,9 @@ VORTEL_BROWSER_PAGES="$pages" "$build/tests/vortel_tests" \
 "$build/bench/make_bench_board" "$pages/big" 1 1000000 balanced >/dev/null
 (cd "$pages/big" && "$vortel" --site="$pages/big-site" --link-base="$link_base")
 
+# The site's search against a plain scan of --json-lines, on its three boards.
+bash tests/browser/search_truth.sh "$vortel" "$build/tests/make_search_boards"
+
 VORTEL_SAMPLE_HTML="$pages/sample.html" \
 VORTEL_HOSTILE_HTML="$pages/hostile.html" \
 VORTEL_SCREENSHOT="${VORTEL_KEEP_SCREENSHOT:-$pages/sample-board.png}" \

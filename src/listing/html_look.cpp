@@ -36,9 +36,13 @@ form.search{display:flex;flex-wrap:wrap;gap:.4rem;align-items:center;margin:.3re
 form.search input{flex:1 1 12rem;max-width:28rem;font:inherit;padding:.25rem .4rem}
 .search-results{background:var(--card);border:1px solid var(--line);border-radius:8px;padding:.6rem 1rem;margin:0 0 1rem}
 .search-results ol{margin:.3rem 0;padding-left:1.4rem}
-.search-results li{padding:.2rem 0}
-.search-results .r-meta{color:var(--muted);font-size:.9em}
+.search-results li{padding:.2rem 0;overflow-wrap:anywhere}
+.search-results .r-meta{color:var(--muted);font-size:.9em;display:inline-block}
 .search-results .r-name{font-family:"DejaVu Sans Mono",Menlo,Consolas,monospace}
+.search-results .ext{margin-top:0}
+table.files tbody tr:target{background:var(--head);outline:2px solid var(--accent);outline-offset:-2px;scroll-margin-top:5rem}
+.table-wrap:has(tr:target){overflow:visible}
+table.files:has(tbody tr:target) thead{position:sticky;top:0;z-index:1;background:var(--card)}
 table.files th button{font:inherit;color:inherit;background:none;border:0;padding:0;margin:0;text-align:inherit;cursor:pointer}
 table.files th button:focus-visible{outline:2px solid var(--accent);outline-offset:2px}
 .table-wrap{overflow-x:auto}
@@ -109,8 +113,100 @@ const std::string_view kScript = R"js(
       location.href = stem + (n > 1 ? '-p' + n : '') + '.html';
     });
   });
-  // The site's search: its index files are scripts, loaded when a query
-  // needs them, so that it works from file:// as over HTTP.
+  // The site's search. Its index files are scripts, loaded when a query
+  // needs them, so that it works from file:// as over HTTP; every file a
+  // step needs is asked for at once. The words and the matching are
+  // window.vortelFind, which needs no page, so a test can run the page's
+  // own code on a site's index files.
+  var letters = /[\p{L}\p{Nd}]+/gu;
+  var one = function (s) { return s.length === 1 || (s.length === 2 && s.codePointAt(0) > 0xffff); };
+  // Simple case folding of one character: the small letter of its capital
+  // (so that final sigma, sigma and capital sigma fold alike, as do the
+  // micro sign and mu, long s and s), unless a side of that is more than
+  // one character (sharp s and capital I with a dot stay themselves);
+  // dotless i has none.
+  var fold = function (c) {
+    if (c === '\u0131') return c;
+    var u = c.toUpperCase();
+    if (!one(u)) u = c;
+    var l = u.toLowerCase();
+    return one(l) ? l : c;
+  };
+  // The words of a text: runs of letters and digits, in NFC, folded.
+  var searchWords = function (text) {
+    var seen = {}, out = [];
+    (String(text).normalize('NFC').match(letters) || []).forEach(function (w) {
+      var f = Array.from(w).map(fold).join('').normalize('NFC');
+      if (!seen[f]) { seen[f] = true; out.push(f); }
+    });
+    return out;
+  };
+  var starts = function (word, prefix) { return word.lastIndexOf(prefix, 0) === 0; };
+  var digit = [];
+  'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_'.split('').forEach(function (c, i) { digit[c.charCodeAt(0)] = i; });
+  // Marks in has the files of one word's postings: "+" the files as rising
+  // gaps, "-" the files without the word so, "*" a bitmap from a start.
+  var mark = function (p, has) {
+    var i = 1, n = p.length, r = -1, k;
+    var next = function () { var v = 0, c; do { c = digit[p.charCodeAt(i++)]; v = v * 32 + (c & 31); } while (c & 32); return v; };
+    if (p.charAt(0) === '+') {
+      while (i < n) { r = r < 0 ? next() : r + next(); has[r] = 1; }
+    } else if (p.charAt(0) === '-') {
+      var from = 0;
+      while (i < n) { r = r < 0 ? next() : r + next(); for (k = from; k < r; k++) has[k] = 1; from = r + 1; }
+      for (k = from; k < has.length; k++) has[k] = 1;
+    } else {
+      var start = next();
+      for (var at = start; i < n; at += 6) {
+        var bits = digit[p.charCodeAt(i++)];
+        for (k = 0; k < 6; k++) if (bits & (1 << k)) has[at + k] = 1;
+      }
+    }
+  };
+  var last = function (list, word) {
+    var lo = 0, hi = list.length - 1, at = -1;
+    while (lo <= hi) { var mid = (lo + hi) >> 1; if (list[mid] <= word) { at = mid; lo = mid + 1; } else { hi = mid - 1; } }
+    return at;
+  };
+  // The files that hold a word beginning with prefix, one byte a record:
+  // the prefix's own union when it has one (unless plain), else every word
+  // of the shards that may hold words beginning so.
+  var lookup = function (load, m, prefix, plain, used) {
+    var has = new Uint8Array(m.records), p = last(m.prefixes, prefix), s = m.shards;
+    if (!plain && p >= 0 && m.prefixes[p] === prefix) {
+      used.unions++;
+      return load('p', p).then(function (u) { mark(u[2], has); return has; });
+    }
+    var at = last(s, prefix), list = [];
+    for (var i = Math.max(at, 0); i < s.length && (i === at || starts(s[i], prefix)); i++) list.push(i);
+    return Promise.all(list.map(function (n) { return load('w', n); })).then(function (shards) {
+      shards.forEach(function (shard) {
+        shard.forEach(function (w) { if (starts(w[0], prefix)) mark(w[2], has); });
+      });
+      return has;
+    });
+  };
+  // A query's files: those that match every word of it, in record order.
+  // plain reads every word's own files even where a prefix has its union,
+  // so a test can hold the two ways to each other; unions counts the
+  // prefix files taken.
+  var find = function (load, text, plain) {
+    var query = searchWords(text), used = { unions: 0 };
+    return load('m', 0).then(function (m) {
+      return Promise.all(query.map(function (q) { return lookup(load, m, q, plain, used); })).then(function (sets) {
+        var ids = [];
+        if (sets.length) {
+          for (var r = 0; r < m.records; r++) {
+            var k = 0;
+            while (k < sets.length && sets[k][r]) k++;
+            if (k === sets.length) ids.push(r);
+          }
+        }
+        return { manifest: m, query: query, ids: ids, unions: used.unions };
+      });
+    });
+  };
+  window.vortelFind = { words: searchWords, find: find };
   var form = document.querySelector('form.search');
   if (form) {
     form.hidden = false;
@@ -137,35 +233,8 @@ const std::string_view kScript = R"js(
         document.head.appendChild(s);
       });
     };
-    var words = function (text) { return text.toLowerCase().split(/[^0-9a-z]+/).filter(Boolean); };
-    var starts = function (word, prefix) { return word.lastIndexOf(prefix, 0) === 0; };
-    // The files that hold a word beginning with prefix: from the shards
-    // whose words may begin so, four at most.
-    var lookup = function (m, prefix) {
-      var s = m.shards, lo = 0, hi = s.length - 1, at = 0;
-      if (!s.length) return Promise.resolve({ ids: [], count: 0, some: false });
-      while (lo <= hi) { var mid = (lo + hi) >> 1; if (s[mid] <= prefix) { at = mid; lo = mid + 1; } else { hi = mid - 1; } }
-      var list = [at];
-      for (var i = at + 1; i < s.length && starts(s[i], prefix); i++) list.push(i);
-      return Promise.all(list.slice(0, 4).map(function (n) { return load('w', n); })).then(function (shards) {
-        var ids = {}, count = 0, some = list.length > 4;
-        shards.forEach(function (shard) {
-          shard.forEach(function (w) {
-            if (!starts(w[0], prefix)) return;
-            count += w[1];
-            if (w[1] > w[2].length) some = true;
-            w[2].forEach(function (id) { ids[id] = true; });
-          });
-        });
-        return { ids: Object.keys(ids).map(Number).sort(function (a, b) { return a - b; }), count: count, some: some };
-      });
-    };
     var record = function (m, id) {
       return load('r', Math.floor(id / m.chunk)).then(function (chunk) { return chunk[id % m.chunk]; });
-    };
-    var holdsAll = function (r, query) {
-      var own = words(r[2] + ' ' + r[6] + ' ' + r[7]);
-      return query.every(function (q) { return own.some(function (w) { return starts(w, q); }); });
     };
     var show = function (m, r) {
       var area = m.areas[r[0]], li = document.createElement('li'), a = document.createElement('a');
@@ -177,62 +246,66 @@ const std::string_view kScript = R"js(
       meta.textContent = ' ' + area[0] + ' \u00b7 ' + r[4] + ' \u00b7 ' + r[5];
       meta.title = r[3].toLocaleString('en-US') + ' bytes';
       var desc = document.createElement('div');
-      desc.textContent = r[6] + (r[7] ? ' ' + r[7] : '');
+      desc.textContent = r[6];
       li.appendChild(a); li.appendChild(meta); li.appendChild(desc);
+      r[7].forEach(function (line) {
+        var ext = document.createElement('div');
+        ext.className = 'ext';
+        ext.textContent = line;
+        li.appendChild(ext);
+      });
       return li;
     };
+    var asked = 0;
     var run = function (text) {
-      var query = words(text);
+      var ask = ++asked;
+      // In the address, so that Back and a shared link bring it again.
+      try {
+        history.replaceState(history.state, '', location.pathname + (text ? '?q=' + encodeURIComponent(text) : '') + location.hash);
+      } catch (e) { /* a browser that keeps file:// addresses as they are */ }
       out.hidden = false;
-      out.textContent = query.length ? 'Searching\u2026' : 'Type a word of a file\'s name or description.';
-      if (!query.length) return;
-      load('m', 0).then(function (m) {
-        return Promise.all(query.map(function (q) { return lookup(m, q); })).then(function (found) {
-          // The word held by the fewest files leads; each of its files is
-          // checked for the others.
-          var lead = found.reduce(function (a, b) { return b.count < a.count ? b : a; });
-          var list = document.createElement('ol'), shown = 0, next = 0;
-          var head = document.createElement('p'), more = document.createElement('button');
-          more.type = 'button';
-          more.textContent = 'More results';
-          out.textContent = '';
-          out.appendChild(head); out.appendChild(list);
-          var tell = function () {
-            var done = next >= lead.ids.length, n = function (x) { return x.toLocaleString('en-US'); };
-            var files = function (x) { return n(x) + (x === 1 ? ' file' : ' files'); };
-            if (done && shown === 0) head.textContent = 'No file matches "' + text + '".';
-            else if (done && !lead.some) head.textContent = files(shown) + (shown === 1 ? ' matches "' : ' match "') + text + '".';
-            else if (query.length === 1) head.textContent = files(lead.count) + ' match "' + text + '"; the first ' + n(shown) + ' are shown.';
-            else head.textContent = 'The first ' + files(shown) + ' that match "' + text + '" are shown.';
-          };
-          var page = function () {
-            var want = shown + 20;
-            var step = function () {
-              if (shown >= want || next >= lead.ids.length) {
-                tell();
-                if (next < lead.ids.length) out.appendChild(more); else if (more.parentNode) out.removeChild(more);
-                return;
-              }
-              return record(m, lead.ids[next++]).then(function (r) {
-                if (r && holdsAll(r, query)) { list.appendChild(show(m, r)); shown++; }
-                return step();
-              });
-            };
-            return step();
-          };
-          more.addEventListener('click', page);
-          return page();
-        });
-      }).catch(function (e) { out.textContent = e.message; });
+      if (!searchWords(text).length) { out.textContent = 'Type a word of a file\'s name or description.'; return; }
+      out.textContent = 'Searching\u2026';
+      find(load, text).then(function (found) {
+        if (ask !== asked) return;
+        var m = found.manifest, ids = found.ids, shown = 0;
+        var list = document.createElement('ol'), head = document.createElement('p'), more = document.createElement('button');
+        var n = function (x) { return x.toLocaleString('en-US'); };
+        more.type = 'button';
+        more.textContent = 'More results';
+        head.textContent = ids.length === 0 ? 'No file matches "' + text + '".'
+          : n(ids.length) + (ids.length === 1 ? ' file matches "' : ' files match "') + text + '".';
+        out.textContent = '';
+        out.appendChild(head); out.appendChild(list);
+        // Twenty at a time, their record files asked for together.
+        var page = function () {
+          more.disabled = true;
+          var want = ids.slice(shown, shown + 20);
+          return Promise.all(want.map(function (id) { return record(m, id); })).then(function (records) {
+            if (ask !== asked) return;
+            records.forEach(function (r) { list.appendChild(show(m, r)); });
+            shown += records.length;
+            more.disabled = false;
+            if (shown < ids.length) out.appendChild(more); else if (more.parentNode) out.removeChild(more);
+          });
+        };
+        more.addEventListener('click', function () { page().catch(function (e) { out.textContent = e.message; }); });
+        return page();
+      }).catch(function (e) { if (ask === asked) out.textContent = e.message; });
     };
     form.addEventListener('submit', function (e) {
       e.preventDefault();
       run(form.elements.q.value);
     });
-    var asked = /[?&]q=([^&#]*)/.exec(location.search);
-    if (asked) {
-      form.elements.q.value = decodeURIComponent(asked[1].replace(/\+/g, ' '));
-      run(form.elements.q.value);
+    // The query of the address (a shared link, or Back): one that is not
+    // well-formed is passed over.
+    var given = /[?&]q=([^&#]*)/.exec(location.search), q = null;
+    if (given) {
+      try { q = decodeURIComponent(given[1].replace(/\+/g, ' ')); } catch (e) { q = null; }
+    }
+    if (q) {
+      form.elements.q.value = q;
+      run(q);
     }
   }
   function key(row, i, numeric) {

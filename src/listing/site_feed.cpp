@@ -43,7 +43,7 @@ std::string Feed::Entry(std::string_view build, const NewFile& taken) const {
     // Appended in two steps: GCC 12 mistakes " " + text for an overlapping
     // copy in Release builds (-Wrestrict, GCC bug 105329).
     if (!line.empty()) {
-      description += ' ';
+      description += '\n';
       description += HtmlText(line);
     }
   }

@@ -3,11 +3,12 @@
 // HTTP and from file:// alike. docs/site-search.md describes the files.
 //
 // The records of the files are written as the walk goes, in chunks of
-// kRecordsPerChunk; the words, each with its count and the first
-// kPostingsPerWord files that hold it, are kept until the end and then
-// written in sorted shards of about kShardBytes. Memory grows with the
-// number of distinct words (and at most that many postings each), never
-// with the records.
+// kRecordsPerChunk. Every word of every file is kept (4 bytes a file and
+// word, and the word's bytes once) until the end, then each word's files
+// are written whole, in the smallest of three forms, in sorted shards of
+// about kShardBytes; a prefix whose words together would take more than
+// kPrefixBytes to fetch gets the union of their files in a file of its
+// own. Nothing is capped: a result and its count are exact.
 #pragma once
 
 #include <cstddef>
@@ -24,12 +25,10 @@ namespace vortel::listing {
 
 class SiteSearch {
  public:
-  static constexpr std::size_t kRecordsPerChunk = 128;
-  static constexpr std::size_t kPostingsPerWord = 64;
+  static constexpr int kVersion = 2;
+  static constexpr std::size_t kRecordsPerChunk = 32;
   static constexpr std::size_t kShardBytes = std::size_t{32} * 1024;
-  // Past this many distinct words no new word is taken; the ones known
-  // still count.
-  static constexpr std::size_t kMostWords = std::size_t{8} * 1024 * 1024;
+  static constexpr std::size_t kPrefixBytes = std::size_t{64} * 1024;
 
   // mark starts every file it writes; folder is the build's.
   SiteSearch(platform::FileSystem& files, std::string folder, std::string_view mark);
@@ -39,23 +38,29 @@ class SiteSearch {
   void EnterArea(std::string_view name, std::string_view description, std::string_view pageStem);
   // A listed file, on page `page` of the area; 0, or the error of a write.
   int Add(const searchlight::FileRecord& file, std::int64_t page);
-  // The word shards and the manifest, search.js; 0, or the error.
+  // The word shards, the prefix files and the manifest, search.js; 0, or
+  // the error.
   int Finish();
   // The file a failed write was writing.
   const std::string& failedFile() const { return failed_; }
 
-  // The words a text is searched by: runs of ASCII letters and digits,
-  // lower-cased; every other byte parts them. The page's script splits a
-  // query the same way.
+  // What a code page 437 byte adds to a word: its letter or digit, decoded
+  // as the pages show it and folded (Unicode simple case folding; the
+  // text is in NFC already, since no byte decodes to a combining mark);
+  // empty for a byte that parts words. The page's script folds a query
+  // the same way.
+  static std::string_view WordPart(unsigned char byte);
+
+  // The words a text is searched by: runs of letters and digits, folded,
+  // in UTF-8.
   template <class Each>
-  static void ForEachWord(std::string_view text, Each&& each) {
+  static void ForEachWord(std::string_view cp437, Each&& each) {
     std::string word;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-      const char c = i < text.size() ? text[i] : ' ';
-      if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) {
-        word += c;
-      } else if (c >= 'A' && c <= 'Z') {
-        word += static_cast<char>(c - 'A' + 'a');
+    for (std::size_t i = 0; i <= cp437.size(); ++i) {
+      const std::string_view part =
+          i < cp437.size() ? WordPart(static_cast<unsigned char>(cp437[i])) : std::string_view();
+      if (!part.empty()) {
+        word += part;
       } else if (!word.empty()) {
         each(std::string_view(word));
         word.clear();
@@ -63,10 +68,15 @@ class SiteSearch {
     }
   }
 
+  // The postings of a word or prefix as the index writes them: files
+  // ascending, in the shortest of the three forms.
+  static void AppendPostings(std::string& out, const std::uint32_t* files, std::size_t count,
+                             std::uint32_t records);
+
  private:
   struct Word {
-    std::uint32_t at;  // its bytes in words_
-    std::uint8_t length;
+    std::uint64_t at;  // its bytes in words_
+    std::uint32_t length;
     std::uint32_t count;  // files that hold it
   };
   std::uint32_t Intern(std::string_view word);
@@ -82,13 +92,13 @@ class SiteSearch {
   std::int64_t area_ = -1;
   std::uint32_t next_ = 0;  // the next record's number
   std::string chunk_;       // the records of the chunk being made
-  std::string extended_;    // a record's extended lines, joined
   std::size_t inChunk_ = 0;
-  std::string words_;                    // every word's bytes
-  std::vector<Word> table_;              // the words
-  std::vector<std::uint64_t> slots_;     // open addressing: hash's high half | word number + 1
-  std::vector<std::uint64_t> postings_;  // word number << 32 | record number
-  std::vector<std::uint32_t> seen_;      // per word, the last record that counted it + 1
+  std::string words_;                 // every word's bytes
+  std::vector<Word> table_;           // the words
+  std::vector<std::uint64_t> slots_;  // open addressing: hash's high half | word number + 1
+  std::vector<std::uint32_t> held_;   // the words of each record, record after record
+  std::vector<std::uint64_t> ends_;   // per record, where its words end in held_
+  std::vector<std::uint32_t> seen_;   // per word, the last record that counted it + 1
 };
 
 }  // namespace vortel::listing

@@ -94,16 +94,39 @@ test('a search on the 1,000,000-file site finds the one file whose description h
     const url = new URL(page.url());
     assert.equal(url.hash, '#F0499001.ZIP');
     assert.match(url.pathname, /-p500\.html$/);
-    const row = await page.$eval(':target', (r) => [r.tagName, r.querySelector('td.c-name').textContent,
-      r.getBoundingClientRect().top >= 0 && r.getBoundingClientRect().top < innerHeight]);
-    assert.deepEqual(row, ['TR', 'F0499001.ZIP', true]);
+    // The row is marked, and its table's headings are in view above it.
+    const row = await page.$eval(':target', (r) => {
+      const top = r.getBoundingClientRect().top, head = r.closest('table').tHead.getBoundingClientRect();
+      return [r.tagName, r.querySelector('td.c-name').textContent, top >= 0 && top < innerHeight,
+        head.top >= 0 && head.bottom <= top, getComputedStyle(r).outlineStyle];
+    });
+    assert.deepEqual(row, ['TR', 'F0499001.ZIP', true, true, 'solid']);
+    // Back brings the query again, from the address.
+    await page.goBack();
+    await page.waitForSelector('#search-results li');
+    assert.equal(await page.inputValue('#search-words'), '499001');
+    assert.equal(new URL(page.url()).search, '?q=499001');
 
-    // A word in every file: its count and the first results.
+    // A word in every file: its exact count, then twenty at a time.
     await search(page, 'utility');
-    assert.match(await page.textContent('#search-results p'), /^990,000 files match "utility"; the first 20 are shown\.$/);
+    assert.match(await page.textContent('#search-results p'), /^990,000 files match "utility"\.$/);
     assert.equal(await page.$$eval('#search-results li', (li) => li.length), 20);
+    await page.click('#search-results button');
+    await page.waitForFunction(() => document.querySelectorAll('#search-results li').length === 40);
+    assert.deepEqual(errors, []);
     await page.close();
   });
+
+test('a query in the address that is not well-formed is passed over', async () => {
+  const area = path.join(sample, buildOf(sample), 'area-2-games.html');
+  const { page, errors } = await openFilePage(browser, area, desktop);
+  await page.goto(page.url() + '?q=%', { waitUntil: 'load' });
+  assert.deepEqual(errors, []);
+  assert.equal(await page.inputValue('#search-words'), '');
+  // The rest of the page's script ran: the sort buttons are there.
+  assert.ok((await page.$$('table.files th button')).length > 0);
+  await page.close();
+});
 
 test('the search works over HTTP as from file://', { skip: !big }, async () => {
   const server = await serve(big);

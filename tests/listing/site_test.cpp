@@ -693,6 +693,24 @@ TEST(Site, FeedHoldsTheNewestFilesOfTheBoard) {
             std::string::npos);
 }
 
+// A feed reader shows the description and each extended line apart.
+TEST(Site, FeedSummaryHasTheExtendedLinesOnLinesOfTheirOwn) {
+  fixtures::TempDir board;
+  WriteBoard(board, {{{"FRESH", "fresh/", "Fresh", 0},
+                      {{.fileName = "NEW.ZIP",
+                        .description = "Newest",
+                        .fileSize = 16,
+                        .year = 126,
+                        .month = 12,
+                        .day = 20,
+                        .extendedLine1 = " First line ",
+                        .extendedLine2 = "Second"}}}});
+  ASSERT_EQ(RunInProcess(board, {"--site=out"}).exitCode, 0);
+  EXPECT_NE(
+      fixtures::ReadFileBytes(board / "out/new.xml").find(": Newest\nFirst line\nSecond</summary>"),
+      std::string::npos);
+}
+
 // Regression: a single page of 100,000 files took a browser over a minute
 // to open, and nothing said that a site splits the listing.
 TEST(SinglePage, PastTwentyThousandFilesTheConsoleSuggestsASite) {
