@@ -4,6 +4,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "listing/collection_index.h"
 #include "listing/document_parts.h"
 #include "listing/document_text.h"
 #include "platform/archive/archive_file_system.h"
@@ -21,6 +23,7 @@
 #include "run/long_options.h"
 #include "run/options.h"
 #include "run/run_context.h"
+#include "searchlight/record_rules.h"
 #include "support/settings.h"
 
 namespace vortel {
@@ -76,13 +79,134 @@ std::string NameOf(const std::vector<std::string>& parts, std::size_t count) {
   return name;
 }
 
+// What a collection's index tells of a board, gathered as its site is made.
+struct BoardFacts {
+  std::mutex mutex;  // for the newest date, which makers on other threads tell
+  std::vector<std::string> header;
+  std::int64_t areas = 0;
+  std::int64_t files = 0;
+  double kilobytes = 0.0;
+  int newestKey = -1;
+  searchlight::FileDate newest;
+
+  static int Key(const searchlight::FileDate& date) {
+    return searchlight::FullYear(date.year) * 512 + date.month * 32 + date.day;
+  }
+  void Saw(const searchlight::FileDate& date, int key) {
+    if (key > newestKey) {
+      newestKey = key;
+      newest = date;
+    }
+  }
+};
+
+// A board's entries made on another thread, their newest date kept by the
+// maker and told once, when it goes.
+class FactsEntryMaker final : public listing::EntryMaker {
+ public:
+  FactsEntryMaker(std::unique_ptr<listing::EntryMaker> inner, BoardFacts& facts)
+      : inner_(std::move(inner)), facts_(facts) {}
+  ~FactsEntryMaker() override {
+    if (newestKey_ < 0) return;
+    const std::lock_guard<std::mutex> lock(facts_.mutex);
+    facts_.Saw(newest_, newestKey_);
+  }
+  FactsEntryMaker(const FactsEntryMaker&) = delete;
+  FactsEntryMaker& operator=(const FactsEntryMaker&) = delete;
+  bool EnterArea(platform::FileSystem& files,
+                 const searchlight::DirectoryEntry& directory) override {
+    return inner_->EnterArea(files, directory);
+  }
+  bool Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) override {
+    const bool made = inner_->Make(file, sizeKb, out);
+    // One not made here is made by the renderer's FileEntry, which counts it.
+    if (made) {
+      const searchlight::FileDate date = file.fileDate();
+      if (const int key = BoardFacts::Key(date); key > newestKey_) {
+        newestKey_ = key;
+        newest_ = date;
+      }
+    }
+    return made;
+  }
+
+ private:
+  std::unique_ptr<listing::EntryMaker> inner_;
+  BoardFacts& facts_;
+  int newestKey_ = -1;
+  searchlight::FileDate newest_;
+};
+
+// The board's own renderer, told everything as before, with the facts the
+// index needs taken on the way.
+class FactsRenderer final : public listing::ListingRenderer {
+ public:
+  static constexpr std::size_t kHeaderLinesKept = 64;
+
+  FactsRenderer(std::unique_ptr<listing::ListingRenderer> inner, BoardFacts& facts)
+      : inner_(std::move(inner)), facts_(facts) {}
+  void Preamble(const ClockReading& clock) override { inner_->Preamble(clock); }
+  void HeaderLine(std::string_view line) override {
+    if (facts_.header.size() < kHeaderLinesKept) facts_.header.emplace_back(line);
+    inner_->HeaderLine(line);
+  }
+  void AreaBegun(const searchlight::DirectoryEntry& directory,
+                 std::string_view catalogueFileName) override {
+    inner_->AreaBegun(directory, catalogueFileName);
+  }
+  void SectionHeader(const searchlight::DirectoryEntry& directory) override {
+    ++facts_.areas;
+    inner_->SectionHeader(directory);
+  }
+  void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
+    const searchlight::FileDate date = file.fileDate();
+    {
+      const std::lock_guard<std::mutex> lock(facts_.mutex);
+      facts_.Saw(date, BoardFacts::Key(date));
+    }
+    inner_->FileEntry(file, sizeKb);
+  }
+  void DirectoryTotals(std::int32_t fileCount, double totalKb) override {
+    inner_->DirectoryTotals(fileCount, totalKb);
+  }
+  void GrandTotal(std::int32_t fileCount, double totalKb) override {
+    facts_.files = fileCount;
+    facts_.kilobytes = totalKb;
+    inner_->GrandTotal(fileCount, totalKb);
+  }
+  void MessageLine(std::string_view line) override { inner_->MessageLine(line); }
+  void Incomplete(const RunStop& stop, const listing::ListingTotals& totals) override {
+    facts_.files = totals.listing.files;
+    facts_.kilobytes = totals.listing.kilobytes;
+    inner_->Incomplete(stop, totals);
+  }
+  void AreaPassedOver(const listing::PassedOverArea& area,
+                      const listing::ListingTotals& totals) override {
+    inner_->AreaPassedOver(area, totals);
+  }
+  std::unique_ptr<listing::EntryMaker> MakeEntryMaker() const override {
+    std::unique_ptr<listing::EntryMaker> inner = inner_->MakeEntryMaker();
+    if (inner == nullptr) return nullptr;
+    return std::make_unique<FactsEntryMaker>(std::move(inner), facts_);
+  }
+  void EntriesMadeElsewhere(std::string_view entries) override {
+    inner_->EntriesMadeElsewhere(entries);
+  }
+  void Closed() override { inner_->Closed(); }
+
+ private:
+  std::unique_ptr<listing::ListingRenderer> inner_;
+  BoardFacts& facts_;
+};
+
 // What one board's run gave.
 struct BoardOutcome {
   int exitCode = 0;
-  bool stopped = false;  // not listed: no board there, or its run stopped
-  std::string why;       // then, in one line
-  std::string output;    // the listing as a single run writes it, gathered
-  std::string console;   // what it told the operator
+  bool stopped = false;           // not listed: no board there, or its run stopped
+  std::string why;                // then, in one line
+  std::string output;             // the listing as a single run writes it, gathered
+  std::string console;            // what it told the operator
+  listing::BoardSummary summary;  // for a collection's site
 };
 
 // A board's console, gathered to be told after the boards before it, so
@@ -113,6 +237,7 @@ struct Collection {
   ClockReading clock;
   bool sharesStandardOutput = false;
   bool textFiles = false;  // each board's listing into its own file under --out-dir
+  bool site = false;       // each board's site in boards/NAME/ of --site's folder
   std::vector<std::string> paths;
   std::vector<std::string> names;
 };
@@ -135,18 +260,41 @@ BoardOutcome ListBoard(const Collection& c, std::size_t index,
     platform::FixedClock clock(c.clock);
     platform::WalkThreads walk = c.host.walkThreads;
     walk.workers = workers;
-    RunContext ctx(platform::Host{*opening.files, clock, console, walk});
-    SetUpRun(ctx, c.options, c.tail, c.dosArguments, c.searchText);
-    ctx.headerFromStandardInput = false;
-    if (c.textFiles) {
-      ctx.outputOverride = c.options.outDir + "/" + c.names[index] + ".TXT";
-    } else {
-      ctx.listing.CaptureInto(&out.output);
-    }
-    out.exitCode = RunProgram(ctx);
-    if (!ctx.stopWords.empty()) {
-      out.stopped = true;
-      out.why = OneLine(ctx.stopWords);
+    BoardFacts facts;
+    {
+      RunContext ctx(platform::Host{*opening.files, clock, console, walk});
+      SetUpRun(ctx, c.options, c.tail, c.dosArguments, c.searchText);
+      ctx.headerFromStandardInput = false;
+      if (c.textFiles) {
+        ctx.outputOverride = c.options.outDir + "/" + c.names[index] + ".TXT";
+      } else if (c.site) {
+        ctx.web.siteFolder =
+            c.options.web.siteFolder + "/" + listing::kBoardsFolder + "/" + c.names[index];
+        // Its folder, from an earlier run or made now.
+        (void)outputs->MakeFreshFolder(ctx.web.siteFolder);
+        ctx.wrapRenderer = [&facts](std::unique_ptr<listing::ListingRenderer> inner) {
+          return std::unique_ptr<listing::ListingRenderer>(
+              std::make_unique<FactsRenderer>(std::move(inner), facts));
+        };
+      } else {
+        ctx.listing.CaptureInto(&out.output);
+      }
+      out.exitCode = RunProgram(ctx);
+      if (!ctx.stopWords.empty()) {
+        out.stopped = true;
+        out.why = OneLine(ctx.stopWords);
+      }
+    }  // the board's catalogues, and the makers that tell the newest date, go here
+    if (c.site) {
+      listing::BoardSummary& summary = out.summary;
+      std::size_t next = 0;
+      summary.title = listing::HeaderTitleLine(facts.header, 0, next);
+      summary.excerpt = listing::HeaderTitleLine(facts.header, next, next);
+      summary.files = facts.files;
+      summary.areas = facts.areas;
+      summary.kilobytes = facts.kilobytes;
+      summary.hasNewest = facts.newestKey >= 0;
+      summary.newest = facts.newest;
     }
   } catch (const std::bad_alloc&) {
     out = BoardOutcome{};
@@ -157,6 +305,12 @@ BoardOutcome ListBoard(const Collection& c, std::size_t index,
     console.Write(out.why + "\r\n");
   }
   out.console = console.Take();
+  out.summary.name = c.names[index];
+  out.summary.path = c.paths[index];
+  out.summary.listed = !out.stopped;
+  out.summary.why = out.why;
+  const std::vector<std::string> parts = PathParts(c.paths[index]);
+  out.summary.hostName = parts.empty() ? c.names[index] : parts.back();
   return out;
 }
 
@@ -172,7 +326,7 @@ class CollectionWriter {
   CollectionWriter(const Collection& c, platform::ListingStream& out) : c_(c), out_(out) {}
 
   void Begin() {
-    if (c_.textFiles) return;
+    if (c_.textFiles || c_.site) return;
     if (c_.options.format == ListingFormat::Json) {
       out_.Write("{\n  \"schemaVersion\": " + std::to_string(listing::kListingSchemaVersion) +
                  ",\n  \"generator\": " + JsonText(std::string("VORTEL ") + settings::kVersion) +
@@ -185,7 +339,7 @@ class CollectionWriter {
 
   void Board(std::size_t index, const BoardOutcome& board) {
     const std::string name = JsonText(c_.names[index]);
-    if (c_.textFiles) return;
+    if (c_.textFiles || c_.site) return;
     if (c_.options.format == ListingFormat::Json) {
       std::string text = index == 0 ? "\n" : ",\n";
       text += "    {\n      \"board\": " + name +
@@ -231,7 +385,7 @@ class CollectionWriter {
   }
 
   void End() {
-    if (c_.textFiles) return;
+    if (c_.textFiles || c_.site) return;
     if (c_.options.format == ListingFormat::Json) out_.Write("\n  ]\n}\n");
     if (c_.options.audit && c_.options.format != ListingFormat::Json && !headingWritten_) {
       out_.Write("finding\tarea\tfile\tdetail\n");
@@ -290,7 +444,6 @@ std::string RefusedForCollection(const LongOptions& o, const std::string& tail) 
   if (o.format == ListingFormat::Html) {
     return "--html writes one board's page; give one --board (or --site for a collection)";
   }
-  if (o.format == ListingFormat::Site) return "--site is not made for a collection yet";
   const bool text = o.format == ListingFormat::Text && !o.audit;
   if (text && o.outDir.empty()) {
     return "a collection writes one text listing a board: give --out-dir=DIR, and each "
@@ -438,6 +591,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
                host.clock.Now(),
                false,
                false,
+               false,
                {},
                {}};
   c.paths = longOptions.boards;
@@ -453,13 +607,26 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   if (!longOptions.outDir.empty() && host.files.KindOfNonFile(longOptions.outDir) != "a folder") {
     return refuse("--out-dir=" + longOptions.outDir + " is no folder; make it first");
   }
+  c.site = longOptions.format == ListingFormat::Site;
+  const std::string& siteFolder = longOptions.web.siteFolder;
+  if (c.site) {
+    if (host.files.KindOfNonFile(siteFolder) != "a folder") {
+      return refuse("--site=" + siteFolder + " is no folder; make it first");
+    }
+    const std::string boardsFolder = siteFolder + "/" + listing::kBoardsFolder;
+    (void)host.files.MakeFreshFolder(boardsFolder);
+    if (host.files.KindOfNonFile(boardsFolder) != "a folder") {
+      return refuse("cannot make the folder " + boardsFolder + " of the boards' sites");
+    }
+  }
   c.sharesStandardOutput = host.console.SharesStandardOutput();
   c.textFiles = longOptions.format == ListingFormat::Text && !longOptions.audit;
+  const bool stream = !c.textFiles && !c.site;
   if (!longOptions.quiet) host.console.Clear();
 
   platform::ListingStream out(host.files);
   out.SetEncoding(longOptions.encoding);
-  if (!c.textFiles) {
+  if (stream) {
     out.MarkTextAsUtf8(longOptions.format == ListingFormat::Text ? platform::DocumentSyntax::Text
                                                                  : platform::DocumentSyntax::Json);
     if (int err = out.Open(""); err != 0) {
@@ -483,6 +650,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   std::size_t next = 0;
   int exitCode = 0;
   std::vector<std::size_t> unlisted;
+  std::vector<listing::BoardSummary> summaries;
   auto start = [&](std::size_t index) {
     std::unique_ptr<platform::FileSystem> outputs = platform::MakePosixFileSystem(c.environment);
     auto task = [&c, index, workers, files = std::move(outputs)]() mutable {
@@ -507,11 +675,23 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
                          c.paths[done] + ")\r\n" + board.console);
     }
     writer.Board(done, board);
+    if (c.site) summaries.push_back(board.summary);
     if (exitCode == 0) exitCode = board.exitCode;
     if (board.stopped) unlisted.push_back(done);
   }
   writer.End();
-  if (!c.textFiles) {
+  if (c.site) {
+    platform::ListingStream index(host.files);
+    if (int err =
+            listing::WriteCollectionIndex(index, siteFolder, summaries, longOptions.web, c.clock);
+        err != 0) {
+      host.console.WriteReport(
+          Describe(RunStop{StopKind::RuntimeError, err, "writing the index of " + siteFolder}) +
+          "\r\n");
+      return err;
+    }
+  }
+  if (stream) {
     if (int err = out.Close(); err != 0) {
       host.console.WriteReport(
           Describe(RunStop{StopKind::RuntimeError, err, "writing the listing"}) + "\r\n");

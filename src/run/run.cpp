@@ -173,6 +173,7 @@ void RunListing(RunContext& ctx) {
     ctx.renderer = std::move(audit);
   } else {
     ctx.renderer = listing::MakeRenderer(ctx.format, ctx.listing, ctx.options, context);
+    if (ctx.wrapRenderer) ctx.renderer = ctx.wrapRenderer(std::move(ctx.renderer));
   }
   WritePreamble(ctx);
   SelectDirectories(ctx);

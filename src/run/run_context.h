@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,11 @@ struct RunContext {
   // input, which a collection keeps for the list of boards.
   std::string outputOverride;
   bool headerFromStandardInput = true;
+  // Set for a board of a collection's site: the renderer made is handed
+  // through it, to be told what the collection's index tells of the board.
+  std::function<std::unique_ptr<listing::ListingRenderer>(
+      std::unique_ptr<listing::ListingRenderer>)>
+      wrapRenderer;
   // The words of the stop that ended the run, for a collection to tell in
   // its outputs; empty when the run was not stopped.
   std::string stopWords;

@@ -5,9 +5,11 @@
 // listed; the output is the same for any number of threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/listing_schema.h"
@@ -207,6 +209,51 @@ TEST_F(Collection, BoardsFromAListOrStandardInputAfterTheBoardOptions) {
   EXPECT_EQ(Run({"--board=" + boards_[0].path, "--boards=boards.lst", "--json-lines"}).out,
             expected);
   EXPECT_EQ(Run({"--board=" + boards_[0].path, "--boards=-", "--json-lines"}, list).out, expected);
+}
+
+// Every file below folder, by its path from there, with its bytes.
+std::vector<std::pair<std::string, std::string>> Tree(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file())
+      files.emplace_back(fs::relative(entry.path(), folder).string(),
+                         ReadFileBytes(entry.path().string()));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST_F(Collection, SiteIndexesTheBoardsAndHoldsEachBoardsOwnSite) {
+  fs::create_directories(work_ / "site");
+  const ProcessResult all = All({"--site=site"});
+  EXPECT_EQ(all.exitCode, 100);
+  for (const Board& board : boards_) {
+    if (board.name == "damaged") continue;
+    const std::string alone = work_ / ("alone-" + board.name);
+    fs::create_directories(alone);
+    ASSERT_EQ(Single(board, {"--site=" + alone}).exitCode, 0);
+    EXPECT_EQ(Tree(work_ / ("site/boards/" + board.name)), Tree(alone)) << board.name;
+  }
+  const std::string index = ReadFileBytes(work_ / "site/index.html");
+  // The sample board's header: its first line with words, out of its box,
+  // names it; the next is the excerpt. 36 files in 4 areas, the newest of
+  // 2026-12-20 (RETRO26.ZIP).
+  const std::string sampleRow =
+      "<td>36</td><td>4</td><td>2026-12-20</td><td>Node 1: (555) 013-4400   \xC2\xB7   Node 2: "
+      "(555) 013-4401</td></tr>\n";
+  EXPECT_NE(index.find("<tr><td><a href=\"boards/sample/index.html\">T H E   L O S T   L O G I C   "
+                       "B B S</a></td>" +
+                       sampleRow),
+            std::string::npos);
+  EXPECT_NE(index.find("<tr><td><a href=\"boards/BOARD.ZIP/index.html\">T H E   L O S T   L O G I "
+                       "C   B B S</a></td>" +
+                       sampleRow),
+            std::string::npos);
+  EXPECT_NE(index.find("<a href=\"boards/DEEP.TAR/index.html\">"), std::string::npos);
+  EXPECT_NE(index.find("<a href=\"boards/slbbs/index.html\">"), std::string::npos);
+  EXPECT_NE(index.find("<p>4 boards, 118 files</p>"), std::string::npos);
+  EXPECT_NE(index.find("<li>" + boards_[1].path + ": " + DamagedReason() + "</li>"),
+            std::string::npos);
 }
 
 struct Refusal {

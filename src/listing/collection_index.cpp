@@ -1,0 +1,109 @@
+#include "listing/collection_index.h"
+
+#include <string>
+#include <string_view>
+
+#include "listing/document_text.h"
+#include "listing/html_parts.h"
+#include "listing/renderer.h"
+#include "listing/site_parts.h"
+
+namespace vortel::listing {
+namespace {
+
+// A byte that is part of a header's frame or its padding rather than of
+// its words: a blank or control, or code page 437's box, block and shade
+// characters (0xB0 to 0xDF) and its bullets and dashes of 0xF0 up.
+bool FrameByte(unsigned char c) { return c <= ' ' || (c >= 0xB0 && c <= 0xDF) || c == 0xFE; }
+
+bool HasWord(std::string_view line) {
+  for (const unsigned char c : line) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+        (c >= 0x80 && c <= 0xA8)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string HeaderTitleLine(const std::vector<std::string>& header, std::size_t from,
+                            std::size_t& next) {
+  for (std::size_t i = from; i < header.size(); ++i) {
+    std::string_view line = header[i];
+    if (!HasWord(line)) continue;
+    while (!line.empty() && FrameByte(static_cast<unsigned char>(line.front())))
+      line.remove_prefix(1);
+    while (!line.empty() && FrameByte(static_cast<unsigned char>(line.back())))
+      line.remove_suffix(1);
+    next = i + 1;
+    return std::string(line);
+  }
+  next = header.size();
+  return {};
+}
+
+int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
+                         const std::vector<BoardSummary>& boards, const DocumentOptions& web,
+                         const ClockReading& clock) {
+  if (int err = out.OpenInFolder(folder, std::string(site::kIndexFile), site::kPageMarkHead, true);
+      err != 0) {
+    return err;
+  }
+  out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
+  const std::string title = web.title.empty() ? std::string("Boards") : web.title;
+  std::string page(site::kPageMark);
+  std::string titleHtml;
+  AppendHtmlText(titleHtml, title);
+  page += html::PageStart(titleHtml, "");
+  page += "<main>\n<h1>" + titleHtml + "</h1>\n";
+  page += html::HeadingNotes(HtmlText(CompiledOnLine(clock)), "");
+  std::int64_t files = 0;
+  std::size_t listed = 0;
+  for (const BoardSummary& board : boards) {
+    if (!board.listed) continue;
+    ++listed;
+    files += board.files;
+  }
+  page += "<p>" + std::to_string(listed) + (listed == 1 ? " board, " : " boards, ") +
+          std::to_string(files) + (files == 1 ? " file" : " files") + "</p>\n";
+  page +=
+      "<table class=\"boards\">\n<thead><tr><th>Board</th><th>Files</th><th>Areas</th>"
+      "<th>Newest</th><th>About</th></tr></thead>\n<tbody>\n";
+  for (const BoardSummary& board : boards) {
+    if (!board.listed) continue;
+    page += "<tr><td><a href=\"" + std::string(kBoardsFolder) + "/" + board.name + "/" +
+            std::string(site::kIndexFile) + "\">";
+    if (board.title.empty()) {
+      AppendHtmlText(page, board.hostName);
+    } else {
+      AppendHtmlCp437(page, board.title);
+    }
+    page += "</a></td><td>" + std::to_string(board.files) + "</td><td>" +
+            std::to_string(board.areas) + "</td><td>";
+    if (board.hasNewest) page += IsoDate(board.newest);
+    page += "</td><td>";
+    AppendHtmlCp437(page, board.excerpt);
+    page += "</td></tr>\n";
+  }
+  page += "</tbody>\n</table>\n";
+  if (listed < boards.size()) {
+    page += "<div class=\"notice\"><p>These boards could not be listed:</p>\n<ul>\n";
+    for (const BoardSummary& board : boards) {
+      if (board.listed) continue;
+      page += "<li>";
+      AppendHtmlText(page, board.path);
+      page += ": ";
+      AppendHtmlText(page, board.why);
+      page += "</li>\n";
+    }
+    page += "</ul></div>\n";
+  }
+  page += "</main>\n";
+  page += html::PageEnd("", false);
+  out.Write(page);
+  return out.Close();
+}
+
+}  // namespace vortel::listing

@@ -1,0 +1,48 @@
+// The index page of a collection's site: a line for each board, linking to
+// the board's own site in boards/NAME/, and the boards that could not be
+// listed, each with why.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "listing/listing_options.h"
+#include "platform/listing_stream.h"
+#include "searchlight/records.h"
+#include "support/calendar.h"
+
+namespace vortel::listing {
+
+// What the index tells of one board.
+struct BoardSummary {
+  std::string name;      // the collection's name for it: its folder in boards/
+  std::string title;     // code page 437: the first line of its header with a letter or digit
+  std::string excerpt;   // code page 437: the next such line; may be empty
+  std::string hostName;  // the folder's or archive's own name, for a board with no title
+  std::string path;      // as given, in the host's letters
+  bool listed = false;
+  std::string why;  // when not listed, in the host's letters
+  std::int64_t files = 0;
+  std::int64_t areas = 0;
+  double kilobytes = 0.0;
+  bool hasNewest = false;
+  searchlight::FileDate newest;  // the newest file's date, when hasNewest
+};
+
+// The first line of a header with a letter or a digit, its frame (box
+// characters, blanks and the like at either end) cut away; "" for none.
+// from is where the search begins; next is set to the line after it.
+std::string HeaderTitleLine(const std::vector<std::string>& header, std::size_t from,
+                            std::size_t& next);
+
+// The folder below a collection's site that holds each board's site.
+inline constexpr const char* kBoardsFolder = "boards";
+
+// Writes folder/index.html (a page of the site's, which only a page of the
+// site's may replace); 0 or the DOS error.
+int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
+                         const std::vector<BoardSummary>& boards, const DocumentOptions& web,
+                         const ClockReading& clock);
+
+}  // namespace vortel::listing
