@@ -13,12 +13,20 @@
 #
 # With --compare it times nothing: it lists the boards of the walks a long
 # area is cut into pieces by with --threads=1 (one walk) and with the
-# default and two threads, as text, JSON and HTML, and fails unless each
-# listing is the one walk's byte for byte, apart from the dated lines; then
-# the same boards as one collection (--boards), its JSON lines, JSON, audit
-# and text listings under --out-dir, with one thread and with several.
+# default and two threads, as text, JSON, JSON lines and HTML (and by date
+# on the largest board with scattered dates), and fails unless each listing
+# is the one walk's byte for byte, apart from the dated lines; then the same
+# boards but the largest as one collection (--boards), its JSON lines, JSON,
+# audit and text listings under --out-dir, with one thread and with several.
 #
-#   bench/run.sh [--smoke] [--compare] [--archives] [--runs N] [--build-dir DIR] [--boards DIR]
+# --threads N gives vortel --threads=N on every timed run; --cases REGEX
+# runs only the cases whose label matches; --scaling runs the documents and
+# the walks by name and by date on boards of 10,000 to 10,000,000 files and
+# on 1,000 areas of 10,000 instead of the usual cases. For two processors,
+# run the whole script under taskset -c X,Y (the floor is pinned too).
+#
+#   bench/run.sh [--smoke] [--compare] [--archives] [--scaling] [--runs N] [--threads N]
+#                [--cases REGEX] [--build-dir DIR] [--boards DIR]
 #   bench/run.sh --search [...]: the site's search, bench/search.sh
 set -euo pipefail
 
@@ -29,17 +37,23 @@ boards="${TMPDIR:-/tmp}/vortel-bench"
 runs=11
 scale=full
 compare=no
+scaling=no
+threads_arg=()
+cases=""
 archives_only=no
 while [ $# -gt 0 ]; do
   case "$1" in
     --smoke) scale=smoke; runs=3 ;;
     --compare) compare=yes ;;
+    --scaling) scaling=yes ;;
     --archives) archives_only=yes ;;
     --search) shift; exec "$(dirname "$0")/search.sh" "$@" ;;
     --runs) runs="$2"; shift ;;
+    --threads) threads_arg=(--threads="$2"); shift ;;
+    --cases) cases="$2"; shift ;;
     --build-dir) build_dir="$2"; shift ;;
     --boards) boards="$2"; shift ;;
-    *) echo "usage: $0 [--smoke] [--compare] [--archives] [--runs N] [--build-dir DIR] [--boards DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--smoke] [--compare] [--archives] [--scaling] [--runs N] [--threads N] [--cases REGEX] [--build-dir DIR] [--boards DIR]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -100,31 +114,52 @@ median() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+
 # The listing of a board with these arguments, its dated lines left out.
 undated() {  # dir vortel-arguments...
   local dir="$1"; shift
-  (cd "$dir" && "$vortel" "$@" 2>/dev/null) |
-    sed -e '1{/Compiled on /d}' -e '/^  "generated": /d' -e '/^<title>/d' -e '/<p class="compiled">/d'
+  (cd "$dir" && ${pin[@]+"${pin[@]}"} "$vortel" "$@" 2>/dev/null) |
+    sed -e '1{/Compiled on /d}' -e '1s/, "generated": "[^"]*"//' -e '/^  "generated": /d' \
+      -e '/^<title>/d' -e '/<p class="compiled">/d'
 }
 if [ "$compare" = yes ]; then
   failed=0
   collected=()
-  for board_kind in "one balanced" "left left" "right right" "scattered balanced scattered" "areas balanced"; do
+  # Two processors list in pieces their own way (one thread beside the
+  # run's, which makes pieces too): the default is run pinned to two.
+  two_cpus="$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')"
+  kinds=(default 2)
+  if command -v taskset >/dev/null && [[ "$two_cpus" == *,* ]]; then kinds+=(pinned); fi
+  pin=()
+  every=("" "/D" "/ER" "=NEEDLE" "--json" "--json /D" "--json-lines" "--json-lines /D" "--html"
+    "--html /D")
+  for board_kind in "one balanced" "left left" "right right" "scattered balanced scattered" \
+    "areas balanced" "hugescattered balanced scattered"; do
     read -r name shape extra <<<"$board_kind"
+    option_sets=("${every[@]}")
     if [ "$name" = areas ]; then dir="$(board areas "$areas" "$per_area" balanced)"
+    elif [ "$name" = hugescattered ]; then
+      # The largest board by date, its chain jumping all over the file.
+      dir="$(board hugescattered 1 "$huge" balanced scattered)"
+      option_sets=("/D" "--json /D" "--json-lines /D" "--html /D")
     else dir="$(board "$name" 1 "$big" "$shape" ${extra:+"$extra"})"; fi
-    for options in "" "/D" "/ER" "=NEEDLE" "--json" "--html" "--json /D"; do
+    for options in "${option_sets[@]}"; do
       # shellcheck disable=SC2086
       one="$(undated "$dir" --threads=1 $options | md5sum)"
-      for threads in default 2; do
-        want=(); [ "$threads" = default ] || want=(--threads="$threads")
+      for threads in "${kinds[@]}"; do
+        want=(); pin=()
+        case "$threads" in
+          default) ;;
+          pinned) pin=(taskset -c "$two_cpus") ;;
+          *) want=(--threads="$threads") ;;
+        esac
         # shellcheck disable=SC2086
-        got="$(undated "$dir" "${want[@]}" $options | md5sum)"
+        got="$(undated "$dir" ${want[@]+"${want[@]}"} $options | md5sum)"
+        pin=()
         if [ "$got" != "$one" ]; then
           echo "DIFFERS: board $name, options '$options', threads $threads" >&2
           failed=1
         fi
       done
-      echo "board $name, options '$options': the same listing with 1, 2 and the default threads"
+      echo "board $name, options '$options': the same listing as one walk's (${kinds[*]})"
     done
-    collected+=("$dir")
+    [ "$name" = hugescattered ] || collected+=("$dir")
   done
   # The same boards as one collection: its one stream, and its text listings
   # under --out-dir, are the same with one thread as with several.
@@ -163,6 +198,9 @@ floor_folders=""
 expected_exit=0  # besides 0: --audit's 10 for a board with findings
 run_case() {  # label board-dir vortel-arguments...
   local label="$1" dir="$2"; shift 2
+  last_median=""
+  if [ -n "$cases" ] && ! [[ "$label" =~ $cases ]]; then return 0; fi
+  set -- "$@" ${threads_arg[@]+"${threads_arg[@]}"}
   local out="$boards/$scale/listing.out" list="$boards/$scale/files.list"
   # The listing once, for its size and to warm the cache; the floor reads
   # the catalogues and this file.
@@ -198,6 +236,7 @@ run_case() {  # label board-dir vortel-arguments...
 # the work libarchive does for the run.
 run_archive_case() {  # label board-dir vortel-arguments...
   local label="$1" dir="$2"; shift 2
+  if [ -n "$cases" ] && ! [[ "$label" =~ $cases ]]; then return 0; fi
   local zip="$dir.zip"
   if [ ! -f "$zip" ] || [ "$zip" -ot "$dir/.stamp" ]; then
     rm -f "$zip"
@@ -226,9 +265,37 @@ archive_cases() {
     "$(board areas "$areas" "$per_area" balanced)"
 }
 
-echo "cores: $(nproc)"
+echo "cores: $(nproc)${threads_arg[*]:+, vortel ${threads_arg[*]}}, load: $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ "$archives_only" = yes ]; then
   archive_cases
+  exit 0
+fi
+if [ "$scaling" = yes ]; then
+  # The same cases on each size of board: the cost should grow with the
+  # floor.
+  if [ "$scale" = full ]; then sizes="10000 100000 1000000 10000000"; else sizes="1000 10000"; fi
+  for size in $sizes; do
+    # The usual cases' boards where they are of this size.
+    case "$size" in
+      "$big") name=one; scattered=scattered ;;
+      "$tenth") name=tenth; scattered="scattered$size" ;;
+      "$huge") name=huge; scattered=hugescattered ;;
+      *) name="one$size"; scattered="scattered$size" ;;
+    esac
+    dir="$(board "$name" 1 "$size" balanced)"
+    run_case "$size files, by name" "$dir"
+    run_case "$size files, /D" "$dir" /D
+    run_case "$size files, /D, dates scattered" "$(board "$scattered" 1 "$size" balanced scattered)" /D
+    run_case "$size files, --json" "$dir" --json
+    run_case "$size files, --json-lines" "$dir" --json-lines
+    run_case "$size files, --html" "$dir" --html
+  done
+  dir="$(board thousand 1000 "$per_area" balanced)"
+  run_case "1000 areas x $per_area files, by name" "$dir"
+  run_case "1000 areas x $per_area files, /D" "$dir" /D
+  run_case "1000 areas x $per_area files, --json" "$dir" --json
+  run_case "1000 areas x $per_area files, --json-lines" "$dir" --json-lines
+  run_case "1000 areas x $per_area files, --html" "$dir" --html
   exit 0
 fi
 one="$(board one 1 "$big" balanced)"
@@ -246,6 +313,7 @@ run_case "$big files, left chain" "$(board left 1 "$big" left)"
 run_case "$big files, right chain" "$(board right 1 "$big" right)"
 run_case "$many_areas areas x 1 file" "$(board many "$many_areas" 1 balanced)"
 run_case "$big files, --json, none on disk" "$one" --json
+run_case "$big files, --json-lines, none on disk" "$one" --json-lines
 run_case "$big files, --html, none on disk" "$one" --html
 present="$(board present 1 "$big" balanced present)"
 run_case "$big files, --json, all on disk in lower case" "$present" --json
@@ -256,7 +324,9 @@ run_case "$big files + $big orphans, --audit" "$audited" --audit
 floor_folders="" expected_exit=0
 run_case "$huge files, by name (growth)" "$(board huge 1 "$huge" balanced)"
 huge_median="$last_median"
+run_case "$huge files, /D, dates scattered" "$(board hugescattered 1 "$huge" balanced scattered)" /D
 archive_cases
+if [ -z "$big_median" ] || [ -z "$tenth_median" ] || [ -z "$huge_median" ]; then exit 0; fi
 # How cost grows: the same walk over ten times the records.
 awk -v a="$big_median" -v b="$tenth_median" -v n="$big" -v m="$tenth" \
   'BEGIN {printf "growth: %d files took %.2f times as long as %d (linear: at most 11)\n", n, a / b, m}'

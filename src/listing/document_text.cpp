@@ -1,6 +1,7 @@
 #include "listing/document_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -43,7 +44,9 @@ void Fill(Piece& piece, const std::string& text) {
   for (std::size_t i = 0; i < text.size() && i < sizeof piece.bytes; ++i) piece.bytes[i] = text[i];
 }
 
-const EscapeTables& Tables() {
+// Inline, so that a text's escaping checks the tables' guard in place
+// rather than calling out for it, four times a file.
+[[gnu::always_inline]] inline const EscapeTables& Tables() {
   static const EscapeTables tables = [] {
     EscapeTables t{};
     for (int c = 0; c < 256; ++c) {
@@ -76,68 +79,133 @@ constexpr std::uint64_t Unprintable(std::uint64_t word) {
   return (((word - kOnes * 0x20) & ~word) | (word + kOnes) | word) & kHighBits;
 }
 
-// 0 when the eight bytes all stand for themselves: printable ASCII but the
-// few that each escaping changes.
-struct JsonWord {
+// Sixteen bytes at once, in the processor's vector registers where it has
+// them: each flagged byte of the result is all ones.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Flags16 = signed char __attribute__((vector_size(16)));
+
+// Which bytes may not stand for themselves: every byte but the printable
+// ASCII that neither escaping changes. A flagged byte is looked up in the
+// tables (a tab stands for itself in HTML).
+struct JsonBytes {
   std::uint64_t operator()(std::uint64_t w) const {
     return Unprintable(w) | Equal(w, '"') | Equal(w, '\\');
   }
+  Flags16 operator()(Bytes16 v) const { return (v < 0x20) | (v > 0x7E) | (v == '"') | (v == '\\'); }
 };
-struct HtmlWord {
+struct HtmlBytes {
   std::uint64_t operator()(std::uint64_t w) const {
     return Unprintable(w) | Equal(w, '&') | Equal(w, '<') | Equal(w, '>') | Equal(w, '"') |
            Equal(w, '\'');
   }
+  Flags16 operator()(Bytes16 v) const {
+    return (v < 0x20) | (v > 0x7E) | (v == '&') | (v == '<') | (v == '>') | (v == '"') |
+           (v == '\'');
+  }
 };
 
-// Bytes that stand for themselves are copied as they are; a board's texts
-// are mostly such runs, so they are stepped over eight or sixteen bytes at a
-// time.
-template <class Escapes>
+// The flags as two words, the first eight bytes' in lo.
+struct FlagWords {
+  std::uint64_t lo, hi;
+  bool Any() const { return (lo | hi) != 0; }
+  // The first flagged byte; the flags are not all 0.
+  std::size_t First() const {
+    if constexpr (std::endian::native == std::endian::little) {
+      return lo != 0 ? static_cast<std::size_t>(std::countr_zero(lo)) / 8
+                     : 8 + static_cast<std::size_t>(std::countr_zero(hi)) / 8;
+    } else {
+      return lo != 0 ? static_cast<std::size_t>(std::countl_zero(lo)) / 8
+                     : 8 + static_cast<std::size_t>(std::countl_zero(hi)) / 8;
+    }
+  }
+  // The first `count` bytes' flags cleared, fewer than sixteen.
+  void Clear(std::size_t count) {
+    constexpr std::uint64_t kAll = ~std::uint64_t{0};
+    const std::size_t inHi = count > 8 ? count - 8 : 0;
+    const std::size_t inLo = count < 8 ? count : 8;
+    if constexpr (std::endian::native == std::endian::little) {
+      lo &= inLo == 8 ? 0 : kAll << (8 * inLo);
+      hi &= kAll << (8 * inHi);
+    } else {
+      lo &= inLo == 8 ? 0 : kAll >> (8 * inLo);
+      hi &= kAll >> (8 * inHi);
+    }
+  }
+};
+template <class Flag>
+[[gnu::always_inline]] inline FlagWords FlagsAt(const char* from, Flag flag) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, from, sizeof bytes);
+  const Flags16 flags = flag(bytes);
+  FlagWords words;
+  std::memcpy(&words.lo, &flags, 8);
+  std::memcpy(&words.hi, reinterpret_cast<const char*>(&flags) + 8, 8);
+  return words;
+}
+
+// Bytes that stand for themselves are copied as they are, in runs: a
+// board's texts are mostly such runs, so they are copied sixteen bytes at a
+// time up to the next byte that may not, which the tables then give.
+// Copies run ahead of what is kept, within the room of kMaxEscapedByte a
+// byte.
+template <class Flag>
 char* PutEscaped(char* at, std::string_view text, const Piece* pieces, const bool* plain,
-                 Escapes escapes) {
+                 Flag flag) {
   const char* from = text.data();
   const char* const end = from + text.size();
   // Since the last byte that was escaped, each byte made one byte of its own.
   const char* oneForOne = from;
   while (from < end) {
-    std::uint64_t word;
-    if (end - from >= 16) {
-      // Two words at once, tested together.
-      std::uint64_t next;
-      std::memcpy(&word, from, sizeof word);
-      std::memcpy(&next, from + 8, sizeof next);
-      if ((escapes(word) | escapes(next)) == 0) {
-        std::memcpy(at, from, 16);
+    const auto left = static_cast<std::size_t>(end - from);
+    if (left >= 16) {
+      const FlagWords flags = FlagsAt(from, flag);
+      std::memcpy(at, from, 16);
+      if (!flags.Any()) {
         at += 16;
         from += 16;
         continue;
       }
-    }
-    if (end - from >= 8) {
+      const std::size_t run = flags.First();
+      at += run;
+      from += run;
+    } else if (end - oneForOne >= 16) {
+      // The last few bytes as the last sixteen, again over what the ones
+      // before them made (the same bytes).
+      FlagWords flags = FlagsAt(end - 16, flag);
+      const std::size_t before = 16 - left;
+      flags.Clear(before);
+      std::memcpy(at - before, end - 16, 16);
+      if (!flags.Any()) return at + left;
+      const std::size_t run = flags.First() - before;
+      at += run;
+      from += run;
+    } else if (left >= 8) {
+      std::uint64_t word;
       std::memcpy(&word, from, sizeof word);
-      if (escapes(word) == 0) {
+      if (flag(word) == 0) {
         std::memcpy(at, from, sizeof word);
         at += 8;
         from += 8;
         continue;
       }
     } else if (end - oneForOne >= 8) {
-      // The last few bytes as the last eight, again over what the ones
-      // before them made (the same bytes).
+      std::uint64_t word;
       std::memcpy(&word, end - 8, sizeof word);
-      if (escapes(word) == 0) {
-        std::memcpy(at - (8 - (end - from)), end - 8, sizeof word);
-        return at + (end - from);
+      if (flag(word) == 0) {
+        std::memcpy(at - (8 - left), end - 8, sizeof word);
+        return at + left;
       }
     }
-    const char* const stop = end - from >= 8 ? from + 8 : end;
+    // One byte by the tables, or a short text's next eight.
+    const char* const stop = left >= 16 || end - oneForOne >= 16 ? from + 1
+                             : left >= 8                         ? from + 8
+                                                                 : end;
     for (; from < stop; ++from) {
       const auto c = static_cast<unsigned char>(*from);
       if (plain[c]) {
         *at++ = *from;
       } else {
-        std::memcpy(at, pieces[c].bytes, pieces[c].size);
+        std::memcpy(at, pieces[c].bytes, sizeof pieces[c].bytes);
         at += pieces[c].size;
         oneForOne = from + 1;
       }
@@ -162,21 +230,21 @@ void AppendInSlices(std::string& out, std::string_view text, Put put) {
 char* PutJsonCp437(char* at, std::string_view cp437) {
   const EscapeTables& t = Tables();
   *at++ = '"';
-  at = PutEscaped(at, cp437, t.json, t.jsonPlain, JsonWord{});
+  at = PutEscaped(at, cp437, t.json, t.jsonPlain, JsonBytes{});
   *at++ = '"';
   return at;
 }
 
 char* PutHtmlCp437(char* at, std::string_view cp437) {
   const EscapeTables& t = Tables();
-  return PutEscaped(at, cp437, t.html, t.htmlPlain, HtmlWord{});
+  return PutEscaped(at, cp437, t.html, t.htmlPlain, HtmlBytes{});
 }
 
 void AppendJsonCp437(std::string& out, std::string_view cp437) {
   const EscapeTables& t = Tables();
   out += '"';
   AppendInSlices(out, cp437, [&t](char* at, std::string_view slice) {
-    return PutEscaped(at, slice, t.json, t.jsonPlain, JsonWord{});
+    return PutEscaped(at, slice, t.json, t.jsonPlain, JsonBytes{});
   });
   out += '"';
 }

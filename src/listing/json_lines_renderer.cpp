@@ -1,7 +1,7 @@
 // The listing as JSON lines: one object a line, each written as soon as its
 // piece of the listing is known, so memory stays the same however large the
 // board is, and a reader can take the lines one at a time.
-#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,11 +9,52 @@
 #include "listing/document_parts.h"
 #include "listing/document_text.h"
 #include "listing/renderer.h"
+#include "support/budget.h"
 #include "support/settings.h"
 #include "support/text.h"
 
 namespace vortel::listing {
 namespace {
+
+// A file's line, its area's name given as a JSON string.
+constexpr std::string_view kFileOpen = "{\"type\": \"file\", \"area\": ";
+std::size_t FileLineRoom(std::string_view area, const DiskFile* disk) {
+  return kFileOpen.size() + area.size() + 2 + JsonFileFieldsRoom(disk) + 2;
+}
+char* PutFileLine(char* at, std::string_view area, const searchlight::FileRecord& file,
+                  double sizeKb, const DiskFile* disk) {
+  at = PutText(at, kFileOpen);
+  at = PutText(at, area);
+  *at++ = ',';
+  *at++ = ' ';
+  at = PutJsonFileFields(at, file, sizeKb, disk);
+  *at++ = '}';
+  *at++ = '\n';
+  return at;
+}
+
+// Lines stand alone: the ones made elsewhere join with no separator.
+class JsonLinesEntryMaker final : public EntryMaker {
+ public:
+  explicit JsonLinesEntryMaker(bool checkDisk) : disk_(checkDisk) {}
+  bool EnterArea(platform::FileSystem& files,
+                 const searchlight::DirectoryEntry& directory) override {
+    area_ = JsonString(directory.name);
+    return disk_.EnterArea(files, directory.path);
+  }
+  bool Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) override {
+    const DiskFile* disk = nullptr;
+    if (!disk_.Look(file.fileName(), disk)) return false;
+    const std::size_t room = FileLineRoom(area_, disk);
+    char* const start = out.Room(room);
+    out.Commit(WrittenWithin(start, PutFileLine(start, area_, file, sizeKb, disk), room));
+    return true;
+  }
+
+ private:
+  DiskFinder disk_;
+  std::string area_;
+};
 
 class JsonLinesRenderer final : public ListingRenderer {
  public:
@@ -56,21 +97,15 @@ class JsonLinesRenderer final : public ListingRenderer {
 
   void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
     const DiskFile* disk = disk_.Checks() ? &disk_.Look(file.fileName()) : nullptr;
-    static constexpr std::string_view kOpen = "{\"type\": \"file\", \"area\": ";
-    WriteMade(out_, scratch_, kOpen.size() + area_.size() + 2 + JsonFileFieldsRoom(disk) + 2,
-              [&](char* at) {
-                std::memcpy(at, kOpen.data(), kOpen.size());
-                at += kOpen.size();
-                std::memcpy(at, area_.data(), area_.size());
-                at += area_.size();
-                *at++ = ',';
-                *at++ = ' ';
-                at = PutJsonFileFields(at, file, sizeKb, disk);
-                *at++ = '}';
-                *at++ = '\n';
-                return at;
-              });
+    WriteMade(out_, scratch_, FileLineRoom(area_, disk),
+              [&](char* at) { return PutFileLine(at, area_, file, sizeKb, disk); });
   }
+
+  std::unique_ptr<EntryMaker> MakeEntryMaker() const override {
+    return std::make_unique<JsonLinesEntryMaker>(disk_.Checks());
+  }
+
+  void EntriesMadeElsewhere(std::string_view entries) override { out_.Write(entries); }
 
   void DirectoryTotals(std::int32_t fileCount, double totalKb) override {
     WriteAreaTotal(fileCount, totalKb);

@@ -281,10 +281,12 @@ class AreaWalk {
   }
 
   // Whether a piece can be listed as it is: walked whole, its catalogue not
-  // cut short since, and its sizes such that the totals come out as they do
+  // cut short since (nor shorter than mapped, for a piece that did not
+  // check for it), and its sizes such that the totals come out as they do
   // file by file.
   bool Plain(const PieceWalkers::Piece& piece) const {
-    return piece.whole && !ctx_.fileCatalogue.MappingCut() && TotalsStayExact(piece.magnitude);
+    return piece.whole && (!piece.ownPagesOnly || ctx_.fileCatalogue.StillFullLength()) &&
+           !ctx_.fileCatalogue.MappingCut() && TotalsStayExact(piece.magnitude);
   }
 
   // The walk as one, the first files it lists passed over: they are the
@@ -340,8 +342,8 @@ class AreaWalk {
       const unsigned others = platform::ProcessorsAvailable() - 1;
       const unsigned threads =
           want >= 0 ? static_cast<unsigned>(want) : (others < kMostThreads ? others : kMostThreads);
-      // One thread would only walk instead of this one, and cost more.
-      if (threads >= 2) ctx_.pieceWalkers = PieceWalkers::Start(*ctx_.renderer, threads);
+      // With one, the run's thread makes pieces beside it while it waits.
+      if (threads >= 1) ctx_.pieceWalkers = PieceWalkers::Start(*ctx_.renderer, threads);
     }
     return ctx_.pieceWalkers.get();
   }

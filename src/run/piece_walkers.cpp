@@ -21,7 +21,8 @@ std::unique_ptr<PieceWalkers> PieceWalkers::Start(const listing::ListingRenderer
                                                   unsigned threads) {
   if (threads == 0) return nullptr;
   std::unique_ptr<PieceWalkers> walkers(new PieceWalkers());
-  for (unsigned i = 0; i < threads; ++i) {
+  // One maker for each thread, and the last for the run's own.
+  for (unsigned i = 0; i <= threads; ++i) {
     std::unique_ptr<listing::EntryMaker> maker = renderer.MakeEntryMaker();
     if (maker == nullptr) return nullptr;
     walkers->makers_.push_back(std::move(maker));
@@ -29,8 +30,8 @@ std::unique_ptr<PieceWalkers> PieceWalkers::Start(const listing::ListingRenderer
   // A piece for each thread to make, and two made and waiting, so the
   // threads go on while the walk's thread writes.
   for (unsigned i = 0; i < threads + 2; ++i) walkers->slots_.push_back(std::make_unique<Slot>());
-  for (const auto& maker : walkers->makers_) {
-    listing::EntryMaker* own = maker.get();
+  for (unsigned i = 0; i < threads; ++i) {
+    listing::EntryMaker* own = walkers->makers_[i].get();
     PieceWalkers* self = walkers.get();
     try {
       walkers->threads_.push_back(platform::StartQuietThread([self, own] { self->Work(*own); }));
@@ -78,6 +79,7 @@ PieceWalkers::Slot& PieceWalkers::Prepare() {
   piece.listed = 0;
   piece.eighths = 0;
   piece.magnitude = 0;
+  piece.ownPagesOnly = false;
   piece.whole = false;
   piece.last = searchlight::ChainStep::Holds;
   slot.root = 0;
@@ -113,8 +115,26 @@ PieceWalkers::Piece& PieceWalkers::Next() {
   // A piece never given would be waited for for ever.
   assert(Out());
   Slot& slot = *slots_[next_ % slots_.size()];
-  while (slot.made.load(std::memory_order_acquire) == 0)
+  // Rather than wait, the run's thread makes a piece no thread has taken
+  // yet: on two processors it is half the hands.
+  while (slot.made.load(std::memory_order_acquire) == 0) {
+    std::size_t index = 0;
+    bool taken = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!queue_.empty()) {
+        index = queue_.front();
+        queue_.pop_front();
+        taken = true;
+      }
+    }
+    if (taken) {
+      Make(*slots_[index % slots_.size()], *makers_.back());
+      ++madeHere_;
+      continue;
+    }
     slot.made.wait(0, std::memory_order_acquire);
+  }
   if (slot.failure != nullptr) {
     std::exception_ptr failure = slot.failure;
     End();
@@ -151,15 +171,22 @@ void PieceWalkers::Work(listing::EntryMaker& maker) {
       index = queue_.front();
       queue_.pop_front();
     }
-    Slot& slot = *slots_[index % slots_.size()];
-    try {
-      Walk(slot, maker);
-    } catch (...) {
-      slot.failure = std::current_exception();
-    }
-    slot.made.store(1, std::memory_order_release);
-    slot.made.notify_all();
+    Make(*slots_[index % slots_.size()], maker);
   }
+}
+
+void PieceWalkers::Make(Slot& slot, listing::EntryMaker& maker) {
+  try {
+    Walk(slot, maker);
+  } catch (...) {
+    slot.failure = std::current_exception();
+  }
+  // Sequentially consistent, not only a release: notify_all wakes no one
+  // when it sees no waiter counted, and a release store may still be on
+  // its way when it looks, while the waiter counts itself and reads the
+  // old value (GCC 12's library), so the wake-up was lost now and then.
+  slot.made.store(1, std::memory_order_seq_cst);
+  slot.made.notify_all();
 }
 
 searchlight::ListingOrder PieceWalkers::ListedAs(RunOrder order) {
@@ -241,6 +268,7 @@ void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
     case RunOrder::DateBack:
       break;
   }
+  piece.ownPagesOnly = scattered;
   searchlight::MappedPages pages(records_, scattered);
   for (std::size_t i = 0; i < run.size(); ++i) {
     if (scattered && i + kRunAhead < run.size()) {

@@ -37,6 +37,9 @@ class PieceWalkers {
     // Walked to its end, nothing out of the plain, and no record that ends
     // the walk met.
     bool whole = false;
+    // Only its records' own pages checked: plain only while the file is
+    // still as long as it was mapped.
+    bool ownPagesOnly = false;
     // How a run taken to be a chain ended: at a record that ends the chain,
     // or at one that leads elsewhere (the walk as one's to follow). Its walk
     // stops after that record.
@@ -55,8 +58,9 @@ class PieceWalkers {
   // The listing order whose rules a run's records are judged by.
   static searchlight::ListingOrder ListedAs(RunOrder order);
 
-  // Threads making the renderer's entries; null when it makes them only
-  // itself or no thread could be started.
+  // Threads making the renderer's entries, the run's thread making them
+  // too while it would wait; null when the renderer makes them only itself
+  // or no thread could be started.
   static std::unique_ptr<PieceWalkers> Start(const listing::ListingRenderer& renderer,
                                              unsigned threads);
   PieceWalkers(const PieceWalkers&) = delete;
@@ -93,6 +97,8 @@ class PieceWalkers {
   // Stops the walks still out and waits for them: the area is listed
   // otherwise from here, or it has ended.
   void End();
+  // Pieces the run's thread made itself, so far.
+  std::uint64_t MadeHere() const { return madeHere_; }
 
  private:
   struct Slot {
@@ -109,6 +115,8 @@ class PieceWalkers {
   Slot& Prepare();
   void Queue();
   void Work(listing::EntryMaker& maker);
+  // Walks the slot's piece and marks it made, with any failure in it.
+  void Make(Slot& slot, listing::EntryMaker& maker);
   void Walk(Slot& slot, listing::EntryMaker& maker);
   // Whether the run's record i, at `at`, links as its run takes it to.
   static bool ChainHolds(Slot& slot, std::size_t i, const std::uint8_t* at);
@@ -121,6 +129,7 @@ class PieceWalkers {
   std::uint64_t mostRecords_ = 0;
   std::size_t next_ = 0;   // the piece Next gives
   std::size_t given_ = 0;  // pieces given so far
+  std::uint64_t madeHere_ = 0;
   std::atomic<bool> stop_{false};
 
   std::mutex mutex_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 
 #include "platform/dos_error.h"
 #include "support/settings.h"
@@ -158,7 +159,8 @@ bool DataFile::MappedCopy(std::uint64_t position, std::uint8_t* buffer, std::siz
   return true;
 }
 
-void DataFile::TouchAround(std::int32_t n, std::uint64_t firstPage, std::uint64_t lastPage) {
+void DataFile::TouchAround(std::int32_t n, std::uint64_t position, std::uint64_t firstPage,
+                           std::uint64_t lastPage) {
   if (forward_) {
     // The pages ahead, towards the end of the file or, for a walk that has
     // just gone before the pages asked for, towards its start, are read
@@ -185,9 +187,11 @@ void DataFile::TouchAround(std::int32_t n, std::uint64_t firstPage, std::uint64_
   // has not checked last, and the page after them: bytes past the end of a
   // page that a cut went through read as zeros without a fault, but the
   // page after it faults, and the file's size then tells where it ends.
+  // From the record itself on its first page: the line read is one the
+  // record needs, and one a walk asked for ahead of it.
   touchedFirst_ = 1;
   touchedLast_ = 0;
-  const std::uint64_t start = firstPage * pageSize_;
+  const std::uint64_t start = position;
   const std::uint64_t end = std::min((lastPage + 1) * pageSize_, view_.size);
   if (!platform::TouchMapping(view_.bytes + start, static_cast<std::size_t>(end - start)))
     StopCut(n);
@@ -209,6 +213,11 @@ void DataFile::FindEnd() {
     view_.size = size;
     shrunk_ = true;
   }
+}
+
+bool DataFile::StillFullLength() {
+  if (view_.bytes != nullptr) FindEnd();
+  return !shrunk_;
 }
 
 void DataFile::CheckStillWhole() {
@@ -233,7 +242,11 @@ std::vector<std::int32_t> DataFile::DateLinks() {
   if (view_.bytes == nullptr || length < 17 || header_.firstRecordOffset > view_.size) return links;
   const std::uint64_t count = (view_.size - header_.firstRecordOffset) / length;
   if (count == 0 || count > kMostDateLinks) return links;
-  links.resize(static_cast<std::size_t>(count));
+  try {
+    links.resize(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
   files_.AdviseData(handle_, platform::FileSystem::Access::Whole);
   if (!platform::GatherFromMapping(view_.bytes + header_.firstRecordOffset + 13, length,
                                    static_cast<std::size_t>(count), 4, links.data())) {

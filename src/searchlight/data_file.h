@@ -139,18 +139,25 @@ class DataFile {
   // The records' links to the next record by date, record 1 first, taken in
   // one pass through a mapped file: a walk down a date chain that jumps about
   // the file then fetches the records ahead of it. Empty when the file is
-  // not mapped, too large for the memory set aside, or the pass failed;
+  // not mapped, holds more records than kMostDateLinks or than the memory
+  // at hand, or the pass failed;
   // they are only a guide, and the walk reads every record as it comes.
   std::vector<std::int32_t> DateLinks();
   // Asks for the bytes of record n (a record of the file's length) to be
-  // fetched, where they lie mapped.
-  void Prefetch(std::int32_t n) const {
+  // fetched, where they lie mapped. Forced inline: a call whose body only
+  // prefetches has no effect the compiler must keep, and GCC drops it
+  // (bench/prefetch_kept.sh checks the walks still hold the instruction).
+  [[gnu::always_inline]] void Prefetch(std::int32_t n) const {
     if (view_.bytes == nullptr || n <= 0) return;
     const std::uint64_t position = RecordPosition(n);
     if (position + header_.recordLength > view_.size) return;
     for (std::size_t line = 0; line < header_.recordLength && line < kFileRecordSize; line += 64) {
       __builtin_prefetch(view_.bytes + position + line);
     }
+    // The read checks the page after the record too (TouchAround).
+    const std::uint64_t after =
+        (position + header_.recordLength - 1) / pageSize_ * pageSize_ + pageSize_;
+    if (after < view_.size) __builtin_prefetch(view_.bytes + after);
   }
   // The file's records where its mapping holds them, for walks on other
   // threads; false when the file is not mapped or its records are not file
@@ -163,6 +170,10 @@ class DataFile {
   // Whether the mapping was found cut short since the file was opened: a
   // page of it gone, or the file shorter than it was.
   bool MappingCut() const { return shrunk_ || platform::MappingCuts() != cutsSeen_; }
+  // Whether the mapped file is still as long as its mapping (its size asked
+  // now), for reads that did not check the page after them; a failure to
+  // ask stops the run.
+  bool StillFullLength();
   // After a walk, before its totals: stops the run with error 100 when the
   // mapped file was cut short while it was read, since a record read from
   // the page that now holds its end may hold zeros for the bytes that went.
@@ -205,8 +216,11 @@ class DataFile {
   static constexpr std::size_t kWindowedLimit =
       std::size_t{16} * 1024;  // longer ones are read directly
   static constexpr std::size_t kJumpSize = kWindowedLimit + 2 * kBlockSize;
-  // The most records whose date links are taken ahead: 32 MiB of them.
-  static constexpr std::uint64_t kMostDateLinks = std::uint64_t{8} << 20;
+  // The most records whose date links are taken ahead: 1 GiB of them, for
+  // a catalogue of 64 GiB and more. Only memory bounds it; past it (or when
+  // the memory cannot be had) the walk by date goes as one, unguided, and
+  // lists the same.
+  static constexpr std::uint64_t kMostDateLinks = std::uint64_t{256} << 20;
 
   void CheckPending() const {
     if (pending_ != nullptr && pending_->PendingError() != 0) StopForPendingError();
@@ -231,13 +245,15 @@ class DataFile {
     if (platform::MappingCuts() != cutsSeen_) StopCut(n);
     const std::uint64_t firstPage = position / pageSize_;
     const std::uint64_t lastPage = (position + count - 1) / pageSize_;
-    if (firstPage < touchedFirst_ || lastPage > touchedLast_) TouchAround(n, firstPage, lastPage);
+    if (firstPage < touchedFirst_ || lastPage > touchedLast_)
+      TouchAround(n, position, firstPage, lastPage);
     return at;
   }
   // Checks that the pages of record n are still there; a walk by name
   // first reads a byte of each of the pages ahead of it, in the direction
   // it goes, at once, so that their first reads overlap.
-  void TouchAround(std::int32_t n, std::uint64_t firstPage, std::uint64_t lastPage);
+  void TouchAround(std::int32_t n, std::uint64_t position, std::uint64_t firstPage,
+                   std::uint64_t lastPage);
   [[noreturn]] void StopCut(std::int32_t n) const;
   // The file's size now, once a page of the mapping was found gone: records
   // past it are read no more through the mapping, so the first the walk

@@ -48,8 +48,10 @@ class MappedRecords {
 // it in the direction the walk goes (forwards through a subtree laid out in
 // order, backwards down a chain laid out the other way), read at once so
 // that their first reads overlap; the record 16 KiB on is asked for whole.
-// A walk that jumps about (a date chain, the records of a sparse file)
-// checks a record's own pages, and the page after them, only.
+// A walk that jumps about (a date chain) checks a record's own pages only:
+// the page after them, which tells a cut through their last page (it reads
+// as zeros, with no fault), would be a second miss a record, so its caller
+// asks whether the file is still as long as it was once the walk is done.
 class MappedPages {
  public:
   explicit MappedPages(const MappedRecords& records, bool jumps = false)
@@ -75,7 +77,9 @@ class MappedPages {
       // page reads as zeros there without a fault, but the page after it
       // faults.
       const std::uint64_t to =
-          std::min(last + (backwards_ ? 1 : std::max<std::uint64_t>(beyond, 1)), lastPage_);
+          jumps_
+              ? last
+              : std::min(last + (backwards_ ? 1 : std::max<std::uint64_t>(beyond, 1)), lastPage_);
       // From the record itself on its first page: the line read is one the
       // record needs.
       if (Touch(from == first ? position : from * pageSize_, to)) {

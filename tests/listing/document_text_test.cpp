@@ -57,14 +57,14 @@ TEST(DocumentText, UtfTextEscapedForJsonAndHtml) {
   }
 }
 
-// Texts are stepped over eight bytes at a time where no byte in them is
-// escaped: every byte, alone in such a step, at each place in it, and
-// between steps, must still come out as its own piece.
+// Texts are stepped over sixteen or eight bytes at a time where no byte in
+// them is escaped: every byte, alone in such a step, at each place in it,
+// and between steps, must still come out as its own piece.
 TEST(DocumentText, EveryByteAtEveryPlaceOfAnEightByteStep) {
   for (int c = 0; c < 256; ++c) {
     // Lengths of whole steps and of steps and a few bytes more, whose last
     // bytes are taken as the text's last eight again.
-    for (const std::size_t length : {8u, 9u, 13u, 15u, 17u, 24u}) {
+    for (const std::size_t length : {8u, 9u, 13u, 15u, 16u, 17u, 24u, 31u, 32u, 33u, 47u}) {
       for (std::size_t place = 0; place < length; ++place) {
         std::string text(length, 'x');
         text[place] = static_cast<char>(c);
@@ -82,6 +82,31 @@ TEST(DocumentText, EveryByteAtEveryPlaceOfAnEightByteStep) {
     AppendJsonCp437(json, run);
     AppendJsonString(twoJson, DecodeCp437(run));
     EXPECT_EQ(json, twoJson) << c;
+  }
+}
+
+// The text's last bytes are taken as its last sixteen or eight again only
+// while every byte since the last escape made one byte: two bytes that may
+// be escaped, at every pair of places, with bytes that stand for
+// themselves in HTML but are looked up (a tab) among them.
+TEST(DocumentText, TwoEscapesAtEveryPairOfPlaces) {
+  for (const std::size_t length : {12u, 18u, 21u, 33u}) {
+    for (std::size_t first = 0; first < length; ++first) {
+      for (std::size_t second = first; second < length; ++second) {
+        for (const char c : {'"', '\t', '<', '\x80'}) {
+          std::string text(length, 'x');
+          text[first] = c;
+          text[second] = c == '\t' ? '&' : '\t';
+          std::string json, html, twoJson, twoHtml;
+          AppendJsonCp437(json, text);
+          AppendJsonString(twoJson, DecodeCp437(text));
+          AppendHtmlCp437(html, text);
+          AppendHtmlText(twoHtml, DecodeCp437(text));
+          EXPECT_EQ(json, twoJson) << first << " and " << second << " of " << length;
+          EXPECT_EQ(html, twoHtml) << first << " and " << second << " of " << length;
+        }
+      }
+    }
   }
 }
 

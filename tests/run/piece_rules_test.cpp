@@ -130,6 +130,7 @@ struct Outcome {
   std::string listing;
   std::string report;
   std::uint64_t pieces = 0;
+  std::uint64_t madeHere = 0;  // of them, by the run's own thread
 };
 
 Outcome RunBoard(const std::string& catalogue, const std::string& tail,
@@ -148,6 +149,7 @@ Outcome RunBoard(const std::string& catalogue, const std::string& tail,
     ctx.commandTail = tail;
     outcome.exitCode = RunProgram(ctx);
     outcome.pieces = ctx.piecesListed;
+    if (ctx.pieceWalkers != nullptr) outcome.madeHere = ctx.pieceWalkers->MadeHere();
   }
   EXPECT_EQ(files.OpenHandles(), 0u);
   outcome.listing = files.standardOutput;
@@ -208,6 +210,25 @@ INSTANTIATE_TEST_SUITE_P(WalkOrders, PiecesJudgeAsTheWalkAsOne,
                            return std::string(std::get<0>(info.param).name) +
                                   std::get<1>(info.param).name + std::get<2>(info.param).name;
                          });
+
+// With one thread beside it the run's thread makes pieces too, while the
+// oldest is not made: the same listing, in the same pieces, whoever made
+// them.
+TEST_P(PiecesJudgeAsTheWalkAsOne, WithOneThreadBesideTheRunsOwn) {
+  const auto& [order, place, search] = GetParam();
+  if (place.within != 0 || !search.args.empty()) GTEST_SKIP() << "one case per walk order";
+  constexpr platform::WalkThreads kOneBeside{
+      .workers = 1, .from = 2, .pieceRecords = kPieceRecords};
+  const std::string catalogue = order.make().Bytes();
+  const std::string tail = order.byDate ? " /D" : "";
+  const Outcome one = RunBoard(catalogue, tail, kAsOne);
+  const Outcome beside = RunBoard(catalogue, tail, kOneBeside);
+  EXPECT_EQ(beside.exitCode, one.exitCode);
+  EXPECT_EQ(beside.listing, one.listing);
+  EXPECT_EQ(beside.report, one.report);
+  EXPECT_EQ(beside.pieces, order.pieces);
+  EXPECT_LE(beside.madeHere, beside.pieces);
+}
 
 // A left chain down from the last record whose record 200 links left to
 // record 1: the tree holds 300 down to 200, then 1, and no more.

@@ -275,6 +275,9 @@ Outcome RunArea(const std::string& catalogue, const std::vector<std::string>& ar
 // chain in runs of 16.
 constexpr platform::WalkThreads kAsOne{.workers = 0};
 constexpr platform::WalkThreads kInPieces{.workers = 3, .from = 1, .pieceRecords = 16};
+// One thread beside the run's own, which makes pieces too while it waits
+// (two processors).
+constexpr platform::WalkThreads kOneBeside{.workers = 1, .from = 1, .pieceRecords = 16};
 
 struct OptionCase {
   const char* name;
@@ -292,24 +295,28 @@ TEST_P(PieceWalkers, ListAsTheWalkAsOne) {
   EXPECT_EQ(pieces.listing, one.listing);
   EXPECT_EQ(pieces.report, one.report);
   EXPECT_EQ(pieces.console, one.console);
+  const Outcome beside = RunArea(catalogue, options.args, kOneBeside);
+  EXPECT_EQ(beside.exitCode, one.exitCode);
+  EXPECT_EQ(beside.listing, one.listing);
+  EXPECT_EQ(beside.report, one.report);
+  EXPECT_EQ(beside.console, one.console);
   // The long area is listed, whole or up to where the walk stops.
   EXPECT_NE(one.listing.find("Area A"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogues, PieceWalkers,
-    ::testing::Combine(::testing::ValuesIn(Trees()),
-                       ::testing::Values(OptionCase{"Plain", {}}, OptionCase{"Extended", {"/E"}},
-                                         OptionCase{"Rewrapped", {"/ER"}},
-                                         OptionCase{"Search", {"=NEEDLE"}},
-                                         OptionCase{"ByDate", {"/D"}},
-                                         OptionCase{"ByDateRewrapped", {"/D", "/ER"}},
-                                         OptionCase{"ByDateSearch", {"/D", "=NEEDLE"}},
-                                         OptionCase{"Json", {"--json"}},
-                                         OptionCase{"JsonSearch", {"--json", "=NEEDLE"}},
-                                         OptionCase{"JsonByDate", {"--json", "/D"}},
-                                         OptionCase{"Html", {"--html"}},
-                                         OptionCase{"HtmlByDate", {"--html", "/D"}})),
+    ::testing::Combine(
+        ::testing::ValuesIn(Trees()),
+        ::testing::Values(
+            OptionCase{"Plain", {}}, OptionCase{"Extended", {"/E"}},
+            OptionCase{"Rewrapped", {"/ER"}}, OptionCase{"Search", {"=NEEDLE"}},
+            OptionCase{"ByDate", {"/D"}}, OptionCase{"ByDateRewrapped", {"/D", "/ER"}},
+            OptionCase{"ByDateSearch", {"/D", "=NEEDLE"}}, OptionCase{"Json", {"--json"}},
+            OptionCase{"JsonSearch", {"--json", "=NEEDLE"}},
+            OptionCase{"JsonByDate", {"--json", "/D"}}, OptionCase{"JsonLines", {"--json-lines"}},
+            OptionCase{"JsonLinesByDate", {"--json-lines", "/D"}}, OptionCase{"Html", {"--html"}},
+            OptionCase{"HtmlByDate", {"--html", "/D"}})),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });

@@ -76,6 +76,24 @@ TEST(MappedCatalogue, FileCutShortUnderTheMappingIsError100AtTheRecordThatWent) 
   file.Close();
 }
 
+// A cut through a page reads as zeros there, with no fault: the walks in
+// pieces that check only their records' own pages ask for the file's size
+// after them, and a cut anywhere, even within the last page, is told.
+TEST(MappedCatalogue, FileCutWithinAPageIsNoLongerFullLength) {
+  LargeCatalogueFile big;
+  DataFile& file = big.file;
+  ASSERT_EQ(file.Open(big.path), 0);
+  file.ReadDataFileHeader();
+  EXPECT_TRUE(file.StillFullLength());
+  struct stat st {};
+  ASSERT_EQ(::stat(big.path.c_str(), &st), 0);
+  ASSERT_EQ(::truncate(big.path.c_str(), st.st_size - 1), 0);
+  EXPECT_FALSE(file.StillFullLength());
+  ASSERT_EQ(::truncate(big.path.c_str(), 8192 + 100), 0);
+  EXPECT_FALSE(file.StillFullLength());
+  file.Close();
+}
+
 // Cut while it is walked, at a page boundary: every record before the cut
 // is listed whole and the first record that runs past it is error 100, as
 // a read finds it, although the walk read the pages ahead of it at once.
