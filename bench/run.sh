@@ -28,6 +28,7 @@
 #   bench/run.sh [--smoke] [--compare] [--archives] [--scaling] [--runs N] [--threads N]
 #                [--cases REGEX] [--build-dir DIR] [--boards DIR]
 #   bench/run.sh --search [...]: the site's search, bench/search.sh
+#   bench/run.sh --collections [...]: many boards in one run, bench/collections.sh
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -48,6 +49,7 @@ while [ $# -gt 0 ]; do
     --scaling) scaling=yes ;;
     --archives) archives_only=yes ;;
     --search) shift; exec "$(dirname "$0")/search.sh" "$@" ;;
+    --collections) shift; exec "$(dirname "$0")/collections.sh" "$@" ;;
     --runs) runs="$2"; shift ;;
     --threads) threads_arg=(--threads="$2"); shift ;;
     --cases) cases="$2"; shift ;;
