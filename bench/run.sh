@@ -173,9 +173,12 @@ if [ "$compare" = yes ]; then
     # The audit ends with 10 for its findings: the bytes are what count.
     { "$vortel" --quiet --boards="$list" "$@" 2>/dev/null || true; } |
       sed -e 's/"generated": "[^"]*"//'
-    if [ -n "$(ls -A "$out")" ]; then sed -e '/Compiled on /d' "$out"/*.TXT; fi
+    if compgen -G "$out/*.TXT" >/dev/null; then sed -e '/Compiled on /d' "$out"/*.TXT; fi
+    if [ -f "$out/index.html" ]; then
+      sed -e '/<p class="compiled">/d' -e '/<updated>20[0-9-]*T[0-9:]*+/d' "$out/index.html" "$out/new.xml"
+    fi
   }
-  for options in "--json-lines" "--json" "--audit" "/E --out-dir=OUT"; do
+  for options in "--json-lines" "--json" "--audit" "/E --out-dir=OUT" "--site=OUT"; do
     out="$boards/$scale/collection-out"
     # shellcheck disable=SC2086
     one="$(collection "$out" --threads=1 ${options/OUT/$out} | md5sum)"

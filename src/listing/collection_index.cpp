@@ -1,12 +1,16 @@
 #include "listing/collection_index.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "listing/document_text.h"
 #include "listing/html_parts.h"
 #include "listing/renderer.h"
 #include "listing/site_parts.h"
+#include "searchlight/record_rules.h"
 
 namespace vortel::listing {
 namespace {
@@ -26,7 +30,47 @@ bool HasWord(std::string_view line) {
   return false;
 }
 
+// Whether a goes before b in the feed: newer, then by board, area and name.
+bool Before(const NewestFile& a, const NewestFile& b) {
+  if (a.day != b.day) return a.day > b.day;
+  if (a.board != b.board) return a.board < b.board;
+  if (a.area != b.area) return a.area < b.area;
+  return a.record.fileName() < b.record.fileName();
+}
+
 }  // namespace
+
+void NewestFiles::Take(const searchlight::FileRecord& file, std::string_view area,
+                       std::size_t board) {
+  const searchlight::FileDate date = file.fileDate();
+  NewestFile taken;
+  taken.day = searchlight::FullYear(date.year) * 10000 + date.month * 100 + date.day;
+  if (files_.size() == kEntries && taken.day < files_.front().day) return;
+  taken.area = std::string(area);
+  std::memcpy(taken.record.raw.data(), file.data(), taken.record.raw.size());
+  taken.board = board;
+  Keep(std::move(taken));
+}
+
+void NewestFiles::Keep(NewestFile file) {
+  if (files_.size() == kEntries) {
+    if (!Before(file, files_.front())) return;
+    std::pop_heap(files_.begin(), files_.end(), Before);
+    files_.pop_back();
+  }
+  files_.push_back(std::move(file));
+  std::push_heap(files_.begin(), files_.end(), Before);
+}
+
+void NewestFiles::Join(const NewestFiles& other) {
+  for (const NewestFile& file : other.files_) Keep(file);
+}
+
+std::vector<NewestFile> NewestFiles::Sorted() const {
+  std::vector<NewestFile> sorted = files_;
+  std::sort(sorted.begin(), sorted.end(), Before);
+  return sorted;
+}
 
 std::string HeaderTitleLine(const std::vector<std::string>& header, std::size_t from,
                             std::size_t& next) {
@@ -68,6 +112,8 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
   }
   page += "<p>" + std::to_string(listed) + (listed == 1 ? " board, " : " boards, ") +
           std::to_string(files) + (files == 1 ? " file" : " files") + "</p>\n";
+  page += "<p class=\"feed\"><a href=\"" + std::string(site::kFeedFile) +
+          "\" type=\"application/atom+xml\">New files of every board (Atom feed)</a></p>\n";
   page +=
       "<table class=\"boards\">\n<thead><tr><th>Board</th><th>Files</th><th>Areas</th>"
       "<th>Newest</th><th>About</th></tr></thead>\n<tbody>\n";
@@ -103,6 +149,46 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
   page += "</main>\n";
   page += html::PageEnd("", false);
   out.Write(page);
+  return out.Close();
+}
+
+int WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
+                        const std::vector<NewestFile>& files,
+                        const std::vector<BoardSummary>& boards, const DocumentOptions& web,
+                        const ClockReading& clock) {
+  if (int err = out.OpenInFolder(folder, std::string(site::kFeedFile), site::kFeedMark, true);
+      err != 0) {
+    return err;
+  }
+  out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
+  std::string title;
+  AppendHtmlText(title, web.title.empty() ? std::string("Boards") : web.title);
+  std::string feed(site::kFeedMark);
+  feed += "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n<title>" + title + ": new files</title>\n";
+  feed += "<id>urn:vortel:collection:new-files</id>\n<updated>" + IsoDateTime(clock) +
+          "</updated>\n<link rel=\"alternate\" href=\"" + std::string(site::kIndexFile) +
+          "\"/>\n<author><name>" + title + "</name></author>\n";
+  for (const NewestFile& file : files) {
+    const BoardSummary& board = boards[file.board];
+    const std::string name = HtmlText(file.record.fileName());
+    const std::string date = IsoDate(file.record.fileDate());
+    const std::string encoded = PercentEncodedPath(DecodeCp437(file.record.fileName()));
+    std::string boardTitle;
+    if (board.title.empty()) {
+      AppendHtmlText(boardTitle, board.hostName);
+    } else {
+      AppendHtmlCp437(boardTitle, board.title);
+    }
+    feed += "<entry>\n<title>" + name + "</title>\n<id>urn:vortel:collection:file:" + board.name +
+            ":" + PercentEncodedPath(DecodeCp437(file.area)) + ":" + encoded + ":" + date +
+            "</id>\n<updated>" + date + "T00:00:00Z</updated>\n<link href=\"" +
+            std::string(kBoardsFolder) + "/" + board.name + "/" + std::string(site::kIndexFile) +
+            "\"/>\n<category term=\"" + HtmlText(file.area) + "\"/>\n<summary type=\"text\">" +
+            name + " in " + HtmlText(file.area) + " of " + boardTitle + ", " + date + ": " +
+            HtmlText(file.record.description()) + "</summary>\n</entry>\n";
+  }
+  feed += "</feed>\n";
+  out.Write(feed);
   return out.Close();
 }
 

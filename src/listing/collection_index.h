@@ -14,6 +14,30 @@
 
 namespace vortel::listing {
 
+// One of the newest files of a collection, for its feed.
+struct NewestFile {
+  std::int32_t day = 0;            // YYYYMMDD with the full year
+  std::string area;                // code page 437
+  searchlight::FileRecord record;  // a copy of its bytes
+  std::size_t board = 0;           // its board's place in the collection
+};
+
+// The newest files of what it is told, at most kEntries of them, the same
+// whatever order it is told them in: newest first, then by board, area and
+// name. Keepers of one board's threads are joined with Join.
+class NewestFiles {
+ public:
+  static constexpr std::size_t kEntries = 100;
+  void Take(const searchlight::FileRecord& file, std::string_view area, std::size_t board);
+  void Join(const NewestFiles& other);
+  // The files kept, newest first.
+  std::vector<NewestFile> Sorted() const;
+
+ private:
+  void Keep(NewestFile file);
+  std::vector<NewestFile> files_;  // a heap, the one to go first on top
+};
+
 // What the index tells of one board.
 struct BoardSummary {
   std::string name;      // the collection's name for it: its folder in boards/
@@ -44,5 +68,12 @@ inline constexpr const char* kBoardsFolder = "boards";
 int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
                          const std::vector<BoardSummary>& boards, const DocumentOptions& web,
                          const ClockReading& clock);
+
+// Writes folder/new.xml, the Atom feed of the collection's newest files,
+// each linking to its board's site; 0 or the DOS error.
+int WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
+                        const std::vector<NewestFile>& files,
+                        const std::vector<BoardSummary>& boards, const DocumentOptions& web,
+                        const ClockReading& clock);
 
 }  // namespace vortel::listing

@@ -88,6 +88,8 @@ struct BoardFacts {
   double kilobytes = 0.0;
   int newestKey = -1;
   searchlight::FileDate newest;
+  std::size_t board = 0;             // its place in the collection
+  listing::NewestFiles newestFiles;  // for the collection's feed
 
   static int Key(const searchlight::FileDate& date) {
     return searchlight::FullYear(date.year) * 512 + date.month * 32 + date.day;
@@ -110,11 +112,13 @@ class FactsEntryMaker final : public listing::EntryMaker {
     if (newestKey_ < 0) return;
     const std::lock_guard<std::mutex> lock(facts_.mutex);
     facts_.Saw(newest_, newestKey_);
+    facts_.newestFiles.Join(newestFiles_);
   }
   FactsEntryMaker(const FactsEntryMaker&) = delete;
   FactsEntryMaker& operator=(const FactsEntryMaker&) = delete;
   bool EnterArea(platform::FileSystem& files,
                  const searchlight::DirectoryEntry& directory) override {
+    area_ = directory.name;
     return inner_->EnterArea(files, directory);
   }
   bool Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) override {
@@ -126,6 +130,7 @@ class FactsEntryMaker final : public listing::EntryMaker {
         newestKey_ = key;
         newest_ = date;
       }
+      newestFiles_.Take(file, area_, facts_.board);
     }
     return made;
   }
@@ -135,6 +140,8 @@ class FactsEntryMaker final : public listing::EntryMaker {
   BoardFacts& facts_;
   int newestKey_ = -1;
   searchlight::FileDate newest_;
+  std::string area_;
+  listing::NewestFiles newestFiles_;
 };
 
 // The board's own renderer, told everything as before, with the facts the
@@ -156,6 +163,7 @@ class FactsRenderer final : public listing::ListingRenderer {
   }
   void SectionHeader(const searchlight::DirectoryEntry& directory) override {
     ++facts_.areas;
+    area_ = directory.name;
     inner_->SectionHeader(directory);
   }
   void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
@@ -163,6 +171,7 @@ class FactsRenderer final : public listing::ListingRenderer {
     {
       const std::lock_guard<std::mutex> lock(facts_.mutex);
       facts_.Saw(date, BoardFacts::Key(date));
+      facts_.newestFiles.Take(file, area_, facts_.board);
     }
     inner_->FileEntry(file, sizeKb);
   }
@@ -197,6 +206,7 @@ class FactsRenderer final : public listing::ListingRenderer {
  private:
   std::unique_ptr<listing::ListingRenderer> inner_;
   BoardFacts& facts_;
+  std::string area_;  // the area whose files come now
 };
 
 // What one board's run gave.
@@ -207,6 +217,7 @@ struct BoardOutcome {
   std::string output;             // the listing as a single run writes it, gathered
   std::string console;            // what it told the operator
   listing::BoardSummary summary;  // for a collection's site
+  listing::NewestFiles newestFiles;
 };
 
 // A board's console, gathered to be told after the boards before it, so
@@ -261,6 +272,7 @@ BoardOutcome ListBoard(const Collection& c, std::size_t index,
     platform::WalkThreads walk = c.host.walkThreads;
     walk.workers = workers;
     BoardFacts facts;
+    facts.board = index;
     {
       RunContext ctx(platform::Host{*opening.files, clock, console, walk});
       SetUpRun(ctx, c.options, c.tail, c.dosArguments, c.searchText);
@@ -295,6 +307,7 @@ BoardOutcome ListBoard(const Collection& c, std::size_t index,
       summary.kilobytes = facts.kilobytes;
       summary.hasNewest = facts.newestKey >= 0;
       summary.newest = facts.newest;
+      out.newestFiles = std::move(facts.newestFiles);
     }
   } catch (const std::bad_alloc&) {
     out = BoardOutcome{};
@@ -651,6 +664,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   int exitCode = 0;
   std::vector<std::size_t> unlisted;
   std::vector<listing::BoardSummary> summaries;
+  listing::NewestFiles newestFiles;  // across the boards, for the site's feed
   auto start = [&](std::size_t index) {
     std::unique_ptr<platform::FileSystem> outputs = platform::MakePosixFileSystem(c.environment);
     auto task = [&c, index, workers, files = std::move(outputs)]() mutable {
@@ -675,7 +689,10 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
                          c.paths[done] + ")\r\n" + board.console);
     }
     writer.Board(done, board);
-    if (c.site) summaries.push_back(board.summary);
+    if (c.site) {
+      summaries.push_back(board.summary);
+      newestFiles.Join(board.newestFiles);
+    }
     if (exitCode == 0) exitCode = board.exitCode;
     if (board.stopped) unlisted.push_back(done);
   }
@@ -687,6 +704,15 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
         err != 0) {
       host.console.WriteReport(
           Describe(RunStop{StopKind::RuntimeError, err, "writing the index of " + siteFolder}) +
+          "\r\n");
+      return err;
+    }
+    platform::ListingStream feed(host.files);
+    if (int err = listing::WriteCollectionFeed(feed, siteFolder, newestFiles.Sorted(), summaries,
+                                               longOptions.web, c.clock);
+        err != 0) {
+      host.console.WriteReport(
+          Describe(RunStop{StopKind::RuntimeError, err, "writing the feed of " + siteFolder}) +
           "\r\n");
       return err;
     }

@@ -254,6 +254,26 @@ TEST_F(Collection, SiteIndexesTheBoardsAndHoldsEachBoardsOwnSite) {
   EXPECT_NE(index.find("<p>4 boards, 118 files</p>"), std::string::npos);
   EXPECT_NE(index.find("<li>" + boards_[1].path + ": " + DamagedReason() + "</li>"),
             std::string::npos);
+  // One feed across the boards: the 100 newest of their 118 files, newest
+  // first, a tie in the boards' order; the same with one thread.
+  const std::string feed = ReadFileBytes(work_ / "site/new.xml");
+  std::size_t entries = 0;
+  for (std::size_t at = feed.find("<entry>"); at != std::string::npos;
+       at = feed.find("<entry>", at + 1)) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 100u);
+  EXPECT_NE(feed.find("<author><name>Boards</name></author>\n<entry>\n<title>RETRO26.ZIP</title>\n"
+                      "<id>urn:vortel:collection:file:sample:GAMES:RETRO26.ZIP:2026-12-20</id>\n"
+                      "<updated>2026-12-20T00:00:00Z</updated>\n<link "
+                      "href=\"boards/sample/index.html\"/>\n"),
+            std::string::npos);
+  EXPECT_NE(feed.find("urn:vortel:collection:file:BOARD.ZIP:GAMES:RETRO26.ZIP:2026-12-20"),
+            std::string::npos);
+  fs::create_directories(work_ / "site1");
+  All({"--site=site1", "--threads=1"});
+  EXPECT_EQ(ReadFileBytes(work_ / "site1/new.xml"), feed);
+  EXPECT_EQ(ReadFileBytes(work_ / "site1/index.html"), index);
 }
 
 struct Refusal {
