@@ -179,13 +179,23 @@ int WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
     } else {
       AppendHtmlCp437(boardTitle, board.title);
     }
-    feed += "<entry>\n<title>" + name + "</title>\n<id>urn:vortel:collection:file:" + board.name +
-            ":" + PercentEncodedPath(DecodeCp437(file.area)) + ":" + encoded + ":" + date +
-            "</id>\n<updated>" + date + "T00:00:00Z</updated>\n<link href=\"" +
-            std::string(kBoardsFolder) + "/" + board.name + "/" + std::string(site::kIndexFile) +
-            "\"/>\n<category term=\"" + HtmlText(file.area) + "\"/>\n<summary type=\"text\">" +
-            name + " in " + HtmlText(file.area) + " of " + boardTitle + ", " + date + ": " +
-            HtmlText(file.record.description()) + "</summary>\n</entry>\n";
+    // In steps: one long sum makes a string for each part of it.
+    feed += "<entry>\n<title>" + name;
+    feed += "</title>\n<id>urn:vortel:collection:file:" + board.name;
+    feed += ":" + PercentEncodedPath(DecodeCp437(file.area));
+    feed += ":" + encoded;
+    feed += ":" + date;
+    feed += "</id>\n<updated>" + date;
+    feed += "T00:00:00Z</updated>\n<link href=\"";
+    feed += std::string(kBoardsFolder) + "/" + board.name;
+    feed += "/" + std::string(site::kIndexFile);
+    feed += "\"/>\n<category term=\"" + HtmlText(file.area);
+    feed += "\"/>\n<summary type=\"text\">" + name;
+    feed += " in " + HtmlText(file.area);
+    feed += " of " + boardTitle;
+    feed += ", " + date;
+    feed += ": " + HtmlText(file.record.description());
+    feed += "</summary>\n</entry>\n";
   }
   feed += "</feed>\n";
   out.Write(feed);
