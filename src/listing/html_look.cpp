@@ -37,7 +37,7 @@ form.search input{flex:1 1 12rem;max-width:28rem;font:inherit;padding:.25rem .4r
 .search-results{background:var(--card);border:1px solid var(--line);border-radius:8px;padding:.6rem 1rem;margin:0 0 1rem}
 .search-results ol{margin:.3rem 0;padding-left:1.4rem}
 .search-results li{padding:.2rem 0;overflow-wrap:anywhere}
-.search-results .r-meta{color:var(--muted);font-size:.9em;display:inline-block}
+.search-results .r-meta{color:var(--muted);font-size:.9em;display:inline-block;margin-left:.5em}
 .search-results .r-name{font-family:"DejaVu Sans Mono",Menlo,Consolas,monospace}
 .search-results .ext{margin-top:0}
 table.files tbody tr:target{background:var(--head);outline:2px solid var(--accent);outline-offset:-2px;scroll-margin-top:5rem}
