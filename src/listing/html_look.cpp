@@ -32,6 +32,7 @@ form.picker{display:inline-flex;gap:.3rem;align-items:center;margin:0}
 form.picker input{width:5.5rem}
 ol.pages{margin:.2rem 0 .3rem;padding-left:1.2rem;columns:16rem;font-size:.9em}
 .feed{margin:0 0 1rem}
+.r-meta,.c-date{white-space:nowrap}
 form.search{display:flex;flex-wrap:wrap;gap:.4rem;align-items:center;margin:.3rem 0 .8rem}
 form.search input{flex:1 1 12rem;max-width:28rem;font:inherit;padding:.25rem .4rem}
 .search-results{background:var(--card);border:1px solid var(--line);border-radius:8px;padding:.6rem 1rem;margin:0 0 1rem}

@@ -77,16 +77,100 @@ std::string SearchBox(std::string_view base) {
   return box;
 }
 
+bool SafeLinkBase(std::string_view base) {
+  // A scheme is what comes before the first ":" when no "/", "?" or "#"
+  // comes first.
+  const std::size_t colon = base.find(':');
+  const std::size_t end = base.find_first_of("/?#");
+  for (const char c : base) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  }
+  if (colon == std::string_view::npos || (end != std::string_view::npos && end < colon))
+    return true;
+  std::string scheme;
+  for (const char c : base.substr(0, colon))
+    scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return scheme == "http" || scheme == "https";
+}
+
 bool AreaUrlPath(std::string_view dosFolder, std::string& path) {
   path.clear();
   if (dosFolder.size() >= 2 && dosFolder[1] == ':') dosFolder.remove_prefix(2);
-  for (const char ch : dosFolder) {
-    const char c = ch == '\\' ? '/' : ch;
-    if (c == '/' && (path.empty() || path.back() == '/')) continue;
-    path += c;
+  // Segment by segment: "." means nothing, ".." climbs out.
+  bool climbs = false;
+  std::string segment;
+  for (std::size_t i = 0; i <= dosFolder.size(); ++i) {
+    const char c = i < dosFolder.size() ? dosFolder[i] : '/';
+    if (c != '/' && c != '\\') {
+      segment += c;
+      continue;
+    }
+    if (segment == "..") climbs = true;
+    if (!segment.empty() && segment != ".") path += segment + "/";
+    segment.clear();
   }
-  if (!path.empty() && path.back() != '/') path += '/';
-  return path != "../" && path.rfind("../", 0) != 0 && path.find("/../") == std::string::npos;
+  return !climbs;
+}
+
+namespace {
+
+// One segment of a link's path, percent-encoded: a "/" or "\\" in it, or a
+// segment of dots, never leaves its folder.
+char* PutSegment(char* at, std::string_view segment) {
+  if (segment == "." || segment == "..") {
+    for (std::size_t i = 0; i < segment.size(); ++i) at = PutText(at, "%2E");
+    return at;
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char ch : segment) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      *at++ = ch;
+    } else {
+      *at++ = '%';
+      *at++ = kHex[c >> 4];
+      *at++ = kHex[c & 15];
+    }
+  }
+  return at;
+}
+
+// A path of segments parted by "/", each percent-encoded.
+char* PutSegments(char* at, std::string_view path) {
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    at = PutSegment(at, path.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    *at++ = '/';
+    path.remove_prefix(slash + 1);
+  }
+  return at;
+}
+
+bool Links(const DiskFile* disk, const RowLinks& links) {
+  const bool onDisk = disk != nullptr && disk->found && !disk->boardPath.empty();
+  return !links.linkBase.empty() && (onDisk || (disk == nullptr && links.areaHasPath));
+}
+
+char* PutHref(char* at, const searchlight::FileRecord& file, const DiskFile* disk,
+              const RowLinks& links) {
+  at = PutHtmlText(at, links.linkBase);
+  if (disk != nullptr && disk->found && !disk->boardPath.empty())
+    return PutSegments(at, disk->boardPath);
+  at = PutSegments(at, links.areaPath);
+  return PutSegment(at, DecodeCp437(file.fileName()));
+}
+
+}  // namespace
+
+std::string FileHref(const searchlight::FileRecord& file, const DiskFile* disk,
+                     const RowLinks& links) {
+  if (!Links(disk, links)) return {};
+  std::string href(FileRowRoom(disk, links), '\0');
+  href.resize(static_cast<std::size_t>(PutHref(href.data(), file, disk, links) - href.data()));
+  return href;
 }
 
 std::size_t FileRowRoom(const DiskFile* disk, const RowLinks& links) {
@@ -97,7 +181,7 @@ std::size_t FileRowRoom(const DiskFile* disk, const RowLinks& links) {
   // most; the name may be written three times (id, link and text).
   std::size_t room =
       512 + 255 + kTexts * kMaxEscapedByte + 2 * field::kNameCapacity * kMaxEscapedByte;
-  room += 8 * links.linkBase.size() + 3 * links.areaPath.size();
+  room += 8 * links.linkBase.size() + 3 * links.areaPath.size() + links.rowId.size();
   if (disk != nullptr) room += 3 * disk->boardPath.size();
   return room;
 }
@@ -109,20 +193,13 @@ char* PutFileRow(char* at, const searchlight::FileRecord& file, double /*sizeKb*
                disk != nullptr && !disk->found && !disk->unknown ? "<tr class=\"missing\"" : "<tr");
   if (links.rowIds) {
     at = PutText(at, " id=\"");
-    at = PutHtmlCp437(at, file.fileName());
+    at = links.rowId.empty() ? PutHtmlCp437(at, file.fileName()) : PutText(at, links.rowId);
     *at++ = '"';
   }
   at = PutText(at, "><td class=\"c-name\">");
-  const bool onDisk = disk != nullptr && disk->found && !disk->boardPath.empty();
-  if (!links.linkBase.empty() && (onDisk || (disk == nullptr && links.areaHasPath))) {
+  if (Links(disk, links)) {
     at = PutText(at, "<a href=\"");
-    at = PutHtmlText(at, links.linkBase);
-    if (onDisk) {
-      at = PutPercentEncodedPath(at, disk->boardPath);
-    } else {
-      at = PutPercentEncodedPath(at, links.areaPath);
-      at = PutPercentEncodedPath(at, DecodeCp437(file.fileName()));
-    }
+    at = PutHref(at, file, disk, links);
     at = PutText(at, "\">");
     at = PutHtmlCp437(at, file.fileName());
     at = PutText(at, "</a>");

@@ -46,7 +46,14 @@ struct RowLinks {
   std::string_view areaPath;
   bool areaHasPath = false;
   bool rowIds = false;
+  // The row's id when rowIds is set (the site's, unique in its area); the
+  // name as HTML text when it is empty.
+  std::string_view rowId = {};
 };
+// Whether a link base may prefix every file's link: an http: or https:
+// address, or a relative path (no scheme at all); any other scheme
+// (javascript:, data:, file: ...) could run or reach what it should not.
+bool SafeLinkBase(std::string_view base);
 // The area's DOS folder as a path below a link base, ending in "/" unless
 // empty: separators made "/", a drive and leading separators left out.
 // False for a folder that climbs out (a ".." segment).
@@ -57,6 +64,10 @@ bool AreaUrlPath(std::string_view dosFolder, std::string& path);
 // Written at `at`, which has room for FileRowRoom(disk, linkBase) bytes;
 // returns the end.
 std::size_t FileRowRoom(const DiskFile* disk, const RowLinks& links);
+// Where the row's name links to, "" for no link: below linkBase, each
+// segment of the path percent-encoded, the stored name as one segment.
+std::string FileHref(const searchlight::FileRecord& file, const DiskFile* disk,
+                     const RowLinks& links);
 char* PutFileRow(char* at, const searchlight::FileRecord& file, double sizeKb, const DiskFile* disk,
                  const RowLinks& links);
 // The end of the table, with a line under it.

@@ -50,6 +50,7 @@ struct DocumentOptions {
   std::string siteFolder;        // where a site's pages go
   std::int64_t pageSize = 1000;  // files on one page of a site
   std::string narrowing;         // what narrows the listing, in words; "" when nothing does
+  bool waitForLock = true;       // whether a site run waits for another writing the folder
 };
 
 }  // namespace listing

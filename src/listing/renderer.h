@@ -140,8 +140,13 @@ std::unique_ptr<ListingRenderer> MakeJsonLinesRenderer(platform::ListingStream& 
 std::unique_ptr<ListingRenderer> MakeSiteRenderer(platform::ListingStream& out,
                                                   const ListingOptions& options,
                                                   const DocumentContext& context);
-// Binds out to the site's index page in the site folder.
-int OpenSiteIndex(platform::ListingStream& out, const DocumentOptions& web);
+// Binds out to the site's index page in the site folder, staged to be put
+// in place with the rest of the build, once what a killed run left there
+// is cleared. The caller holds the folder's lock (LockSiteFolder).
+int OpenSiteIndex(platform::FileSystem& files, platform::ListingStream& out,
+                  const DocumentOptions& web);
+// The mark of the site's lock file.
+std::string_view SiteLockMark();
 
 // --audit: the board against its disk instead of the listing, as UTF-8
 // text, one finding a tab-separated line, or as a JSON document.

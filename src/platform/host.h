@@ -185,37 +185,83 @@ class SiteFolder {
   virtual ~SiteFolder() = default;
   [[nodiscard]] virtual int CreateInFolder(const std::string& folder, const std::string& name,
                                            std::string_view mark, FileHandle& handle) = 0;
-  // A set of pages that readers must only ever see whole. ReplaceInFolder
-  // is CreateInFolder with the old file left in place until the close puts
-  // the new one over it. The rest never follow a link: the first bytes (at
-  // most max) of a file of the set; a new, empty folder (one that exists
-  // already is an error); the folders in a folder, each with the time it
-  // last changed; bytes written over a
-  // file at offset; and the files of a folder that start with one of the
-  // marks removed, then the folder when that leaves it empty.
+  // ReplaceInFolder is CreateInFolder with the old file left in place
+  // until the close puts the new one over it.
   [[nodiscard]] virtual int ReplaceInFolder(const std::string& folder, const std::string& name,
                                             std::string_view mark, FileHandle& handle) {
     return CreateInFolder(folder, name, mark, handle);
   }
+
+  // A site that readers only ever see whole. StageInFolder is
+  // ReplaceInFolder whose close leaves the new file staged: written under
+  // a temporary name beside its place (".NAME.vortel-XXXXXX"), seen by no
+  // reader. PatchStaged writes bytes over a staged file at offset.
+  // PublishStaged puts one staged file over its place, the old one kept
+  // aside until ForgetReplaced; RevertPublished puts the old one back (or
+  // removes the new one where there was none). DiscardStaged removes every
+  // temporary not yet published. A host without them writes in place.
+  [[nodiscard]] virtual int StageInFolder(const std::string& folder, const std::string& name,
+                                          std::string_view mark, FileHandle& handle) {
+    return CreateInFolder(folder, name, mark, handle);
+  }
+  [[nodiscard]] virtual int PatchStaged(const std::string& /*folder*/, const std::string& /*name*/,
+                                        std::uint64_t /*offset*/, std::string_view /*bytes*/) {
+    return 0;
+  }
+  [[nodiscard]] virtual int PublishStaged(const std::string& /*folder*/,
+                                          const std::string& /*name*/) {
+    return 0;
+  }
+  virtual void RevertPublished(const std::string& /*folder*/, const std::string& /*name*/) {}
+  virtual void ForgetReplaced() {}
+  virtual void DiscardStaged() {}
+
+  // The lock that keeps two runs from writing one site at once: a marked
+  // file in folder, held until the process ends. kLockBusy when another
+  // process holds it and wait is false; with wait, the call returns once
+  // the lock is taken.
+  static constexpr int kLockBusy = -5;
+  [[nodiscard]] virtual int LockFolder(const std::string& /*folder*/, std::string_view /*mark*/,
+                                       bool /*wait*/) {
+    return 0;
+  }
+
+  // The rest never follow a link: the first bytes (at most max) of a file
+  // of the set; a new, empty folder (one that exists already is an error);
+  // a folder renamed to a name that is free; the folders and the regular
+  // files in a folder; a file removed when it starts with one of the marks
+  // (an empty mark: whatever it holds) or is empty and emptyToo; and the files of a folder that
+  // start with one of the marks removed, then the folder when that leaves it empty.
   virtual std::string ReadHeadInFolder(const std::string& /*folder*/, const std::string& /*name*/,
                                        std::size_t /*max*/) {
     return {};
   }
   [[nodiscard]] virtual int MakeFreshFolder(const std::string& /*path*/) { return 0; }
+  // A new file in a folder this run made with MakeFreshFolder, which
+  // therefore holds nothing but what the run put there: none of the
+  // checks of CreateInFolder are needed. A file of that name is an error.
+  [[nodiscard]] virtual int CreateInFreshFolder(const std::string& folder, const std::string& name,
+                                                std::string_view mark, FileHandle& handle) {
+    return CreateInFolder(folder, name, mark, handle);
+  }
+  [[nodiscard]] virtual int RenameFolder(const std::string& /*from*/, const std::string& /*to*/) {
+    return 0;
+  }
   struct Folder {
     std::string name;
     std::int64_t modified = 0;  // seconds since 1970, on the file system's clock
   };
   virtual std::vector<Folder> FoldersIn(const std::string& /*path*/) { return {}; }
-  // A host without it leaves the pages as first written: whole, without
-  // what only their end could tell.
-  [[nodiscard]] virtual int PatchInFolder(const std::string& /*folder*/,
-                                          const std::string& /*name*/, std::uint64_t /*offset*/,
-                                          std::string_view /*bytes*/) {
-    return 0;
+  virtual std::vector<std::string> FilesIn(const std::string& /*path*/) { return {}; }
+  virtual bool RemoveMarkedFile(const std::string& /*folder*/, const std::string& /*name*/,
+                                const std::vector<std::string_view>& /*marks*/, bool /*emptyToo*/) {
+    return false;
   }
   virtual void RemoveMarkedFolder(const std::string& /*path*/,
                                   const std::vector<std::string_view>& /*marks*/) {}
+  // A folder this run made with MakeFreshFolder and filled itself, removed
+  // with its files unread.
+  virtual void RemoveFreshFolder(const std::string& path) { RemoveMarkedFolder(path, {""}); }
 };
 
 class NameFinder {
@@ -301,7 +347,12 @@ class FileSystem : public CatalogueReader,
 // The host's own answers stand in place of a DOS error, which is positive:
 // each is a negative number of its own, so that one is never read as another.
 static_assert(FileSystem::kNoPositionalRead < 0 && FileSystem::kNoGather < 0 &&
-              FileSystem::kNoMapping < 0 && FileSystem::kOverwritesInput < 0);
+              FileSystem::kNoMapping < 0 && FileSystem::kOverwritesInput < 0 &&
+              FileSystem::kLockBusy < 0);
+static_assert(FileSystem::kLockBusy != FileSystem::kNoPositionalRead &&
+              FileSystem::kLockBusy != FileSystem::kNoGather &&
+              FileSystem::kLockBusy != FileSystem::kNoMapping &&
+              FileSystem::kLockBusy != FileSystem::kOverwritesInput);
 static_assert(FileSystem::kNoPositionalRead != FileSystem::kNoGather &&
               FileSystem::kNoPositionalRead != FileSystem::kNoMapping &&
               FileSystem::kNoPositionalRead != FileSystem::kOverwritesInput &&

@@ -35,10 +35,21 @@ int ListingStream::OpenInFolder(const std::string& folder, const std::string& na
   return 0;
 }
 
+int ListingStream::OpenStaged(const std::string& folder, const std::string& name,
+                              std::string_view mark) {
+  FileHandle handle = kNoFile;
+  const int err = files_.StageInFolder(folder, name, mark, handle);
+  StopOnListingClash(files_, err);
+  if (err != 0) return err;
+  Bind(handle);
+  return 0;
+}
+
 void ListingStream::Bind(FileHandle handle) {
   handle_ = handle;
   if (buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kBufferSize);
   used_ = 0;
+  given_ = 0;
   if (handle == kCaptured) {
     // The bytes as they are: the collection's own stream translates them.
     utf8_ = false;
@@ -92,6 +103,7 @@ void ListingStream::WriteSlowly(std::string_view bytes) {
   if (used_ + bytes.size() > kBufferSize) {
     if (FlushBuffer() != 0) return;
     if (bytes.size() >= kBufferSize) {
+      given_ += bytes.size();
       error_ = WriteOut(bytes);
       return;
     }
@@ -101,6 +113,7 @@ void ListingStream::WriteSlowly(std::string_view bytes) {
 
 int ListingStream::FlushBuffer() {
   if (error_ == 0 && handle_ != kNoFile && used_ != 0) {
+    given_ += used_;
     error_ = WriteOut(std::string_view(buffer_.get(), used_));
   }
   used_ = 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -42,6 +43,9 @@ class ListingStream final : public PendingErrorSource {
   // or ReplaceInFolder when the old file must stay whole until the close).
   int OpenInFolder(const std::string& folder, const std::string& name, std::string_view mark,
                    bool replace = false);
+  // The same, staged (FileSystem::StageInFolder): the close leaves the file
+  // beside its place, to be published with the rest of its set.
+  int OpenStaged(const std::string& folder, const std::string& name, std::string_view mark);
   // From the next Open on, the bytes go to sink, unchanged, instead of to
   // the named file: a run of a collection is gathered so that the
   // collection writes it where it belongs, in the boards' order whatever
@@ -89,6 +93,10 @@ class ListingStream final : public PendingErrorSource {
   char* Room(std::size_t count) { return Fits(count) ? buffer_.get() + used_ : nullptr; }
   void Commit(std::size_t count) { used_ += count; }
 
+  // The bytes written since the open, as given (before any translation):
+  // where the next byte lands in a file written unchanged.
+  std::uint64_t Position() const { return given_ + used_; }
+
   // 0, or the DOS error of the first write that failed.
   int PendingError() const override { return error_; }
   // Writes what is buffered; returns the pending error.
@@ -125,6 +133,7 @@ class ListingStream final : public PendingErrorSource {
 
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  std::uint64_t given_ = 0;  // bytes handed on to the destination since the open
   std::string translated_;
   std::optional<TerminalText> shown_;
   bool utf8_ = false;

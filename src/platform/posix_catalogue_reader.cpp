@@ -85,6 +85,20 @@ int PosixFileSystem::Size(FileHandle handle, std::uint64_t& size) {
 }
 
 int PosixFileSystem::Close(FileHandle handle) {
+  if (auto it = stagedOpen_.find(handle); it != stagedOpen_.end()) {
+    const std::string path = it->second;
+    stagedOpen_.erase(it);
+    listings_.erase(handle);
+    listingPaths_.erase(handle);
+    auto staged = staged_.find(path);
+    if (staged == staged_.end()) return kNoError;
+    const int err = staged->second.file->CloseKept();
+    if (err != 0) {
+      staged_.erase(staged);
+      return Failed(DosErrorFromErrno(err, FileOp::Close), CreateFailureWords(path, err));
+    }
+    return kNoError;
+  }
   if (listings_.erase(handle) != 0) {
     auto it = replacements_.find(handle);
     if (it != replacements_.end()) {

@@ -22,6 +22,8 @@ namespace vortel::platform::posix {
 
 PosixFileSystem::~PosixFileSystem() {
   for (auto& [fd, mapping] : mappings_) Unmap(mapping);
+  // The site's lock goes with the file system that took it.
+  if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 int PosixFileSystem::ReadAt(FileHandle handle, std::uint64_t position, void* buffer,

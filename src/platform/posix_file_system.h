@@ -81,7 +81,9 @@ class PosixFileSystem final : public FileSystem {
   std::string ClashingWhy() override {
     return clashIsUpload_ ? "an upload the board's catalogues list" : "which this run reads";
   }
-  bool ReplacesAtClose(FileHandle handle) override { return replacements_.count(handle) != 0; }
+  bool ReplacesAtClose(FileHandle handle) override {
+    return replacements_.count(handle) != 0 || stagedOpen_.count(handle) != 0;
+  }
   void Abandon(FileHandle handle) override;
   int Write(FileHandle handle, const void* data, std::size_t count) override;
   bool IsTerminal(FileHandle handle) override { return ::isatty(handle) == 1; }
@@ -94,12 +96,26 @@ class PosixFileSystem final : public FileSystem {
                       FileHandle& handle) override;
   std::string ReadHeadInFolder(const std::string& folder, const std::string& name,
                                std::size_t max) override;
+  int StageInFolder(const std::string& folder, const std::string& name, std::string_view mark,
+                    FileHandle& handle) override;
+  int PatchStaged(const std::string& folder, const std::string& name, std::uint64_t offset,
+                  std::string_view bytes) override;
+  int PublishStaged(const std::string& folder, const std::string& name) override;
+  void RevertPublished(const std::string& folder, const std::string& name) override;
+  void ForgetReplaced() override;
+  void DiscardStaged() override;
+  int LockFolder(const std::string& folder, std::string_view mark, bool wait) override;
   int MakeFreshFolder(const std::string& path) override;
+  int CreateInFreshFolder(const std::string& folder, const std::string& name, std::string_view mark,
+                          FileHandle& handle) override;
+  int RenameFolder(const std::string& from, const std::string& to) override;
   std::vector<Folder> FoldersIn(const std::string& path) override;
-  int PatchInFolder(const std::string& folder, const std::string& name, std::uint64_t offset,
-                    std::string_view bytes) override;
+  std::vector<std::string> FilesIn(const std::string& path) override;
+  bool RemoveMarkedFile(const std::string& folder, const std::string& name,
+                        const std::vector<std::string_view>& marks, bool emptyToo) override;
   void RemoveMarkedFolder(const std::string& path,
                           const std::vector<std::string_view>& marks) override;
+  void RemoveFreshFolder(const std::string& path) override;
 
   // NameFinder (posix_name_finder.cpp).
   // Each folder asked about is read once, into an index that every later
@@ -267,6 +283,19 @@ class PosixFileSystem final : public FileSystem {
   std::set<FileHandle> listings_;         // handles open on a listing or a replaced page
   std::map<FileHandle, std::unique_ptr<ReplacedFile>>
       replacements_;  // those written beside their target
+  // A site's staged files by the path of their place: the temporary, and
+  // once published, the old file kept aside under backup ("" for none).
+  struct StagedFile {
+    std::unique_ptr<ReplacedFile> file;
+    std::string backup;
+    bool published = false;
+  };
+  std::map<std::string, StagedFile> staged_;
+  std::map<FileHandle, std::string> stagedOpen_;  // staged files still open, by handle
+  int lockFd_ = -1;                               // the site's lock, held until the end
+  // Whether the place of a page may take a new one: absent, or a file of
+  // the set (empty, or starting with mark) that the run does not read.
+  int CheckPagePlace(const std::string& path, std::string_view mark);
   // The host path each listing or page is written to, for the words of a
   // failed write.
   std::map<FileHandle, std::string> listingPaths_;

@@ -90,6 +90,13 @@ int PosixFileSystem::CreateListing(const std::string& name, FileHandle& handle) 
 }
 
 void PosixFileSystem::Abandon(FileHandle handle) {
+  if (auto open = stagedOpen_.find(handle); open != stagedOpen_.end()) {
+    listings_.erase(handle);
+    listingPaths_.erase(handle);
+    staged_.erase(open->second);  // its temporary goes with it
+    stagedOpen_.erase(open);
+    return;
+  }
   auto it = replacements_.find(handle);
   if (it == replacements_.end()) {
     Close(handle);

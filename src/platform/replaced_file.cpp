@@ -206,11 +206,25 @@ int ReplacedFile::Begin(const std::string& target, bool keepMode, mode_t mode) {
   return fd_;
 }
 
-int ReplacedFile::Commit() {
+int ReplacedFile::CloseKept() {
   if (fd_ < 0) return EBADF;
   int err = 0;
   if (::close(fd_) != 0 && errno != EINTR) err = errno;
   fd_ = -1;
+  kept_ = err == 0;
+  if (err != 0) {
+    ::unlink(temporary_.c_str());
+    Release();
+  }
+  return err;
+}
+
+int ReplacedFile::Commit() {
+  if (fd_ < 0 && !kept_) return EBADF;
+  int err = 0;
+  if (fd_ >= 0 && ::close(fd_) != 0 && errno != EINTR) err = errno;
+  fd_ = -1;
+  kept_ = false;
   if (err == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) err = errno;
   if (err != 0) ::unlink(temporary_.c_str());
   Release();
@@ -218,9 +232,10 @@ int ReplacedFile::Commit() {
 }
 
 void ReplacedFile::Discard() {
-  if (fd_ < 0) return;
-  ::close(fd_);
+  if (fd_ < 0 && !kept_) return;
+  if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  kept_ = false;
   ::unlink(temporary_.c_str());
   Release();
 }

@@ -36,6 +36,9 @@ class ReplacedFile {
   // errno of the close or rename that failed (the temporary file is then
   // removed and the target left as it was).
   int Commit();
+  // Closes the temporary file and keeps it, for a Commit later (a staged
+  // page of a site): 0, or the errno of the close, which removes it.
+  int CloseKept();
   // Closes and removes the temporary file; the target is left as it was.
   // Until then a signal that ends the process removes it first.
   void Discard();
@@ -45,7 +48,8 @@ class ReplacedFile {
   void Release();
 
   int fd_ = -1;
-  int slot_ = -1;  // the signal handler's slot for the name, if it has one
+  bool kept_ = false;  // closed, and waiting for its Commit
+  int slot_ = -1;      // the signal handler's slot for the name, if it has one
   std::string target_;
   std::string temporary_;
 };

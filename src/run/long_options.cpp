@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "listing/html_parts.h"
 #include "platform/dos_names.h"
 #include "support/settings.h"
 #include "support/text.h"
@@ -137,12 +138,21 @@ constexpr LongOptionRow kTable[] = {
      }},
     {"link-base", "URL", "make files on disk links to URL + their path",
      [](LongOptions& o, std::string_view value) {
+       if (!listing::html::SafeLinkBase(value)) {
+         return "--link-base takes an http: or https: address or a relative path, not " +
+                std::string(value);
+       }
        o.web.linkBase = std::string(value);
        return std::string();
      }},
     {"no-disk", nullptr, "do not look for the files on this host's disk",
      [](LongOptions& o, std::string_view) {
        o.web.checkDisk = false;
+       return std::string();
+     }},
+    {"no-wait", nullptr, "with --site, stop when another run writes DIR",
+     [](LongOptions& o, std::string_view) {
+       o.web.waitForLock = false;
        return std::string();
      }},
     {"no-warnings", nullptr, "no warnings about parameters that do nothing",

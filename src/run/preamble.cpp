@@ -1,8 +1,36 @@
+#include "platform/dos_error.h"
 #include "platform/text_file.h"
 #include "run/run_context.h"
 #include "run/run_steps.h"
+#include "support/settings.h"
 
 namespace vortel {
+
+namespace {
+
+// One run at a time writes a site: a second waits, told so once, or with
+// --no-wait stops at once.
+void LockSiteFolder(RunContext& ctx) {
+  platform::FileSystem& files = ctx.host.files;
+  const std::string& folder = ctx.web.siteFolder;
+  int err = files.LockFolder(folder, listing::SiteLockMark(), false);
+  if (err == platform::FileSystem::kLockBusy) {
+    if (!ctx.web.waitForLock) {
+      StopWithConsoleMessage(std::string(settings::kHostPrefix) +
+                                 "another run is writing the site in " + folder +
+                                 "; with --no-wait this one stops and leaves it be",
+                             platform::kAccessDenied);
+    }
+    ctx.host.console.Write(std::string(settings::kHostPrefix) +
+                           "another run is writing the site in " + folder +
+                           "; waiting for it to end\r\n");
+    err = files.LockFolder(folder, listing::SiteLockMark(), true);
+  }
+  platform::StopOnListingClash(files, err);
+  if (err != 0) StopWithRuntimeError(err, "locking the site folder " + folder);
+}
+
+}  // namespace
 
 void WritePreamble(RunContext& ctx) {
   if (!ctx.quiet)
@@ -11,9 +39,11 @@ void WritePreamble(RunContext& ctx) {
   ctx.host.files.ExpectInputs([&ctx] { return PossibleInputs(ctx); });
   ctx.host.files.ExpectUploads(BoardUploads(ctx));
   if (ctx.format == ListingFormat::Site) {
-    if (int err = listing::OpenSiteIndex(ctx.listing, ctx.web); err != 0) {
+    LockSiteFolder(ctx);
+    if (int err = listing::OpenSiteIndex(ctx.host.files, ctx.listing, ctx.web); err != 0) {
       StopWithRuntimeError(err, "creating the site index in " + ctx.web.siteFolder);
     }
+    ctx.siteBegun = true;
   } else if (int err = ctx.listing.Open(output); err != 0) {
     StopWithRuntimeError(err, output.empty() ? std::string("opening standard output")
                                              : "creating the listing file " + output);

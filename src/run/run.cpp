@@ -35,6 +35,8 @@ void CheckListing(RunContext& ctx) {
 }
 
 bool ListingUnseen(RunContext& ctx) {
+  // A stopped site is left as it was: the stop is told nowhere but here.
+  if (ctx.format == ListingFormat::Site) return true;
   return !ctx.listing.IsTerminal() &&
          !(ctx.options.outputFileName.empty() && ctx.host.console.SharesStandardOutput());
 }

@@ -44,6 +44,7 @@ struct RunContext {
   ListingFormat format = ListingFormat::Text;
   listing::DocumentOptions web;
   bool quiet = false;      // no progress message, no screen clearing
+  bool siteBegun = false;  // a site's build was begun: a stop leaves the published site be
   bool listAreas = false;  // the board's areas instead of the listing
   bool keepGoing = false;  // an area that cannot be read is passed over
   bool audit = false;      // the board against its disk instead of the listing

@@ -148,11 +148,14 @@ void TellRuntimeErrorInWords(RunContext& ctx, int number, std::string_view place
 // to replace its target whole is dropped instead: the last whole listing
 // stays in place, and the console is told so after the stop's own words.
 int FinishStoppedRun(RunContext& ctx, const RunStop& stop) {
-  // A site's index says itself that the listing stopped, and its pages
-  // went to a build folder of their own: it is put in place as it is.
-  const bool dropped = ctx.format != ListingFormat::Site && ctx.listing.Abandon();
+  // A site is never put in place in part: the renderer drops the build.
+  const bool site = ctx.format == ListingFormat::Site;
+  const bool dropped = !site && ctx.listing.Abandon();
   const int code = TellStop(ctx, stop);
-  if (dropped || ctx.listing.LeftTargetAsItWas()) {
+  if (site && ctx.siteBegun && stop.kind != StopKind::ConsoleMessage) {
+    ctx.host.console.Write(kHostPrefix + std::string("the site in ") + ctx.web.siteFolder +
+                           " was left as it was\r\n");
+  } else if (!site && (dropped || ctx.listing.LeftTargetAsItWas())) {
     ctx.host.console.Write(kHostPrefix + std::string("the listing file ") +
                            HostSpelling(ctx, ctx.options.outputFileName) +
                            " was left as it was\r\n");

@@ -118,7 +118,7 @@ test('a search on the 1,000,000-file site finds the one file whose description h
   });
 
 test('a query in the address that is not well-formed is passed over', async () => {
-  const area = path.join(sample, buildOf(sample), 'area-2-games.html');
+  const area = path.join(sample, 'games/games.html');
   const { page, errors } = await openFilePage(browser, area, desktop);
   await page.goto(page.url() + '?q=%', { waitUntil: 'load' });
   assert.deepEqual(errors, []);
@@ -212,10 +212,12 @@ async function axe(page) {
 }
 
 test('axe-core finds no violations on the pages at 1,366 and at 360 pixels', async () => {
-  const build = buildOf(sample);
-  const pages = [path.join(sample, 'index.html'), path.join(sample, build, 'area-2-games.html')];
+  const pages = [path.join(sample, 'index.html'), path.join(sample, 'games/games.html')];
   if (samplePage) pages.push(samplePage);
-  if (big) pages.push(path.join(big, buildOf(big), fs.readdirSync(path.join(big, buildOf(big))).find((f) => f.endsWith('-p500.html'))));
+  if (big) {
+    const area = fs.readdirSync(big).find((f) => fs.existsSync(path.join(big, f, `${f}-p500.html`)));
+    pages.push(path.join(big, area, `${area}-p500.html`));
+  }
   for (const file of pages) {
     for (const viewport of [desktop, phone]) {
       const { page } = await openFilePage(browser, file, viewport);

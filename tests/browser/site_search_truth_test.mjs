@@ -19,14 +19,16 @@ const perBoard = 1200;
 // for its start: no search form, no tables. Its vortelFind is the search.
 function pageSearch(site) {
   const index = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
-  const build = path.join(site, index.match(/<link rel="stylesheet" href="(build-\d+)\//)[1]);
+  // The script and the search index carry their content's hash in their names.
+  const script = path.join(site, index.match(/<script src="(vortel-[0-9a-f]{16}\.js)"/)[1]);
+  const build = path.join(site, index.match(/data-base="(search-[0-9a-f]{16})\//)[1]);
   const none = () => null;
   const context = {
     document: { documentElement: { className: '' }, querySelector: none, querySelectorAll: () => [] },
   };
   context.window = context;
   vm.createContext(context);
-  vm.runInContext(fs.readFileSync(path.join(build, 'vortel.js'), 'utf8'), context);
+  vm.runInContext(fs.readFileSync(script, 'utf8'), context);
   // The index files, each a script that calls vortelSearch(kind, n, data).
   const files = new Map();
   const read = (kind, n) => {

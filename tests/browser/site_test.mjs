@@ -46,11 +46,8 @@ async function noSidewaysScroll(page) {
   return page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
 }
 
-// The folder of the build the site's index links to.
-function buildOf(site) {
-  const index = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
-  return index.match(/<link rel="stylesheet" href="(build-\d+)\//)[1];
-}
+// The first page of an area, which stays at the same address build after build.
+const areaPage = (folder) => `${folder}/${folder}.html`;
 
 const names = (page) => page.$$eval('table.files tbody td.c-name', (c) => c.map((e) => e.textContent));
 
@@ -87,7 +84,7 @@ test('the sample index lists every area with its count, and every link leads to 
 });
 
 test('an area page: sizes right-aligned, files on disk are links below the base', async () => {
-  const { page, errors, fetched } = await open(path.join(sample, buildOf(sample), 'area-1-comms.html'));
+  const { page, errors, fetched } = await open(path.join(sample, areaPage('comms')));
   assert.deepEqual(errors, []);
   assert.ok(weight(fetched) < 1e6);
   assert.equal(await page.$eval('table.files tbody td.c-size', (c) => getComputedStyle(c).textAlign), 'right');
@@ -104,7 +101,7 @@ test('an area page: sizes right-aligned, files on disk are links below the base'
 });
 
 test('a click on a column header sorts the page, a second click reverses it', async () => {
-  const { page } = await open(path.join(sample, buildOf(sample), 'area-2-games.html'));
+  const { page } = await open(path.join(sample, areaPage('games')));
   const sizeKeys = () => page.$$eval('table.files tbody td.c-size', (c) => c.map((e) => Number(e.dataset.key)));
   const before = await sizeKeys();
   const ascending = [...before].sort((a, b) => a - b);
@@ -121,8 +118,7 @@ test('a click on a column header sorts the page, a second click reverses it', as
 });
 
 test('on a 360 px phone nothing scrolls sideways and the header art stays readable', async () => {
-  const build = buildOf(sample);
-  for (const file of ['index.html', `${build}/area-1-comms.html`, `${build}/area-2-games.html`]) {
+  for (const file of ['index.html', areaPage('comms'), areaPage('games')]) {
     const { page } = await open(path.join(sample, file), phone);
     assert.ok(await noSidewaysScroll(page) <= 0, `${file} scrolls sideways`);
     if (file === 'index.html') {
@@ -138,7 +134,7 @@ test('on a 360 px phone nothing scrolls sideways and the header art stays readab
 });
 
 test('screenshots of the sample site are kept', { skip: !shots }, async () => {
-  for (const [name, file] of [['index', 'index.html'], ['area', `${buildOf(sample)}/area-1-comms.html`]]) {
+  for (const [name, file] of [['index', 'index.html'], ['area', areaPage('comms')]]) {
     for (const [width, viewport] of [['1366', desktop], ['360', phone]]) {
       const { page } = await open(path.join(sample, file), viewport);
       await page.screenshot({ path: path.join(shots, `site-${name}-${width}.png`), fullPage: true });
@@ -208,21 +204,27 @@ test('the feed parses as Atom and its entries lead to their rows', async () => {
   assert.equal(feed.name, 'feed');
   assert.ok(feed.entries.length > 0);
   await page.close();
-  const [file, row] = feed.entries[0].split('#');
+  // An entry links a permalink, which finds the file's page and row.
+  const [file, at] = feed.entries[0].split('#');
+  assert.equal(file, 'file.html');
   const target = await open(path.join(sample, file));
-  assert.ok(await target.page.$(`tr[id="${row}"]`), `row ${row} in ${file}`);
+  await target.page.goto(new URL(`#${at}`, target.page.url()).href);
+  await target.page.reload();
+  await target.page.waitForURL((url) => !url.pathname.endsWith('/file.html'));
+  const row = at.slice(at.indexOf('/') + 1);
+  assert.ok(await target.page.$(`tr[id="${row}"]`), `row ${row} from ${at}`);
   await target.page.close();
 });
 
 test('hostile board texts in the site are shown as text and run nothing', { skip: !hostile }, async () => {
-  const build = buildOf(hostile);
-  const files = ['index.html', ...fs.readdirSync(path.join(hostile, build)).filter((f) => f.endsWith('.html')).map((f) => `${build}/${f}`)];
+  const areas = fs.readdirSync(hostile).filter((f) => fs.statSync(path.join(hostile, f)).isDirectory() && !f.startsWith('search-'));
+  const files = ['index.html', ...areas.flatMap((a) => fs.readdirSync(path.join(hostile, a)).filter((f) => f.endsWith('.html')).map((f) => `${a}/${f}`))];
   for (const file of files) {
     const { page, outside, errors } = await open(path.join(hostile, file));
     assert.deepEqual(outside, [], file);
     assert.deepEqual(errors, [], file);
     assert.equal(await page.evaluate(() => window.hostileRan), undefined, file);
-    assert.ok(await page.$$eval('script', (s) => s.every((e) => /^(build-\d+\/)?vortel\.js$/.test(e.getAttribute('src')))), file);
+    assert.ok(await page.$$eval('script', (s) => s.every((e) => /^(\.\.\/)?vortel-[0-9a-f]{16}\.js$/.test(e.getAttribute('src')))), file);
     await page.close();
   }
 });

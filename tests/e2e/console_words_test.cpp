@@ -186,7 +186,7 @@ TEST_F(ConsoleWordsTest, SiteFolderAsTheNextArgument) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, kProgress);
   EXPECT_TRUE(fixtures::PathExists(board_ / "www/index.html"));
-  EXPECT_NE(fixtures::ReadFileBytes(board_ / "www/build-1/area-1-games.html").find("TETRIS.ZIP"),
+  EXPECT_NE(fixtures::ReadFileBytes(board_ / "www/games/games.html").find("TETRIS.ZIP"),
             std::string::npos);
 }
 

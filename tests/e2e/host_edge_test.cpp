@@ -97,6 +97,7 @@ TEST(HostHelp, LongHelpIsTheDosScreenThenTheUnixPart) {
       "  --keep-going            go on past an area that cannot be read\n"
       "  --link-base=URL         make files on disk links to URL + their path\n"
       "  --no-disk               do not look for the files on this host's disk\n"
+      "  --no-wait               with --site, stop when another run writes DIR\n"
       "  --no-warnings           no warnings about parameters that do nothing\n"
       "  --out-dir=DIR           a collection's text listings: DIR/NAME.TXT each\n"
       "  --page-size=N           at most N files on a page of a site (1000)\n"

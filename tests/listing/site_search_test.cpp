@@ -93,6 +93,13 @@ std::vector<FileSpec> Numbered(std::size_t count) {
   return files;
 }
 
+// The folder of the search index the site's index names in its search box.
+std::string SearchFolder(const std::string& site) {
+  const std::string index = fixtures::ReadFileBytes(site + "/index.html");
+  const std::size_t base = index.find("data-base=\"") + 11;
+  return site + "/" + index.substr(base, index.find('"', base) - base);
+}
+
 std::string Shards(const std::string& folder) {
   std::string shards;
   for (std::size_t n = 0;; ++n) {
@@ -113,12 +120,12 @@ TEST(SiteSearch, IndexFilesOfASite) {
   fixtures::TempDir board;
   test::WriteBoard(board, {{{"GAMES", "games/", "Games & more", 0}, files}});
   ASSERT_EQ(test::RunInProcess(board, {"--site=out", "--page-size=100"}).exitCode, 0);
-  const std::string folder = board / "out/build-1/";
+  const std::string folder = SearchFolder(board / "out");
   const std::string manifest = fixtures::ReadFileBytes(folder + "search.js");
   EXPECT_EQ(
       manifest.rfind("// Made by vortel --site, which replaces it when it makes the site again.\n"
                      "vortelSearch(\"m\",0,{\"version\":2,\"records\":130,\"chunk\":32,"
-                     "\"areas\":[[\"GAMES\",\"Games & more\",\"area-1-games\"]],\"shards\":[\"",
+                     "\"areas\":[[\"GAMES\",\"Games & more\",\"../games/games\"]],\"shards\":[\"",
                      0),
       0u)
       << manifest;
@@ -153,7 +160,7 @@ TEST(SiteSearch, WordsAreInByteOrderPastTheirEighthByte) {
   test::WriteBoard(board, {{{"GAMES", "games/", "Games", 0}, files}});
   ASSERT_EQ(test::RunInProcess(board, {"--site=out"}).exitCode, 0);
   std::string words;
-  const std::string shards = Shards(board / "out/build-1/");
+  const std::string shards = Shards(SearchFolder(board / "out"));
   for (std::size_t at = shards.find("[\""); at != std::string::npos;
        at = shards.find("[\"", at + 1))
     words += shards.substr(at + 2, shards.find('"', at + 2) - at - 2) + " ";
@@ -167,7 +174,7 @@ TEST(SiteSearch, APrefixOfManyWordsHasItsUnion) {
   fixtures::TempDir board;
   test::WriteBoard(board, {{{"GAMES", "games/", "Games", 0}, Numbered(5000)}});
   ASSERT_EQ(test::RunInProcess(board, {"--site=out"}).exitCode, 0);
-  const std::string folder = board / "out/build-1/";
+  const std::string folder = SearchFolder(board / "out");
   EXPECT_NE(fixtures::ReadFileBytes(folder + "search.js").find(",\"prefixes\":[\"f\"]});\n"),
             std::string::npos);
   EXPECT_EQ(fixtures::ReadFileBytes(folder + "search-p0.js"),

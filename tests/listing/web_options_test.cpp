@@ -3,6 +3,9 @@
 // (--title) and the line that says what narrows the listing.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,15 +80,26 @@ TEST(LinkBase, FilesOnDiskBecomeLinksInThePageAndTheSite) {
   ASSERT_EQ(RunInFolder(board, {"--html", base, "*LIST.HTM"}).exitCode, 0);
   ASSERT_EQ(RunInFolder(board, {"--site=site", base}).exitCode, 0);
   const std::string page = fixtures::ReadFileBytes(board + "/LIST.HTM");
-  const std::string site = fixtures::ReadFileBytes(board + "/site/build-1/area-1-games.html") +
-                           fixtures::ReadFileBytes(board + "/site/build-1/area-2-odd.html") +
-                           fixtures::ReadFileBytes(board + "/site/build-1/area-3-away.html");
+  const std::string site = fixtures::ReadFileBytes(board + "/site/games/games.html") +
+                           fixtures::ReadFileBytes(board + "/site/odd/odd.html") +
+                           fixtures::ReadFileBytes(board + "/site/away/away.html");
   for (const LinkCase& c : kLinkCases) {
     SCOPED_TRACE(c.file);
     EXPECT_NE(page.find(c.cell), std::string::npos);
-    // A site's rows carry the name as their id, for links to the row.
+    // A site's rows carry the name as their id, for links to the row, as
+    // a script's encodeURIComponent writes it.
+    std::string id;
+    for (const char ch : c.file) {
+      if (std::isalnum(static_cast<unsigned char>(ch)) || std::strchr("-_.!~*'()", ch) != nullptr) {
+        id += ch;
+      } else {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(ch));
+        id += hex;
+      }
+    }
     std::string cell = c.cell;
-    if (cell.rfind("<tr", 0) == 0) cell.insert(cell.find('>'), " id=\"" + c.file + "\"");
+    if (cell.rfind("<tr", 0) == 0) cell.insert(cell.find('>'), " id=\"" + id + "\"");
     EXPECT_NE(site.find(cell), std::string::npos) << cell;
   }
 }
@@ -198,7 +212,7 @@ TEST(NoDisk, LeavesOutTheCheckItsFieldsAndItsCost) {
   const std::vector<Case> cases = {{"page", {"--html", "*OUT"}, "OUT"},
                                    {"document", {"--json", "*OUT"}, "OUT"},
                                    {"lines", {"--json-lines", "*OUT"}, "OUT"},
-                                   {"site", {"--site=site"}, "site/build-1/area-1-games.html"}};
+                                   {"site", {"--site=site"}, "site/games/games.html"}};
   fixtures::TempDir root;
   const std::string board = WriteLinkBoard(root);
   for (const Case& c : cases) {
@@ -246,7 +260,7 @@ TEST(Title, NamesThePageAndItsHeading) {
   ASSERT_EQ(RunInFolder(board, {"--site=site", "--title=Lost Logic"}).exitCode, 0);
   EXPECT_NE(fixtures::ReadFileBytes(board + "/site/index.html").find("<h1>Lost Logic</h1>"),
             std::string::npos);
-  EXPECT_NE(fixtures::ReadFileBytes(board + "/site/build-1/area-1-games.html")
+  EXPECT_NE(fixtures::ReadFileBytes(board + "/site/games/games.html")
                 .find("<title>GAMES Games - Lost Logic</title>"),
             std::string::npos);
 }

@@ -95,11 +95,11 @@ const TakeCase kTakeCases[] = {
                 "that is meant"}}},
     {"TextValueGivenWithEqualsIsMeant", {"--title=--site=x9"}, {}, {}},
     {"TextValueThatNamesNoOption", {"--title", "--nosuch", "--title", "-x"}, {}, {}},
-    {"NoWarnings", {"--no-w"}, {}, {.warnings = false}},
+    {"NoWarnings", {"--no-war"}, {}, {.warnings = false}},
     {"NoAmbiguous",
      {"--no"},
      {},
-     {.error = "option --no is ambiguous: --no-disk or --no-warnings"}},
+     {.error = "option --no is ambiguous: --no-disk, --no-wait or --no-warnings"}},
     {"Quiet", {"--quiet", "=X"}, {"=X"}, {.quiet = true}},
     {"Areas", {"--areas"}, {}, {.areas = true}},
     {"HelpAndVersion", {"--help", "--version"}, {}, {.help = true, .version = true}},
@@ -270,13 +270,34 @@ TEST(WebLongOptions, ValuesRefused) {
                          {"--page-size=12x", size + "12x"},
                          {"--page-size=1000001", size + "1000001"},
                          {"--page-size=99999999999", size + "99999999999"},
-                         {"--no-disk=yes", "--no-disk takes no value"}}) {
+                         {"--no-disk=yes", "--no-disk takes no value"},
+                         {"--no-wait=1", "--no-wait takes no value"},
+                         // Regression: a link base of any scheme ran when a file was clicked.
+                         {"--link-base=javascript:alert(1)//",
+                          "--link-base takes an http: or https: address or a relative path, not "
+                          "javascript:alert(1)//"},
+                         {"--link-base= JavaScript:x",
+                          "--link-base takes an http: or https: address or a relative path, not "
+                          " JavaScript:x"},
+                         {"--link-base=java\tscript:x",
+                          "--link-base takes an http: or https: address or a relative path, not "
+                          "java\tscript:x"},
+                         {"--link-base=data:text/html,x",
+                          "--link-base takes an http: or https: address or a relative path, not "
+                          "data:text/html,x"},
+                         {"--link-base=file:///etc/",
+                          "--link-base takes an http: or https: address or a relative path, not "
+                          "file:///etc/"}}) {
     SCOPED_TRACE(c.argument);
     std::vector<std::string> dos;
     EXPECT_EQ(TakeLongOptions({c.argument}, dos).error, c.error);
   }
   std::vector<std::string> dos;
   EXPECT_EQ(TakeLongOptions({"--page-size=1000000"}, dos).error, "");
+  for (const std::string base : {"https://bbs.example/files/", "HTTP://x/", "files/", "../f/",
+                                 "/files/", "//cdn.example/f/", "a/b:c/"}) {
+    EXPECT_EQ(TakeLongOptions({"--link-base=" + base}, dos).error, "") << base;
+  }
 }
 
 TEST(ThreadsOption, TakesAWholeNumberFromOneTo64) {

@@ -73,6 +73,8 @@ int InjectedError(FileOperation op) {
       return platform::kGeneralFailure;
     case FileOperation::Size:
       return platform::kSeekError;
+    case FileOperation::Rename:
+      return platform::kAccessDenied;
   }
   return 0;
 }
@@ -137,7 +139,7 @@ void CheckFaultedRunsOneWay(FaultBoard& board) {
   for (FileOperation op : kAllFileOperations) {
     const std::vector<const TracedOperation*>& calls = byKind[op];
     // Seeks and sizes may all be done by reads at a position.
-    if (op != FileOperation::Size && op != FileOperation::Seek) {
+    if (op != FileOperation::Size && op != FileOperation::Seek && op != FileOperation::Rename) {
       ASSERT_FALSE(calls.empty()) << FileOperationName(op);
     }
     const int error = InjectedError(op);

@@ -638,6 +638,19 @@ int ArchiveFileSystem::ReplaceInFolder(const std::string& folder, const std::str
   return outputs_.ReplaceInFolder(folder, name, mark, handle);
 }
 
+int ArchiveFileSystem::StageInFolder(const std::string& folder, const std::string& name,
+                                     std::string_view mark, FileHandle& handle) {
+  handle = kNoFile;
+  if (IntoArchive(folder)) return Clash();
+  PrepareInputs();
+  return outputs_.StageInFolder(folder, name, mark, handle);
+}
+
+int ArchiveFileSystem::LockFolder(const std::string& folder, std::string_view mark, bool wait) {
+  if (IntoArchive(folder)) return Clash();
+  return outputs_.LockFolder(folder, mark, wait);
+}
+
 int ArchiveFileSystem::MakeFreshFolder(const std::string& path) {
   if (IntoArchive(path)) return Clash();
   PrepareInputs();

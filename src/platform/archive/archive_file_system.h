@@ -90,14 +90,40 @@ class ArchiveFileSystem final : public FileSystem {
   std::vector<Folder> FoldersIn(const std::string& path) override {
     return outputs_.FoldersIn(path);
   }
-  int PatchInFolder(const std::string& folder, const std::string& name, std::uint64_t offset,
-                    std::string_view bytes) override {
-    return outputs_.PatchInFolder(folder, name, offset, bytes);
+  int StageInFolder(const std::string& folder, const std::string& name, std::string_view mark,
+                    FileHandle& handle) override;
+  int CreateInFreshFolder(const std::string& folder, const std::string& name, std::string_view mark,
+                          FileHandle& handle) override {
+    return outputs_.CreateInFreshFolder(folder, name, mark, handle);
+  }
+  int PatchStaged(const std::string& folder, const std::string& name, std::uint64_t offset,
+                  std::string_view bytes) override {
+    return outputs_.PatchStaged(folder, name, offset, bytes);
+  }
+  int PublishStaged(const std::string& folder, const std::string& name) override {
+    return outputs_.PublishStaged(folder, name);
+  }
+  void RevertPublished(const std::string& folder, const std::string& name) override {
+    outputs_.RevertPublished(folder, name);
+  }
+  void ForgetReplaced() override { outputs_.ForgetReplaced(); }
+  void DiscardStaged() override { outputs_.DiscardStaged(); }
+  int LockFolder(const std::string& folder, std::string_view mark, bool wait) override;
+  int RenameFolder(const std::string& from, const std::string& to) override {
+    return outputs_.RenameFolder(from, to);
+  }
+  std::vector<std::string> FilesIn(const std::string& path) override {
+    return outputs_.FilesIn(path);
+  }
+  bool RemoveMarkedFile(const std::string& folder, const std::string& name,
+                        const std::vector<std::string_view>& marks, bool emptyToo) override {
+    return outputs_.RemoveMarkedFile(folder, name, marks, emptyToo);
   }
   void RemoveMarkedFolder(const std::string& path,
                           const std::vector<std::string_view>& marks) override {
     outputs_.RemoveMarkedFolder(path, marks);
   }
+  void RemoveFreshFolder(const std::string& path) override { outputs_.RemoveFreshFolder(path); }
 
   // NameFinder: the members, looked up as DOS names are on disk.
   bool FileExists(const std::string& name) override;
