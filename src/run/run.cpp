@@ -146,6 +146,7 @@ void RefuseNarrowedAudit(RunContext& ctx) {
 
 void RunListing(RunContext& ctx) {
   ParseCommandLine(platform::SplitParameters(ctx.commandTail), ctx.options);
+  if (!ctx.outputOverride.empty()) ctx.options.outputFileName = ctx.outputOverride;
   if (ctx.searchGiven) ctx.options.searchText = UpCaseText(CutText(ctx.searchText));
   for (const std::string& warning : IgnoredParameterWarnings(
            ctx.arguments.empty() ? platform::SplitParameters(ctx.commandTail) : ctx.arguments)) {
@@ -172,6 +173,7 @@ void RunListing(RunContext& ctx) {
     ctx.renderer = std::move(audit);
   } else {
     ctx.renderer = listing::MakeRenderer(ctx.format, ctx.listing, ctx.options, context);
+    if (ctx.wrapRenderer) ctx.renderer = ctx.wrapRenderer(std::move(ctx.renderer));
   }
   WritePreamble(ctx);
   SelectDirectories(ctx);
@@ -204,6 +206,7 @@ int RunProgram(RunContext& ctx) {
   // told whatever happens.
   auto finish = [&ctx](const RunStop& stop) {
     try {
+      ctx.stopWords = Describe(stop);
       return WithSetupNote(ctx, FinishStoppedRun(ctx, stop));
     } catch (const std::bad_alloc&) {
       return stop.exitCode;
@@ -281,6 +284,15 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
     return 1;
   }
   // --board: the board's files are read from there, the rest as before.
+  if (longOptions.boards.size() > 1 || !longOptions.boardsList.empty()) {
+    return RunCollection(host, longOptions, tail, dosArguments, searchText);
+  }
+  if (!longOptions.outDir.empty()) {
+    host.console.Write(std::string(settings::kHostPrefix) +
+                       "--out-dir is for a collection of boards (--board more than once, or "
+                       "--boards); one board's listing goes where *FILE says\r\n");
+    return 1;
+  }
   std::unique_ptr<platform::FileSystem> boardFiles;
   if (!longOptions.board.empty()) {
     platform::archive::BoardOpening opening =
@@ -294,6 +306,12 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   RunContext ctx(boardFiles == nullptr
                      ? host
                      : platform::Host{*boardFiles, host.clock, host.console, host.walkThreads});
+  SetUpRun(ctx, longOptions, tail, std::move(dosArguments), std::move(searchText));
+  return RunProgram(ctx);
+}
+
+void SetUpRun(RunContext& ctx, const LongOptions& longOptions, const std::string& tail,
+              std::vector<std::string> dosArguments, std::string searchText) {
   ctx.commandTail = tail;
   ctx.arguments = std::move(dosArguments);
   ctx.format = longOptions.format;
@@ -312,7 +330,6 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   if (longOptions.threads > 0)
     ctx.host.walkThreads.workers = longOptions.threads == 1 ? 0 : longOptions.threads;
   ctx.listing.SetEncoding(longOptions.encoding);
-  return RunProgram(ctx);
 }
 
 }  // namespace vortel
