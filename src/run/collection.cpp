@@ -22,6 +22,7 @@
 #include "platform/quiet_thread.h"
 #include "run/long_options.h"
 #include "run/options.h"
+#include "run/piece_listing.h"
 #include "run/run_context.h"
 #include "searchlight/record_rules.h"
 #include "support/settings.h"
@@ -655,7 +656,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   // with its share for its long areas' pieces. Outcomes are taken in the
   // boards' order, so at most that many are held at a time.
   const unsigned budget = longOptions.threads > 0 ? static_cast<unsigned>(longOptions.threads)
-                                                  : std::min(platform::ProcessorsAvailable(), 8u);
+                                                  : WorkersBeside(platform::WalkThreads{}) + 1;
   const std::size_t atOnce =
       std::max<std::size_t>(1, std::min<std::size_t>(budget, c.paths.size()));
   const int workers = static_cast<int>(budget / atOnce) - 1;
