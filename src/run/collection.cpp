@@ -22,6 +22,7 @@
 #include "platform/quiet_thread.h"
 #include "run/long_options.h"
 #include "run/options.h"
+#include "run/piece_listing.h"
 #include "run/run_context.h"
 #include "searchlight/record_rules.h"
 #include "support/settings.h"
@@ -116,7 +117,7 @@ class FactsEntryMaker final : public listing::EntryMaker {
   }
   FactsEntryMaker(const FactsEntryMaker&) = delete;
   FactsEntryMaker& operator=(const FactsEntryMaker&) = delete;
-  bool EnterArea(platform::FileSystem& files,
+  bool EnterArea(platform::NameFinder& files,
                  const searchlight::DirectoryEntry& directory) override {
     area_ = directory.name;
     return inner_->EnterArea(files, directory);
@@ -413,7 +414,7 @@ class CollectionWriter {
 
 // The board paths a --boards list names; false, with the words, when it
 // cannot be read.
-bool ReadBoardsList(platform::FileSystem& files, const std::string& list,
+bool ReadBoardsList(platform::CatalogueReader& files, const std::string& list,
                     std::vector<std::string>& paths, std::string& words) {
   const std::string place = list == "-" ? std::string("standard input") : list;
   platform::FileHandle handle = platform::kNoFile;
@@ -655,7 +656,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   // with its share for its long areas' pieces. Outcomes are taken in the
   // boards' order, so at most that many are held at a time.
   const unsigned budget = longOptions.threads > 0 ? static_cast<unsigned>(longOptions.threads)
-                                                  : std::min(platform::ProcessorsAvailable(), 8u);
+                                                  : WorkersBeside(platform::WalkThreads{}) + 1;
   const std::size_t atOnce =
       std::max<std::size_t>(1, std::min<std::size_t>(budget, c.paths.size()));
   const int workers = static_cast<int>(budget / atOnce) - 1;

@@ -10,9 +10,9 @@
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
-#include "platform/quiet_thread.h"
 #include "run/long_options.h"
 #include "run/options.h"
+#include "run/piece_listing.h"
 #include "run/run_context.h"
 #include "run/run_steps.h"
 #include "support/settings.h"
@@ -25,8 +25,8 @@ RunContext::RunContext(const platform::Host& h)
       heapExhausted{StopKind::RuntimeError, platform::kHeapExhausted,
                     std::string(kHeapExhaustedPlace)},
       listing(h.files),
-      directoryCatalogue(h.files, nullptr, StopKind::ConsoleMessage),
-      fileCatalogue(h.files, &listing, StopKind::ListingMessage) {}
+      directoryCatalogue(h.files, h.files, nullptr, StopKind::ConsoleMessage),
+      fileCatalogue(h.files, h.files, &listing, StopKind::ListingMessage) {}
 
 void CheckListing(RunContext& ctx) {
   if (int err = ctx.listing.PendingError(); err != 0) {
@@ -166,9 +166,7 @@ void RunListing(RunContext& ctx) {
   const listing::DocumentContext context{ctx.host.files, ctx.commandTail, ctx.web};
   if (ctx.audit) {
     // As many threads as the walk in pieces would take, and this one.
-    const int want = ctx.host.walkThreads.workers;
-    const unsigned threads =
-        want >= 0 ? static_cast<unsigned>(want) + 1 : std::min(platform::ProcessorsAvailable(), 8u);
+    const unsigned threads = WorkersBeside(ctx.host.walkThreads) + 1;
     auto audit = listing::MakeAuditRenderer(ctx.listing, ctx.format == ListingFormat::Json, context,
                                             threads);
     ctx.auditReport = audit.get();

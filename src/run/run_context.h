@@ -14,7 +14,7 @@
 #include "listing/renderer.h"
 #include "platform/host.h"
 #include "platform/listing_stream.h"
-#include "run/piece_walkers.h"
+#include "run/piece_listing.h"
 #include "searchlight/data_file.h"
 #include "searchlight/directory_catalogue.h"
 #include "support/calendar.h"
@@ -87,12 +87,9 @@ struct RunContext {
   searchlight::DataFile directoryCatalogue;
   // One reader for every area's catalogue, so its read buffers are made once.
   searchlight::DataFile fileCatalogue;
-  // The threads that walk the pieces of a long area, started for the first
-  // such area; after the catalogues, so they end before a mapping does.
-  std::unique_ptr<PieceWalkers> pieceWalkers;
-  bool pieceWalkersTried = false;
-  // Pieces of areas listed on those threads, so that a test can tell they ran.
-  std::uint64_t piecesListed = 0;
+  // The threads that list long areas in pieces, started for the first such
+  // area; after the catalogues, so they end before a mapping does.
+  PieceListing pieces{host.walkThreads};
 };
 
 // The whole run for a command tail already formed; returns the exit code.
