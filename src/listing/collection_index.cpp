@@ -179,22 +179,23 @@ int WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
     } else {
       AppendHtmlCp437(boardTitle, board.title);
     }
-    // In steps: one long sum makes a string for each part of it.
-    feed += "<entry>\n<title>" + name;
-    feed += "</title>\n<id>urn:vortel:collection:file:" + board.name;
-    feed += ":" + PercentEncodedPath(DecodeCp437(file.area));
-    feed += ":" + encoded;
-    feed += ":" + date;
-    feed += "</id>\n<updated>" + date;
+    // Appended in steps: one long sum makes a string for each part of it,
+    // and GCC 12 warns of a false overlap in "text" + a temporary string.
+    feed.append("<entry>\n<title>").append(name);
+    feed.append("</title>\n<id>urn:vortel:collection:file:").append(board.name);
+    feed.append(":").append(PercentEncodedPath(DecodeCp437(file.area)));
+    feed.append(":").append(encoded);
+    feed.append(":").append(date);
+    feed.append("</id>\n<updated>").append(date);
     feed += "T00:00:00Z</updated>\n<link href=\"";
     feed += std::string(kBoardsFolder) + "/" + board.name;
-    feed += "/" + std::string(site::kIndexFile);
-    feed += "\"/>\n<category term=\"" + HtmlText(file.area);
-    feed += "\"/>\n<summary type=\"text\">" + name;
-    feed += " in " + HtmlText(file.area);
-    feed += " of " + boardTitle;
-    feed += ", " + date;
-    feed += ": " + HtmlText(file.record.description());
+    feed.append("/").append(std::string(site::kIndexFile));
+    feed.append("\"/>\n<category term=\"").append(HtmlText(file.area));
+    feed.append("\"/>\n<summary type=\"text\">").append(name);
+    feed.append(" in ").append(HtmlText(file.area));
+    feed.append(" of ").append(boardTitle);
+    feed.append(", ").append(date);
+    feed.append(": ").append(HtmlText(file.record.description()));
     feed += "</summary>\n</entry>\n";
   }
   feed += "</feed>\n";
