@@ -15,7 +15,9 @@
 # area is cut into pieces by with --threads=1 (one walk) and with the
 # default and two threads, as text, JSON, JSON lines and HTML (and by date
 # on the largest board with scattered dates), and fails unless each listing
-# is the one walk's byte for byte, apart from the dated lines.
+# is the one walk's byte for byte, apart from the dated lines; then the same
+# boards but the largest as one collection (--boards), its JSON lines, JSON,
+# audit and text listings under --out-dir, with one thread and with several.
 #
 # --threads N gives vortel --threads=N on every timed run; --cases REGEX
 # runs only the cases whose label matches; --scaling runs the documents and
@@ -26,6 +28,7 @@
 #   bench/run.sh [--smoke] [--compare] [--archives] [--scaling] [--runs N] [--threads N]
 #                [--cases REGEX] [--build-dir DIR] [--boards DIR]
 #   bench/run.sh --search [...]: the site's search, bench/search.sh
+#   bench/run.sh --collections [...]: many boards in one run, bench/collections.sh
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -46,6 +49,7 @@ while [ $# -gt 0 ]; do
     --scaling) scaling=yes ;;
     --archives) archives_only=yes ;;
     --search) shift; exec "$(dirname "$0")/search.sh" "$@" ;;
+    --collections) shift; exec "$(dirname "$0")/collections.sh" "$@" ;;
     --runs) runs="$2"; shift ;;
     --threads) threads_arg=(--threads="$2"); shift ;;
     --cases) cases="$2"; shift ;;
@@ -118,6 +122,7 @@ undated() {  # dir vortel-arguments...
 }
 if [ "$compare" = yes ]; then
   failed=0
+  collected=()
   # Two processors list in pieces their own way (one thread beside the
   # run's, which makes pieces too): the default is run pinned to two.
   two_cpus="$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')"
@@ -156,6 +161,37 @@ if [ "$compare" = yes ]; then
       done
       echo "board $name, options '$options': the same listing as one walk's (${kinds[*]})"
     done
+    [ "$name" = hugescattered ] || collected+=("$dir")
+  done
+  # The same boards as one collection: its one stream, and its text listings
+  # under --out-dir, are the same with one thread as with several.
+  list="$boards/$scale/collection.list"
+  printf '%s\n' "${collected[@]}" > "$list"
+  collection() {  # out-dir vortel-arguments...
+    local out="$1"; shift
+    rm -rf "$out" && mkdir -p "$out"
+    # The audit ends with 10 for its findings: the bytes are what count.
+    { "$vortel" --quiet --boards="$list" "$@" 2>/dev/null || true; } |
+      sed -e 's/"generated": "[^"]*"//'
+    if compgen -G "$out/*.TXT" >/dev/null; then sed -e '/Compiled on /d' "$out"/*.TXT; fi
+    if [ -f "$out/index.html" ]; then
+      sed -e '/<p class="compiled">/d' -e '/<updated>20[0-9-]*T[0-9:]*+/d' "$out/index.html" "$out/new.xml"
+    fi
+  }
+  for options in "--json-lines" "--json" "--audit" "/E --out-dir=OUT" "--site=OUT"; do
+    out="$boards/$scale/collection-out"
+    # shellcheck disable=SC2086
+    one="$(collection "$out" --threads=1 ${options/OUT/$out} | md5sum)"
+    for threads in default 2 5; do
+      want=(); [ "$threads" = default ] || want=(--threads="$threads")
+      # shellcheck disable=SC2086
+      got="$(collection "$out" "${want[@]}" ${options/OUT/$out} | md5sum)"
+      if [ "$got" != "$one" ]; then
+        echo "DIFFERS: the collection, options '$options', threads $threads" >&2
+        failed=1
+      fi
+    done
+    echo "the collection, options '$options': the same with 1, 2, 5 and the default threads"
   done
   exit "$failed"
 fi

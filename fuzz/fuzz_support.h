@@ -64,8 +64,8 @@ struct RunOutcome {
 // The promises of one finished run.
 inline void CheckOutcome(const RunOutcome& r, bool noListing) {
   const bool known = r.exitCode == 0 || r.exitCode == 1 || (r.exitCode >= 2 && r.exitCode <= 6) ||
-                     r.exitCode == 25 || r.exitCode == 31 || r.exitCode == 100 ||
-                     r.exitCode == 101 || r.exitCode == 203;
+                     (r.exitCode >= 19 && r.exitCode <= 25) || r.exitCode == 31 ||
+                     r.exitCode == 100 || r.exitCode == 101 || r.exitCode == 203;
   if (!known) Broken("exit codes are 0, 1 or an error number", std::to_string(r.exitCode));
   if (noListing) return;
   const std::string tail = CenterText(settings::kClosingNotice, 79) + "\r\n";
@@ -82,7 +82,11 @@ inline void CheckOutcome(const RunOutcome& r, bool noListing) {
       Broken("a run-time error report is one line with the exit code", r.report);
     }
   }
-  if (r.exitCode > 1 && r.report.empty()) Broken("an error exit has its report", r.console);
+  // A --board that cannot be opened is told in one console line, before any listing.
+  const bool boardNotOpened = r.exitCode >= 19 && r.exitCode <= 24;
+  if (r.exitCode > 1 && !boardNotOpened && r.report.empty()) {
+    Broken("an error exit has its report", r.console);
+  }
 }
 
 // One run of the program over the board in files: through vortel::Main with

@@ -2,10 +2,10 @@
 # Static analysis: clang-tidy over the product's sources (src/) with the
 # checks of .clang-tidy, using the default build's compile_commands.json.
 # Any finding fails the step. About ten seconds on two cores.
-#   VORTEL_BUILD_DIR   the configured build to take the commands from (default: build)
+#   VORTEL_BUILD_DIR   the configured build to take the commands from (default: build-default)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build="${VORTEL_BUILD_DIR:-build}"
+build="${VORTEL_BUILD_DIR:-build-default}"
 
 runner=""
 for candidate in run-clang-tidy run-clang-tidy-14; do

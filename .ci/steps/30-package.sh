@@ -3,9 +3,12 @@
 # out the program, its manual page, the bash completion, the copyright file
 # and the changelog; `cpack -G DEB` packages them; lintian must have nothing
 # to say about the package; and it installs, runs and uninstalls with dpkg.
+# Packages the program preset's build (build/, made here as the README
+# makes it), whose asserts are off, unless VORTEL_BUILD_DIR names another.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${VORTEL_BUILD_DIR:-build}"
+[ -n "${VORTEL_BUILD_DIR:-}" ] || cmake --workflow --preset program >/dev/null
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 

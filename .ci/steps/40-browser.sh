@@ -4,14 +4,14 @@
 # and the site of a board of 1,000,000 files made here, and the tests in
 # tests/browser check tables, sorting, links, load time and weight, phone
 # width, print and escaping. Builds nothing: it uses the default preset's build.
-#   VORTEL_BUILD_DIR        the build to use (default: build)
+#   VORTEL_BUILD_DIR        the build to use (default: build-default)
 #   VORTEL_KEEP_SCREENSHOT  where to keep the sample page's screenshot
 #                           (default: a temporary folder; the one in docs/
 #                           is refreshed with VORTEL_KEEP_SCREENSHOT=docs/sample-board.png)
 #   VORTEL_KEEP_SITE_SHOTS  a folder for the site's screenshots (docs/ refreshes those there)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build="${VORTEL_BUILD_DIR:-build}"
+build="${VORTEL_BUILD_DIR:-build-default}"
 
 if ! command -v chromium >/dev/null 2>&1 && ! command -v chromium-browser >/dev/null 2>&1 \
    && [ -z "${CHROMIUM:-}" ]; then

@@ -17,6 +17,7 @@
 #include "listing/document_text.h"
 #include "listing/renderer.h"
 #include "platform/folder_index.h"
+#include "searchlight/record_rules.h"
 #include "support/settings.h"
 
 namespace vortel::listing {
@@ -38,12 +39,13 @@ struct Finding {
   Finding(Kind k, std::string f, std::string d)
       : kind(k), file(std::move(f)), detail(std::move(d)) {}
   Kind kind;
-  std::string file;                                 // as written: UTF-8, escaped
-  std::string detail;                               // the text form's last column
-  std::uint64_t catalogueBytes = 0, diskBytes = 0;  // a size finding's
-  std::string firstArea;                            // a duplicate's, as written
-  std::string target;                               // where a link leads, as written
-  int number = 0;                                   // a damaged catalogue's stop
+  std::string file;                 // as written: UTF-8, escaped
+  std::string detail;               // the text form's last column
+  std::int64_t catalogueBytes = 0;  // a size finding's
+  std::uint64_t diskBytes = 0;
+  std::string firstArea;  // a duplicate's, as written
+  std::string target;     // where a link leads, as written
+  int number = 0;         // a damaged catalogue's stop
   bool operator<(const Finding& other) const {
     return kind != other.kind ? kind < other.kind : file < other.file;
   }
@@ -234,14 +236,9 @@ class AuditRenderer final : public AuditReport {
       return;
     }
     if (mark == 0) folder->index->SetMark(listed.entry, area.mark);
-    // The catalogue counts 128-byte units: a size within its last unit is
-    // the same size.
-    if (!listed.sized || (listed.units >= 0 && (listed.diskBytes + 127) / 128 ==
-                                                   static_cast<std::uint64_t>(listed.units))) {
-      return;
-    }
+    if (!listed.sized || searchlight::StoredSizeMatches(listed.units, listed.diskBytes)) return;
     Finding& found = add(Kind::Size);
-    found.catalogueBytes = listed.units > 0 ? static_cast<std::uint64_t>(listed.units) * 128 : 0;
+    found.catalogueBytes = searchlight::SizeInBytes(listed.units);
     found.diskBytes = listed.diskBytes;
     found.detail = "catalogue " + std::to_string(found.catalogueBytes) + " bytes, disk " +
                    std::to_string(listed.diskBytes) + " bytes";
@@ -374,11 +371,8 @@ class AuditRenderer final : public AuditReport {
     const Widths widths = !json_ && out_.IsTerminal() ? MeasureColumns(rows) : Widths{};
     std::string text;
     if (json_) {
-      text = "{\n  \"schemaVersion\": " + std::to_string(kListingSchemaVersion);
-      text += ",\n  \"generator\": ";
-      AppendJsonString(text, std::string("VORTEL ") + settings::kVersion);
-      text += ",\n  \"generated\": \"" + generated_ + "\"";
-      text += ",\n  \"commandTail\": " + JsonString(commandTail_);
+      text = "{\n  ";
+      AppendJsonHead(text, generated_, commandTail_, ",\n  ");
       text += ",\n  \"findings\": [";
     } else {
       PutRow(text, widths, "finding", "area", "file", "detail");
@@ -471,7 +465,7 @@ class AuditRenderer final : public AuditReport {
   platform::ListingStream& out_;
   const bool json_;
   const unsigned threads_;
-  platform::FileSystem& files_;
+  platform::NameFinder& files_;
   const std::string commandTail_;
   std::string generated_;
   std::vector<Area> areas_;

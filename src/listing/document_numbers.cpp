@@ -122,7 +122,13 @@ std::string GroupedDigits(std::string_view digits) {
 }
 
 char* PutHumanSize(char* at, double bytes) {
-  if (!std::isfinite(bytes) || bytes < 0) bytes = 0;
+  if (!std::isfinite(bytes)) bytes = 0;
+  // A negative size (a damaged record's) keeps its sign, as its exact
+  // count does.
+  if (bytes < 0) {
+    *at++ = '-';
+    bytes = -bytes;
+  }
   if (bytes < 1024) {
     char digits[24];
     const char* end = std::to_chars(digits, digits + sizeof digits, std::llround(bytes)).ptr;
@@ -149,12 +155,6 @@ char* PutHumanSize(char* at, double bytes) {
 std::string HumanSize(double bytes) {
   char text[kMaxHumanSize];
   return std::string(text, WrittenWithin(text, PutHumanSize(text, bytes), sizeof text));
-}
-
-std::string_view StatusMark(const searchlight::FileRecord& file) {
-  if (file.plusMarkFlag() != 0) return "+";
-  if (file.starMarkFlag() != 0) return "*";
-  return "";
 }
 
 }  // namespace vortel::listing

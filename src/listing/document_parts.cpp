@@ -5,6 +5,8 @@
 
 #include "listing/document_text.h"
 #include "platform/cp437.h"
+#include "searchlight/record_rules.h"
+#include "support/settings.h"
 #include "support/text.h"
 
 namespace vortel::listing {
@@ -65,9 +67,9 @@ char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double si
   at = PutText(at, "\"name\": ");
   at = PutJsonCp437(at, file.fileName());
   at = PutText(at, ", \"mark\": \"");
-  at = PutText(at, StatusMark(file));
+  at = PutText(at, searchlight::StatusMark(file));
   at = PutText(at, "\", \"sizeBytes\": ");
-  at = std::to_chars(at, at + 24, static_cast<std::int64_t>(file.fileSize()) * 128).ptr;
+  at = std::to_chars(at, at + 24, searchlight::SizeInBytes(file)).ptr;
   at = PutText(at, ", \"sizeKb\": ");
   at = PutKilobyteNumber(at, sizeKb);
   at = PutText(at, ", \"date\": \"");
@@ -76,9 +78,7 @@ char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double si
   at = PutJsonCp437(at, file.description());
   at = PutText(at, ", \"extended\": [");
   bool first = true;
-  for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
-    const std::string_view line = TrimView(stored);
-    if (line.empty()) continue;
+  for (const std::string_view line : searchlight::ExtendedLines(file)) {
     if (!first) at = PutText(at, ", ");
     at = PutJsonCp437(at, line);
     first = false;
@@ -92,6 +92,20 @@ char* PutJsonFileFields(char* at, const searchlight::FileRecord& file, double si
   // place in a JSON string, and is left out rather than changed.
   if (disk->boardPath.empty() || !IsUtf8(disk->boardPath)) return PutText(at, "null");
   return PutJsonString(at, disk->boardPath);
+}
+
+void AppendJsonHead(std::string& out, std::string_view generated, std::string_view commandTail,
+                    std::string_view between) {
+  out += "\"schemaVersion\": " + std::to_string(kListingSchemaVersion);
+  out += between;
+  out += "\"generator\": ";
+  AppendJsonString(out, std::string("VORTEL ") + settings::kVersion);
+  out += between;
+  out += "\"generated\": \"";
+  out += generated;
+  out += '"';
+  out += between;
+  out += "\"commandTail\": " + JsonString(commandTail);
 }
 
 void AppendJsonOptions(std::string& out, const ListingOptions& options, bool checkDisk,

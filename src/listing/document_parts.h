@@ -32,13 +32,13 @@ struct DiskFile {
 // check is left out.
 class DiskLookup {
  public:
-  DiskLookup(platform::FileSystem& files, bool check) : files_(files), check_(check) {}
+  DiskLookup(platform::NameFinder& files, bool check) : files_(files), check_(check) {}
   bool Checks() const { return check_; }
   void EnterArea(std::string_view path) { path_.assign(path); }
   const DiskFile& Look(std::string_view fileName);
 
  private:
-  platform::FileSystem& files_;
+  platform::NameFinder& files_;
   bool check_;
   std::string path_;
   std::string name_;
@@ -52,7 +52,7 @@ class DiskFinder {
   explicit DiskFinder(bool check) : check_(check) {}
   bool Checks() const { return check_; }
   // False when the host has no finder for the area's folder.
-  bool EnterArea(platform::FileSystem& files, std::string_view path) {
+  bool EnterArea(platform::NameFinder& files, std::string_view path) {
     finder_ = check_ ? files.FinderFor(path) : nullptr;
     return !check_ || finder_ != nullptr;
   }
@@ -95,6 +95,12 @@ void WriteMade(platform::ListingStream& out, std::vector<char>& scratch, std::si
 // blank for JSON lines.
 void AppendJsonCompletion(std::string& out, const std::vector<PassedOverArea>& passedOver,
                           bool stopped, std::string_view newline);
+
+// "schemaVersion", "generator", "generated" (the run's moment, in ISO form)
+// and "commandTail", each as "key": value, between them the given text: the
+// head of every JSON document the run writes.
+void AppendJsonHead(std::string& out, std::string_view generated, std::string_view commandTail,
+                    std::string_view between);
 
 // The run's options as "key": value pairs, between them the given text
 // (a comma and the document's line break and indent).

@@ -68,7 +68,8 @@ std::string IsoDateTime(const ClockReading& clock);
 std::string ByteNumber(double kilobytes);
 
 // A size for people: "512 bytes", "1.1 KB", "13.5 MB", "2.3 TB", in
-// units of 1,024, one decimal, digits grouped by thousands.
+// units of 1,024, one decimal, digits grouped by thousands; a negative
+// size (a damaged record's) keeps its sign.
 inline constexpr std::size_t kMaxHumanSize = 40;
 char* PutHumanSize(char* at, double bytes);  // room for kMaxHumanSize
 std::string HumanSize(double bytes);
@@ -80,8 +81,5 @@ char* PutGroupedDigits(char* at, std::string_view digits);  // room for 2 bytes 
 // every byte but the unreserved letters, digits and "-._~".
 std::string PercentEncodedPath(std::string_view path);
 char* PutPercentEncodedPath(char* at, std::string_view path);  // room for 3 bytes a byte
-
-// The file's status mark: "+", "*" or "".
-std::string_view StatusMark(const searchlight::FileRecord& file);
 
 }  // namespace vortel::listing

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "listing/document_text.h"
+#include "searchlight/record_rules.h"
 #include "support/settings.h"
 #include "support/text.h"
 
@@ -207,9 +208,9 @@ char* PutFileRow(char* at, const searchlight::FileRecord& file, double /*sizeKb*
     at = PutHtmlCp437(at, file.fileName());
   }
   at = PutText(at, "</td><td class=\"c-mark\">");
-  at = PutText(at, StatusMark(file));
+  at = PutText(at, searchlight::StatusMark(file));
   // The exact bytes for sorting and in the title, the size for people.
-  const std::int64_t bytes = static_cast<std::int64_t>(file.fileSize()) * 128;
+  const std::int64_t bytes = searchlight::SizeInBytes(file);
   char digits[24];
   const std::string_view exact(
       digits,
@@ -227,9 +228,7 @@ char* PutFileRow(char* at, const searchlight::FileRecord& file, double /*sizeKb*
   // The stored extended lines, blanks trimmed, the non-empty ones joined
   // with one blank, as the reformatted listing joins them.
   bool first = true;
-  for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
-    const std::string_view line = TrimView(stored);
-    if (line.empty()) continue;
+  for (const std::string_view line : searchlight::ExtendedLines(file)) {
     at = PutText(at, first ? "<div class=\"ext\">" : " ");
     at = PutHtmlCp437(at, line);
     first = false;

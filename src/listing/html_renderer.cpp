@@ -20,7 +20,7 @@ class HtmlEntryMaker final : public EntryMaker {
  public:
   HtmlEntryMaker(bool checkDisk, std::string linkBase)
       : disk_(checkDisk), linkBase_(std::move(linkBase)) {}
-  bool EnterArea(platform::FileSystem& files,
+  bool EnterArea(platform::NameFinder& files,
                  const searchlight::DirectoryEntry& directory) override {
     areaHasPath_ = html::AreaUrlPath(directory.path, areaPath_);
     return disk_.EnterArea(files, directory.path);

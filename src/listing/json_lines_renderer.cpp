@@ -37,7 +37,7 @@ char* PutFileLine(char* at, std::string_view area, const searchlight::FileRecord
 class JsonLinesEntryMaker final : public EntryMaker {
  public:
   explicit JsonLinesEntryMaker(bool checkDisk) : disk_(checkDisk) {}
-  bool EnterArea(platform::FileSystem& files,
+  bool EnterArea(platform::NameFinder& files,
                  const searchlight::DirectoryEntry& directory) override {
     area_ = JsonString(directory.name);
     return disk_.EnterArea(files, directory.path);
@@ -68,11 +68,8 @@ class JsonLinesRenderer final : public ListingRenderer {
   }
 
   void Preamble(const ClockReading& clock) override {
-    text_ = "{\"type\": \"listing\", \"schemaVersion\": " + std::to_string(kListingSchemaVersion);
-    text_ += ", \"generator\": ";
-    AppendJsonString(text_, std::string("VORTEL ") + settings::kVersion);
-    text_ += ", \"generated\": \"" + IsoDateTime(clock) + "\"";
-    text_ += ", \"commandTail\": " + JsonString(commandTail_);
+    text_ = "{\"type\": \"listing\", ";
+    AppendJsonHead(text_, IsoDateTime(clock), commandTail_, ", ");
     text_ += ", \"options\": {";
     AppendJsonOptions(text_, options_, disk_.Checks(), ", ");
     text_ += "}}\n";

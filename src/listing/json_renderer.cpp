@@ -31,7 +31,7 @@ char* PutJsonFile(char* at, const searchlight::FileRecord& file, double sizeKb, 
 class JsonEntryMaker final : public EntryMaker {
  public:
   explicit JsonEntryMaker(bool checkDisk) : disk_(checkDisk) {}
-  bool EnterArea(platform::FileSystem& files,
+  bool EnterArea(platform::NameFinder& files,
                  const searchlight::DirectoryEntry& directory) override {
     return disk_.EnterArea(files, directory.path);
   }
@@ -60,12 +60,8 @@ class JsonRenderer final : public ListingRenderer {
   }
 
   void Preamble(const ClockReading& clock) override {
-    text_ = "{\n  \"schemaVersion\": ";
-    text_ += std::to_string(kListingSchemaVersion);
-    text_ += ",\n  \"generator\": ";
-    AppendJsonString(text_, std::string("VORTEL ") + settings::kVersion);
-    text_ += ",\n  \"generated\": \"" + IsoDateTime(clock) + "\"";
-    text_ += ",\n  \"commandTail\": " + JsonString(commandTail_);
+    text_ = "{\n  ";
+    AppendJsonHead(text_, IsoDateTime(clock), commandTail_, ",\n  ");
     text_ += ",\n  \"options\": {\n    ";
     AppendJsonOptions(text_, options_, disk_.Checks(), ",\n    ");
     text_ += "\n  },\n  \"header\": [";

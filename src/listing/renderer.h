@@ -41,7 +41,7 @@ class EntryMaker {
   virtual ~EntryMaker() = default;
   // Before the entries of an area, on the run's thread; false when this
   // maker cannot make them (its renderer then makes them all).
-  virtual bool EnterArea(platform::FileSystem& /*files*/,
+  virtual bool EnterArea(platform::NameFinder& /*files*/,
                          const searchlight::DirectoryEntry& /*directory*/) {
     return true;
   }
@@ -143,7 +143,7 @@ std::unique_ptr<ListingRenderer> MakeSiteRenderer(platform::ListingStream& out,
 // Binds out to the site's index page in the site folder, staged to be put
 // in place with the rest of the build, once what a killed run left there
 // is cleared. The caller holds the folder's lock (LockSiteFolder).
-int OpenSiteIndex(platform::FileSystem& files, platform::ListingStream& out,
+int OpenSiteIndex(platform::SiteFolder& files, platform::ListingStream& out,
                   const DocumentOptions& web);
 // The mark of the site's lock file.
 std::string_view SiteLockMark();

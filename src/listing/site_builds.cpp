@@ -68,7 +68,7 @@ bool IsTemporaryName(std::string_view name) {
 }
 
 // Temporaries and empty files of the site's names in one folder.
-void ClearLeftoversIn(platform::FileSystem& files, const std::string& folder) {
+void ClearLeftoversIn(platform::SiteFolder& files, const std::string& folder) {
   for (const std::string& name : files.FilesIn(folder)) {
     if (IsTemporaryName(name)) {
       files.RemoveMarkedFile(folder, name, {std::string_view()}, true);
@@ -79,7 +79,7 @@ void ClearLeftoversIn(platform::FileSystem& files, const std::string& folder) {
 }
 
 // Whether a folder in the site's folder holds a page of the site.
-bool HoldsAPage(platform::FileSystem& files, const std::string& folder) {
+bool HoldsAPage(platform::SiteFolder& files, const std::string& folder) {
   for (const std::string& name : files.FilesIn(folder)) {
     if (!IsSiteFileName(name) && !IsTemporaryName(name)) continue;
     if (files.ReadHeadInFolder(folder, name, kPageMarkHead.size()) == kPageMarkHead) return true;
@@ -309,7 +309,7 @@ bool IsRealDate(const searchlight::FileDate& date) {
 namespace {
 
 // A search index's files, in its folder and its subfolders (one level).
-void RemoveIndexFiles(platform::FileSystem& files, const std::string& path) {
+void RemoveIndexFiles(platform::SiteFolder& files, const std::string& path) {
   for (const auto& sub : files.FoldersIn(path)) {
     const std::string subPath = path + "/" + sub.name;
     // A file whose first write failed is empty.
@@ -326,16 +326,16 @@ void RemoveIndexFiles(platform::FileSystem& files, const std::string& path) {
 
 }  // namespace
 
-void RemoveSearchFolder(platform::FileSystem& files, const std::string& path) {
+void RemoveSearchFolder(platform::SiteFolder& files, const std::string& path) {
   RemoveIndexFiles(files, path);
 }
 
-void RemoveFreshSearchFolder(platform::FileSystem& files, const std::string& path) {
+void RemoveFreshSearchFolder(platform::SiteFolder& files, const std::string& path) {
   for (const auto& sub : files.FoldersIn(path)) files.RemoveFreshFolder(path + "/" + sub.name);
   files.RemoveFreshFolder(path);
 }
 
-void ClearLeftovers(platform::FileSystem& files, const std::string& siteFolder) {
+void ClearLeftovers(platform::SiteFolder& files, const std::string& siteFolder) {
   ClearLeftoversIn(files, siteFolder);
   for (const auto& folder : files.FoldersIn(siteFolder)) {
     const std::string path = siteFolder + "/" + folder.name;
@@ -348,7 +348,7 @@ void ClearLeftovers(platform::FileSystem& files, const std::string& siteFolder) 
   }
 }
 
-void ClearUnmade(platform::FileSystem& files, const std::string& siteFolder,
+void ClearUnmade(platform::SiteFolder& files, const std::string& siteFolder,
                  const MadeFiles& made) {
   // The site's own folder: hashed files of builds before the previous one.
   for (const std::string& name : files.FilesIn(siteFolder)) {
@@ -390,7 +390,7 @@ void ClearUnmade(platform::FileSystem& files, const std::string& siteFolder,
   }
 }
 
-void NoteLinksOfIndex(platform::FileSystem& files, const std::string& siteFolder, MadeFiles& made) {
+void NoteLinksOfIndex(platform::SiteFolder& files, const std::string& siteFolder, MadeFiles& made) {
   constexpr std::size_t kMostIndexBytes = std::size_t{64} * 1024 * 1024;
   const std::string index =
       files.ReadHeadInFolder(siteFolder, std::string(kIndexFile), kMostIndexBytes);
@@ -421,7 +421,7 @@ std::string HashedNamesLine(const std::vector<std::string>& names) {
   return line + "\">\n";
 }
 
-std::vector<std::string> HashedNamesOfIndex(platform::FileSystem& files,
+std::vector<std::string> HashedNamesOfIndex(platform::SiteFolder& files,
                                             const std::string& siteFolder) {
   const std::string head = files.ReadHeadInFolder(siteFolder, std::string(kIndexFile), 4096);
   std::vector<std::string> names;

@@ -9,6 +9,7 @@
 #include "listing/document_text.h"
 #include "listing/site_parts.h"
 #include "searchlight/file_catalogue.h"
+#include "searchlight/record_rules.h"
 #include "support/text.h"
 
 namespace vortel::listing::site {
@@ -62,16 +63,14 @@ std::string Feed::Entry(const NewFile& taken, std::string_view updated) const {
   const FeedArea& area = areas_[taken.area];
   const std::string name = HtmlText(file.fileName());
   const std::string date = IsoDate(file.fileDate());
-  const std::string bytes = std::to_string(static_cast<std::int64_t>(file.fileSize()) * 128);
+  const std::int64_t sizeBytes = searchlight::SizeInBytes(file);
+  const std::string bytes = std::to_string(sizeBytes);
   std::string description = HtmlText(file.description());
-  for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
-    const std::string_view line = TrimView(stored);
+  for (const std::string_view line : searchlight::ExtendedLines(file)) {
     // Appended in two steps: GCC 12 mistakes " " + text for an overlapping
     // copy in Release builds (-Wrestrict, GCC bug 105329).
-    if (!line.empty()) {
-      description += '\n';
-      description += HtmlText(line);
-    }
+    description += '\n';
+    description += HtmlText(line);
   }
   // The permalink: the file's page and row as they are when it is followed.
   const std::string link = std::string(kPermalinkFile) + "#" + area.folder + "/" + taken.rowId;
@@ -85,8 +84,8 @@ std::string Feed::Entry(const NewFile& taken, std::string_view updated) const {
     entry += "<link rel=\"enclosure\" href=\"" + taken.fileLink + "\" length=\"" + bytes + "\"/>\n";
   entry += "<category term=\"" + area.name + "\"/>\n";
   entry += "<summary type=\"text\">" + name + " in " + area.name + " (" + area.description + "), " +
-           HumanSize(static_cast<double>(file.fileSize()) * 128) + " (" + GroupedDigits(bytes) +
-           " bytes), " + date + ": " + description + "</summary>\n</entry>\n";
+           HumanSize(static_cast<double>(sizeBytes)) + " (" + GroupedDigits(bytes) + " bytes), " +
+           date + ": " + description + "</summary>\n</entry>\n";
   return entry;
 }
 

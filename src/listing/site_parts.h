@@ -130,22 +130,22 @@ struct MadeFiles {
   std::set<std::string> previousFolders;
 };
 // Notes in made what the index in siteFolder links to, before it is replaced.
-void NoteLinksOfIndex(platform::FileSystem& files, const std::string& siteFolder, MadeFiles& made);
+void NoteLinksOfIndex(platform::SiteFolder& files, const std::string& siteFolder, MadeFiles& made);
 // What a killed run left: temporaries, and empty files of names the site
 // makes, in the site's folder and the folders of its own in it; and the
 // unfinished search index.
-void ClearLeftovers(platform::FileSystem& files, const std::string& siteFolder);
+void ClearLeftovers(platform::SiteFolder& files, const std::string& siteFolder);
 // A search index's folder that this build made and does not keep.
-void RemoveSearchFolder(platform::FileSystem& files, const std::string& path);
+void RemoveSearchFolder(platform::SiteFolder& files, const std::string& path);
 // The same, for the index's folder this run made and filled itself.
-void RemoveFreshSearchFolder(platform::FileSystem& files, const std::string& path);
+void RemoveFreshSearchFolder(platform::SiteFolder& files, const std::string& path);
 // Once the new index is in place: the files of the site no build made or
 // needs any more (pages past an area's last, areas gone, hashed files of
 // builds before the previous one, the build-N folders of the old layout),
 // only when they carry a mark of the site.
-void ClearUnmade(platform::FileSystem& files, const std::string& siteFolder, const MadeFiles& made);
+void ClearUnmade(platform::SiteFolder& files, const std::string& siteFolder, const MadeFiles& made);
 // The hashed names the index in siteFolder names in its head.
-std::vector<std::string> HashedNamesOfIndex(platform::FileSystem& files,
+std::vector<std::string> HashedNamesOfIndex(platform::SiteFolder& files,
                                             const std::string& siteFolder);
 // The line of an index's head that names them.
 std::string HashedNamesLine(const std::vector<std::string>& names);

@@ -32,6 +32,7 @@
 #include "listing/site_search.h"
 #include "platform/dos_error.h"
 #include "searchlight/file_catalogue.h"
+#include "support/settings.h"
 #include "support/text.h"
 
 namespace vortel::listing {
@@ -288,6 +289,10 @@ class SiteRenderer final : public ListingRenderer {
     NoteLinksOfIndex(files_, web_.siteFolder, made_);
     newSearch_ = web_.siteFolder + "/" + std::string(kNewSearchFolder);
     if (int err = files_.MakeFreshFolder(newSearch_); err != 0) {
+      if (err == platform::kNotSupported) {
+        StopWithConsoleMessage(std::string(settings::kHostPrefix) +
+                               "--site makes folders, which this host cannot");
+      }
       StopWithRuntimeError(err, "creating the site folder " + newSearch_);
     }
     searchMade_ = true;
@@ -619,7 +624,7 @@ class SiteRenderer final : public ListingRenderer {
 
 }  // namespace
 
-int OpenSiteIndex(platform::FileSystem& files, platform::ListingStream& out,
+int OpenSiteIndex(platform::SiteFolder& files, platform::ListingStream& out,
                   const DocumentOptions& web) {
   site::ClearLeftovers(files, web.siteFolder);
   return out.OpenStaged(web.siteFolder, std::string(site::kIndexFile), site::kPageMarkHead);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "listing/document_text.h"
+#include "searchlight/record_rules.h"
 #include "support/text.h"
 
 namespace vortel::listing {
@@ -18,7 +19,8 @@ std::uint64_t HashOf(std::string_view word) {
   return hash ^ (hash >> 31);
 }
 
-void AppendNumber(std::string& out, std::uint64_t n) {
+template <class Number>
+void AppendNumber(std::string& out, Number n) {
   char digits[24];
   out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr -
                                               digits));
@@ -197,7 +199,7 @@ int SiteSearch::Add(const searchlight::FileRecord& file, std::int64_t page,
   chunk_ += ',';
   AppendText(chunk_, file.fileName());
   chunk_ += ',';
-  const std::uint64_t bytes = static_cast<std::uint64_t>(file.fileSize()) * 128;
+  const std::int64_t bytes = searchlight::SizeInBytes(file);
   AppendNumber(chunk_, bytes);
   chunk_ += ",\"";
   // The size for people is the pages' own rule, made here once.
@@ -210,9 +212,7 @@ int SiteSearch::Add(const searchlight::FileRecord& file, std::int64_t page,
   AppendText(chunk_, file.description());
   chunk_ += ",[";
   bool firstLine = true;
-  for (const std::string_view stored : {file.extendedLine1(), file.extendedLine2()}) {
-    const std::string_view line = TrimView(stored);
-    if (line.empty()) continue;
+  for (const std::string_view line : searchlight::ExtendedLines(file)) {
     if (!firstLine) chunk_ += ',';
     firstLine = false;
     AppendText(chunk_, line);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "listing/renderer.h"
+#include "searchlight/record_rules.h"
 #include "support/budget.h"
 #include "support/settings.h"
 #include "support/text.h"
@@ -49,7 +50,8 @@ class TextEntries {
     std::memcpy(at, raw + kNameAt, field::kNameCapacity);
     std::memcpy(at + name.size(), kBlanks, field::kNameCapacity);
     at += field::kNameCapacity;
-    *at++ = file.plusMarkFlag() != 0 ? '+' : (file.starMarkFlag() != 0 ? '*' : ' ');
+    const std::string_view mark = searchlight::StatusMark(file);
+    *at++ = mark.empty() ? ' ' : mark.front();
     at = PutSizeColumn(at, file.fileSize(), sizeKb);
     *at++ = 'K';
     at = PutDate(at, file.fileDate());
@@ -112,15 +114,17 @@ class TextEntries {
 
   template <class Out>
   void WriteExtended(Out& out, const searchlight::FileRecord& file) {
-    const std::string_view first = TrimView(file.extendedLine1());
-    const std::string_view second = TrimView(file.extendedLine2());
+    const searchlight::ExtendedLines lines(file);
     if (!reformat_) {
-      for (const std::string_view text : {first, second}) {
-        if (!text.empty()) WriteIndented(out, "   ", text);
-      }
+      for (const std::string_view text : lines) WriteIndented(out, "   ", text);
       return;
     }
-    // Joined in a buffer kept here, and wrapped over views of it.
+    // The working text is the two trimmed lines and a blank, an empty line
+    // kept, as the DOS program wrapped it: not the documents' join, which
+    // leaves an empty line out. Joined in a buffer kept here, and wrapped
+    // over views of it.
+    const std::string_view first = lines.First();
+    const std::string_view second = lines.Second();
     char* joined = PutText(joined_, first);
     *joined++ = ' ';
     joined = PutText(joined, second);

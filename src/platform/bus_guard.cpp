@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/prefetch.h"
+
 namespace vortel::platform {
 namespace {
 
@@ -95,7 +97,7 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
     // while one is copied.
     constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < count; ++i) {
-      if (i + kAhead < count) __builtin_prefetch(from + (i + kAhead) * stride);
+      if (i + kAhead < count) PrefetchRecord(from + (i + kAhead) * stride, size);
       std::memcpy(out + i * 8, from + i * stride, 8);
     }
   } else if (size == 4) {

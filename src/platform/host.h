@@ -22,6 +22,11 @@ namespace vortel::platform {
 using FileHandle = int;
 inline constexpr FileHandle kNoFile = -1;
 
+// What a room's call answers, in place of a DOS error, where this host has
+// no way to do it at all: said, never a 0 that did nothing. The caller
+// decides what the run does without it.
+inline constexpr int kNotSupported = -6;
+
 // Every call returns 0 or a DOS error number (platform/dos_error.h).
 // Answers FindFile for the files of one folder from any thread, for as long
 // as its file system lives: for the walks beside the run's own.
@@ -236,7 +241,7 @@ class SiteFolder {
                                        std::size_t /*max*/) {
     return {};
   }
-  [[nodiscard]] virtual int MakeFreshFolder(const std::string& /*path*/) { return 0; }
+  [[nodiscard]] virtual int MakeFreshFolder(const std::string& /*path*/) { return kNotSupported; }
   // A new file in a folder this run made with MakeFreshFolder, which
   // therefore holds nothing but what the run put there: none of the
   // checks of CreateInFolder are needed. A file of that name is an error.
@@ -245,7 +250,7 @@ class SiteFolder {
     return CreateInFolder(folder, name, mark, handle);
   }
   [[nodiscard]] virtual int RenameFolder(const std::string& /*from*/, const std::string& /*to*/) {
-    return 0;
+    return kNotSupported;
   }
   struct Folder {
     std::string name;
@@ -348,11 +353,15 @@ class FileSystem : public CatalogueReader,
 // each is a negative number of its own, so that one is never read as another.
 static_assert(FileSystem::kNoPositionalRead < 0 && FileSystem::kNoGather < 0 &&
               FileSystem::kNoMapping < 0 && FileSystem::kOverwritesInput < 0 &&
-              FileSystem::kLockBusy < 0);
+              FileSystem::kLockBusy < 0 && kNotSupported < 0);
 static_assert(FileSystem::kLockBusy != FileSystem::kNoPositionalRead &&
               FileSystem::kLockBusy != FileSystem::kNoGather &&
               FileSystem::kLockBusy != FileSystem::kNoMapping &&
               FileSystem::kLockBusy != FileSystem::kOverwritesInput);
+static_assert(kNotSupported != FileSystem::kNoPositionalRead &&
+              kNotSupported != FileSystem::kNoGather && kNotSupported != FileSystem::kNoMapping &&
+              kNotSupported != FileSystem::kOverwritesInput &&
+              kNotSupported != FileSystem::kLockBusy);
 static_assert(FileSystem::kNoPositionalRead != FileSystem::kNoGather &&
               FileSystem::kNoPositionalRead != FileSystem::kNoMapping &&
               FileSystem::kNoPositionalRead != FileSystem::kOverwritesInput &&
@@ -360,12 +369,21 @@ static_assert(FileSystem::kNoPositionalRead != FileSystem::kNoGather &&
               FileSystem::kNoGather != FileSystem::kOverwritesInput &&
               FileSystem::kNoMapping != FileSystem::kOverwritesInput);
 
-// Stops the run when an open answered kOverwritesInput.
+// Stops the run when an open answered kOverwritesInput: an output's open,
+// whose clash the target names and says why, or an input's, which is the
+// input named, one the run reads.
+inline void StopOnClash(std::string_view input, std::string_view why) {
+  StopWithConsoleMessage(std::string(settings::kHostPrefix) + "the listing would overwrite " +
+                         std::string(input) + ", " + std::string(why));
+}
 inline void StopOnListingClash(ListingTarget& files, int err) {
-  if (err == ListingTarget::kOverwritesInput) {
-    StopWithConsoleMessage(std::string(settings::kHostPrefix) + "the listing would overwrite " +
-                           files.ClashingInput() + ", " + files.ClashingWhy());
-  }
+  if (err == ListingTarget::kOverwritesInput)
+    StopOnClash(files.ClashingInput(), files.ClashingWhy());
+}
+// name as the run named it; "" is standard input.
+inline void StopOnInputClash(const std::string& name, int err) {
+  if (err == ListingTarget::kOverwritesInput)
+    StopOnClash(name.empty() ? "standard input" : name, "which this run reads");
 }
 
 class Clock {

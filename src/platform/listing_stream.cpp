@@ -6,8 +6,17 @@
 
 namespace vortel::platform {
 
+namespace {
+// The handle a captured stream is bound to: no file of the host's.
+constexpr FileHandle kCaptured = -2;
+}  // namespace
+
 int ListingStream::Open(const std::string& name) {
   FileHandle handle = kNoFile;
+  if (sink_ != nullptr) {
+    Bind(kCaptured);
+    return 0;
+  }
   int err = files_.CreateListing(name, handle);
   StopOnListingClash(files_, err);
   if (err != 0) return err;
@@ -41,6 +50,15 @@ void ListingStream::Bind(FileHandle handle) {
   if (buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kBufferSize);
   used_ = 0;
   given_ = 0;
+  if (handle == kCaptured) {
+    // The bytes as they are: the collection's own stream translates them.
+    utf8_ = false;
+    terminal_ = false;
+    shown_.reset();
+    error_ = 0;
+    leftTargetAsItWas_ = false;
+    return;
+  }
   utf8_ = !textIsUtf8_ && (encoding_ == ListingEncoding::Utf8 ||
                            (encoding_ == ListingEncoding::Automatic && files_.TakesUtf8(handle_)));
   terminal_ = files_.IsTerminal(handle_);
@@ -61,6 +79,10 @@ void ListingStream::Bind(FileHandle handle) {
 }
 
 int ListingStream::WriteOut(std::string_view bytes) {
+  if (handle_ == kCaptured) {
+    sink_->append(bytes);
+    return 0;
+  }
   if (terminal_) {
     return shown_->Show(bytes, [this](const char* shown, std::size_t count) {
       return files_.Write(handle_, shown, count);
@@ -72,7 +94,9 @@ int ListingStream::WriteOut(std::string_view bytes) {
   return files_.Write(handle_, translated_.data(), translated_.size());
 }
 
-bool ListingStream::IsTerminal() { return IsOpen() && files_.IsTerminal(handle_); }
+bool ListingStream::IsTerminal() {
+  return IsOpen() && handle_ != kCaptured && files_.IsTerminal(handle_);
+}
 
 void ListingStream::WriteSlowly(std::string_view bytes) {
   if (error_ != 0 || handle_ == kNoFile) return;
@@ -111,6 +135,10 @@ int ListingStream::Flush() {
 int ListingStream::Close() {
   if (handle_ == kNoFile) return error_;
   Flush();
+  if (handle_ == kCaptured) {
+    handle_ = kNoFile;
+    return error_;
+  }
   const bool replaces = files_.ReplacesAtClose(handle_);
   // A listing whose last bytes did not go out is not put in place.
   if (replaces && error_ != 0) {
@@ -128,7 +156,7 @@ int ListingStream::Close() {
 }
 
 bool ListingStream::Abandon() {
-  if (handle_ == kNoFile || !files_.ReplacesAtClose(handle_)) return false;
+  if (handle_ == kNoFile || handle_ == kCaptured || !files_.ReplacesAtClose(handle_)) return false;
   files_.Abandon(handle_);
   handle_ = kNoFile;
   used_ = 0;

@@ -46,6 +46,11 @@ class ListingStream final : public PendingErrorSource {
   // The same, staged (FileSystem::StageInFolder): the close leaves the file
   // beside its place, to be published with the rest of its set.
   int OpenStaged(const std::string& folder, const std::string& name, std::string_view mark);
+  // From the next Open on, the bytes go to sink, unchanged, instead of to
+  // the named file: a run of a collection is gathered so that the
+  // collection writes it where it belongs, in the boards' order whatever
+  // thread made it. sink must outlive the stream's use of it.
+  void CaptureInto(std::string* sink) { sink_ = sink; }
   bool IsOpen() const { return handle_ != kNoFile; }
   bool IsTerminal();
   // Takes effect at the next Open.
@@ -110,6 +115,7 @@ class ListingStream final : public PendingErrorSource {
  private:
   FileSystem& files_;
   FileHandle handle_ = kNoFile;
+  std::string* sink_ = nullptr;  // CaptureInto's, else null
   // Writes bytes to the handle, translated when the destination wants it.
   int WriteOut(std::string_view bytes);
   bool Fits(std::size_t count) const {

@@ -11,6 +11,23 @@
 //   posix_site_folder.cpp       the pages of a site, never through a link;
 //   posix_name_finder.cpp       folder indexes, finders, drives and notes.
 // Only those files and posix_host.cpp, which makes it, include this.
+//
+// What the rooms share, each with the rooms that use it (the members'
+// block at the end of the class):
+//   the DOS names and folder indexes   CatalogueReader opens through them,
+//                                      NameFinder looks files up in them;
+//   the mappings and gathers           CatalogueViews makes them, and
+//                                      CatalogueReader's Close ends them;
+//   the inputs, targets and clash      CatalogueReader records every input,
+//                                      ListingTarget and SiteFolder refuse
+//                                      an output that is one of them;
+//   the listings and replacements      ListingTarget and SiteFolder open
+//                                      them, CatalogueReader's Close puts
+//                                      them in place;
+//   the last failure's words           ListingTarget, SiteFolder and Close
+//                                      leave them, HostNotes gives them.
+// A second host fills the same rooms with its own state (the memory host of
+// the tests, an archive's): only these pairs need to agree.
 #pragma once
 
 #include <unistd.h>

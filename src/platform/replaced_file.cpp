@@ -85,7 +85,8 @@ std::string FolderOf(const std::string& name) {
 // Six letters or digits that another run, even one started the same
 // moment, is unlikely to pick; a name taken already is simply tried again.
 std::string Suffix() {
-  static std::uint64_t counter = 0;
+  // Atomic: a collection makes its boards' listings on threads at once.
+  static std::atomic<std::uint64_t> counter{0};
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   std::uint64_t x =

@@ -13,7 +13,7 @@ TextFile::~TextFile() { Close(); }
 int TextFile::Open(const std::string& name) {
   FileHandle handle = kNoFile;
   int err = files_.OpenText(name, handle);
-  StopOnListingClash(files_, err);
+  StopOnInputClash(name, err);
   if (err != 0) return err;
   handle_ = handle;
   size_ = 0;

@@ -22,7 +22,7 @@ class TextFile {
   // line end reads at the speed of the reads.
   static constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
-  explicit TextFile(FileSystem& files) : files_(files) {}
+  explicit TextFile(CatalogueReader& files) : files_(files) {}
   ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
@@ -45,7 +45,7 @@ class TextFile {
   // from what is buffered; returns how many.
   std::size_t TakeUpToLineEnd(std::size_t count);
 
-  FileSystem& files_;
+  CatalogueReader& files_;
   FileHandle handle_ = kNoFile;
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t size_ = 0;
@@ -57,7 +57,7 @@ class TextFile {
 // nothing called, when the file cannot be opened. A failed read or close
 // stops the run with a run-time error "reading <place>" or "closing <place>".
 template <class Each>
-bool ForEachLine(FileSystem& files, const std::string& name, const std::string& place,
+bool ForEachLine(CatalogueReader& files, const std::string& name, const std::string& place,
                  Each&& each) {
   TextFile text(files);
   if (text.Open(name) != 0) return false;

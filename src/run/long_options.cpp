@@ -99,6 +99,13 @@ constexpr LongOptionRow kTable[] = {
      [](LongOptions& o, std::string_view value) {
        if (value.empty()) return std::string("--board takes a folder or an archive");
        o.board = std::string(value);
+       o.boards.emplace_back(value);
+       return std::string();
+     }},
+    {"boards", "LIST", "list every board named in file LIST (- reads stdin)",
+     [](LongOptions& o, std::string_view value) {
+       if (value.empty()) return std::string("--boards takes a file of board paths, or -");
+       o.boardsList = std::string(value);
        return std::string();
      }},
     {"encoding", "NAME", "write the text listing in utf-8 or in cp437",
@@ -151,6 +158,12 @@ constexpr LongOptionRow kTable[] = {
     {"no-warnings", nullptr, "no warnings about parameters that do nothing",
      [](LongOptions& o, std::string_view) {
        o.warnings = false;
+       return std::string();
+     }},
+    {"out-dir", "DIR", "a collection's text listings: DIR/NAME.TXT each",
+     [](LongOptions& o, std::string_view value) {
+       if (value.empty()) return std::string("--out-dir needs a folder: --out-dir=DIR");
+       o.outDir = std::string(value);
        return std::string();
      }},
     {"page-size", "N", "at most N files on a page of a site (1000)",
@@ -240,7 +253,11 @@ const LongOptionRow* FindRow(std::string_view typed, std::string& error) {
 
 // The options whose value may be any text, and what the value is to them.
 constexpr std::pair<std::string_view, std::string_view> kTextValues[] = {
-    {"title", "title"}, {"site", "folder"}, {"search", "search text"}, {"link-base", "link base"}};
+    {"title", "title"},
+    {"site", "folder"},
+    {"out-dir", "folder"},
+    {"search", "search text"},
+    {"link-base", "link base"}};
 
 // "--title --site=x9" takes "--site=x9" as the title, as getopt would; the
 // operator more likely forgot the title, so a line says so and the run

@@ -20,11 +20,16 @@ namespace vortel {
 struct LongOptions {
   bool help = false;
   bool version = false;
-  bool quiet = false;               // no progress line, no screen clearing
-  bool areas = false;               // list the board's areas instead of the listing
-  bool keepGoing = false;           // an area that cannot be read is passed over
-  bool audit = false;               // the board against its disk instead of the listing
-  std::string board;                // --board: the board's folder or archive; "" for here
+  bool quiet = false;      // no progress line, no screen clearing
+  bool areas = false;      // list the board's areas instead of the listing
+  bool keepGoing = false;  // an area that cannot be read is passed over
+  bool audit = false;      // the board against its disk instead of the listing
+  std::string board;       // --board: the board's folder or archive; "" for here
+  // Every --board in the order given; more than one, or --boards, makes a
+  // collection run.
+  std::vector<std::string> boards;
+  std::string boardsList;           // --boards=LIST: a file of board paths, "-" for standard input
+  std::string outDir;               // --out-dir: where a collection's text listings go
   DayNumber sinceDay = kNoDate;     // --since=DATE
   std::int32_t sinceDaysBack = -1;  // --since=DAYS
   bool warnings = true;             // a line for each parameter that does nothing

@@ -77,7 +77,10 @@ std::string ParameterWarning(const std::string& parameter) {
       return parameter + " is read as " + std::to_string(read) +
              "; give the access level as a whole number";
     }
-    if (parameter.size() > 5 || std::stol(parameter) != read) {
+    // Leading zeros change nothing: only the digits after them can wrap.
+    const std::size_t first = parameter.find_first_not_of('0');
+    const std::string digits = first == std::string::npos ? "0" : parameter.substr(first);
+    if (digits.size() > 5 || std::stol(digits) != read) {
       return parameter + " is read as " + std::to_string(read) + "; levels above 32767 wrap around";
     }
     return {};

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/prefetch.h"
 #include "platform/quiet_thread.h"
 
 namespace vortel {
@@ -53,7 +54,7 @@ PieceWalkers::~PieceWalkers() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-bool PieceWalkers::Begin(platform::FileSystem& files, const searchlight::DirectoryEntry& area,
+bool PieceWalkers::Begin(platform::NameFinder& files, const searchlight::DirectoryEntry& area,
                          const searchlight::MappedRecords& records,
                          const searchlight::RecordRules& rules, std::uint64_t mostRecords) {
   for (const auto& maker : makers_) {
@@ -273,9 +274,7 @@ void PieceWalkers::Walk(Slot& slot, listing::EntryMaker& maker) {
   for (std::size_t i = 0; i < run.size(); ++i) {
     if (scattered && i + kRunAhead < run.size()) {
       if (const std::uint8_t* ahead = records_.Record(run[i + kRunAhead])) {
-        for (std::size_t line = 0; line < searchlight::kFileRecordSize; line += 64) {
-          __builtin_prefetch(ahead + line);
-        }
+        platform::PrefetchRecord(ahead, searchlight::kFileRecordSize);
       }
     }
     const std::uint8_t* at = records_.Record(run[i]);

@@ -72,7 +72,7 @@ class PieceWalkers {
   // not theirs lists nothing and is not whole); a subtree's walk that
   // reaches more than mostRecords records gives up. False when the makers
   // cannot make this area's entries.
-  bool Begin(platform::FileSystem& files, const searchlight::DirectoryEntry& area,
+  bool Begin(platform::NameFinder& files, const searchlight::DirectoryEntry& area,
              const searchlight::MappedRecords& records, const searchlight::RecordRules& rules,
              std::uint64_t mostRecords);
   // Whether every piece is out: the oldest must be taken before another

@@ -57,6 +57,7 @@ void WritePreamble(RunContext& ctx) {
   const std::string place =
       name.empty() ? std::string("standard input") : "the header file " + name;
   const bool opened =
+      (name.empty() && !ctx.headerFromStandardInput) ||
       platform::ForEachLine(ctx.host.files, name, place, [&ctx](const std::string& line) {
         ctx.renderer->HeaderLine(line);
         CheckListing(ctx);

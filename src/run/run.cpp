@@ -10,9 +10,9 @@
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
-#include "platform/quiet_thread.h"
 #include "run/long_options.h"
 #include "run/options.h"
+#include "run/piece_listing.h"
 #include "run/run_context.h"
 #include "run/run_steps.h"
 #include "support/settings.h"
@@ -25,8 +25,8 @@ RunContext::RunContext(const platform::Host& h)
       heapExhausted{StopKind::RuntimeError, platform::kHeapExhausted,
                     std::string(kHeapExhaustedPlace)},
       listing(h.files),
-      directoryCatalogue(h.files, nullptr, StopKind::ConsoleMessage),
-      fileCatalogue(h.files, &listing, StopKind::ListingMessage) {}
+      directoryCatalogue(h.files, h.files, nullptr, StopKind::ConsoleMessage),
+      fileCatalogue(h.files, h.files, &listing, StopKind::ListingMessage) {}
 
 void CheckListing(RunContext& ctx) {
   if (int err = ctx.listing.PendingError(); err != 0) {
@@ -146,6 +146,7 @@ void RefuseNarrowedAudit(RunContext& ctx) {
 
 void RunListing(RunContext& ctx) {
   ParseCommandLine(platform::SplitParameters(ctx.commandTail), ctx.options);
+  if (!ctx.outputOverride.empty()) ctx.options.outputFileName = ctx.outputOverride;
   if (ctx.searchGiven) ctx.options.searchText = UpCaseText(CutText(ctx.searchText));
   for (const std::string& warning : IgnoredParameterWarnings(
            ctx.arguments.empty() ? platform::SplitParameters(ctx.commandTail) : ctx.arguments)) {
@@ -165,15 +166,14 @@ void RunListing(RunContext& ctx) {
   const listing::DocumentContext context{ctx.host.files, ctx.commandTail, ctx.web};
   if (ctx.audit) {
     // As many threads as the walk in pieces would take, and this one.
-    const int want = ctx.host.walkThreads.workers;
-    const unsigned threads =
-        want >= 0 ? static_cast<unsigned>(want) + 1 : std::min(platform::ProcessorsAvailable(), 8u);
+    const unsigned threads = WorkersBeside(ctx.host.walkThreads) + 1;
     auto audit = listing::MakeAuditRenderer(ctx.listing, ctx.format == ListingFormat::Json, context,
                                             threads);
     ctx.auditReport = audit.get();
     ctx.renderer = std::move(audit);
   } else {
     ctx.renderer = listing::MakeRenderer(ctx.format, ctx.listing, ctx.options, context);
+    if (ctx.wrapRenderer) ctx.renderer = ctx.wrapRenderer(std::move(ctx.renderer));
   }
   WritePreamble(ctx);
   SelectDirectories(ctx);
@@ -206,6 +206,7 @@ int RunProgram(RunContext& ctx) {
   // told whatever happens.
   auto finish = [&ctx](const RunStop& stop) {
     try {
+      ctx.stopWords = Describe(stop);
       return WithSetupNote(ctx, FinishStoppedRun(ctx, stop));
     } catch (const std::bad_alloc&) {
       return stop.exitCode;
@@ -283,6 +284,15 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
     return 1;
   }
   // --board: the board's files are read from there, the rest as before.
+  if (longOptions.boards.size() > 1 || !longOptions.boardsList.empty()) {
+    return RunCollection(host, longOptions, tail, dosArguments, searchText);
+  }
+  if (!longOptions.outDir.empty()) {
+    host.console.Write(std::string(settings::kHostPrefix) +
+                       "--out-dir is for a collection of boards (--board more than once, or "
+                       "--boards); one board's listing goes where *FILE says\r\n");
+    return 1;
+  }
   std::unique_ptr<platform::FileSystem> boardFiles;
   if (!longOptions.board.empty()) {
     platform::archive::BoardOpening opening =
@@ -296,6 +306,12 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   RunContext ctx(boardFiles == nullptr
                      ? host
                      : platform::Host{*boardFiles, host.clock, host.console, host.walkThreads});
+  SetUpRun(ctx, longOptions, tail, std::move(dosArguments), std::move(searchText));
+  return RunProgram(ctx);
+}
+
+void SetUpRun(RunContext& ctx, const LongOptions& longOptions, const std::string& tail,
+              std::vector<std::string> dosArguments, std::string searchText) {
   ctx.commandTail = tail;
   ctx.arguments = std::move(dosArguments);
   ctx.format = longOptions.format;
@@ -314,7 +330,6 @@ int Main(const platform::Host& host, const std::vector<std::string>& arguments) 
   if (longOptions.threads > 0)
     ctx.host.walkThreads.workers = longOptions.threads == 1 ? 0 : longOptions.threads;
   ctx.listing.SetEncoding(longOptions.encoding);
-  return RunProgram(ctx);
 }
 
 }  // namespace vortel

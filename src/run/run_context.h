@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@
 #include "listing/renderer.h"
 #include "platform/host.h"
 #include "platform/listing_stream.h"
-#include "run/piece_walkers.h"
+#include "run/piece_listing.h"
 #include "searchlight/data_file.h"
 #include "searchlight/directory_catalogue.h"
 #include "support/calendar.h"
@@ -56,6 +57,20 @@ struct RunContext {
   bool searchGiven = false;
   std::string searchText;
 
+  // Set for a board of a collection: the listing's file in place of any
+  // "*FILE" (--out-dir's), and whether a header may come from standard
+  // input, which a collection keeps for the list of boards.
+  std::string outputOverride;
+  bool headerFromStandardInput = true;
+  // Set for a board of a collection's site: the renderer made is handed
+  // through it, to be told what the collection's index tells of the board.
+  std::function<std::unique_ptr<listing::ListingRenderer>(
+      std::unique_ptr<listing::ListingRenderer>)>
+      wrapRenderer;
+  // The words of the stop that ended the run, for a collection to tell in
+  // its outputs; empty when the run was not stopped.
+  std::string stopWords;
+
   ListingOptions options;
   searchlight::DirectoryList directories;
   // Kept by the run rather than by an area's walk: a stop in the middle of
@@ -72,12 +87,9 @@ struct RunContext {
   searchlight::DataFile directoryCatalogue;
   // One reader for every area's catalogue, so its read buffers are made once.
   searchlight::DataFile fileCatalogue;
-  // The threads that walk the pieces of a long area, started for the first
-  // such area; after the catalogues, so they end before a mapping does.
-  std::unique_ptr<PieceWalkers> pieceWalkers;
-  bool pieceWalkersTried = false;
-  // Pieces of areas listed on those threads, so that a test can tell they ran.
-  std::uint64_t piecesListed = 0;
+  // The threads that list long areas in pieces, started for the first such
+  // area; after the catalogues, so they end before a mapping does.
+  PieceListing pieces{host.walkThreads};
 };
 
 // The whole run for a command tail already formed; returns the exit code.
@@ -86,6 +98,16 @@ int RunProgram(RunContext& ctx);
 // The program's entry on this host: forms the command tail from the
 // arguments (without the program's name) and runs.
 int Main(const platform::Host& host, const std::vector<std::string>& arguments);
+
+struct LongOptions;
+// Sets a run's context from the options and the command line formed from
+// dosArguments (tail), with --search's text in the board's code page.
+void SetUpRun(RunContext& ctx, const LongOptions& longOptions, const std::string& tail,
+              std::vector<std::string> dosArguments, std::string searchText);
+// A run of many boards (run/collection.cpp); returns the exit code.
+int RunCollection(const platform::Host& host, const LongOptions& longOptions,
+                  const std::string& tail, const std::vector<std::string>& dosArguments,
+                  const std::string& searchText);
 
 // Stops the run when the listing has a write error pending.
 void CheckListing(RunContext& ctx);

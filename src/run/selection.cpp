@@ -177,7 +177,8 @@ platform::FileSystem::Uploads BoardUploads(RunContext& ctx) {
     };
     std::string listed;
     try {
-      searchlight::DataFile catalogue(ctx.host.files, nullptr, StopKind::ListingMessage);
+      searchlight::DataFile catalogue(ctx.host.files, ctx.host.files, nullptr,
+                                      StopKind::ListingMessage);
       searchlight::RootBlock root;
       searchlight::OpenFileCatalogue(catalogue, CutText(entry.path + entry.name + ".SL2"), root);
       searchlight::FileRecord record;

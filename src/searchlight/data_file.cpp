@@ -11,13 +11,13 @@
 namespace vortel::searchlight {
 
 DataFile::~DataFile() {
-  if (handle_ != platform::kNoFile) files_.Close(handle_);
+  if (handle_ != platform::kNoFile) reader_.Close(handle_);
 }
 
 int DataFile::Open(const std::string& name) {
   platform::FileHandle handle = platform::kNoFile;
-  int err = files_.OpenData(name, handle);
-  platform::StopOnListingClash(files_, err);
+  int err = reader_.OpenData(name, handle);
+  platform::StopOnInputClash(name, err);
   if (err != 0) return err;
   handle_ = handle;
   name_ = name;
@@ -26,8 +26,8 @@ int DataFile::Open(const std::string& name) {
   ForgetWindows();
   // Without a mapping (the host has none, or it failed) the file is read.
   view_ = {};
-  platform::FileSystem::DataView view;
-  if (files_.MapData(handle_, view) == 0) view_ = view;
+  platform::CatalogueViews::DataView view;
+  if (views_.MapData(handle_, view) == 0) view_ = view;
   cutsSeen_ = platform::MappingCuts();
   shrunk_ = false;
   touchedFirst_ = 1;
@@ -98,8 +98,8 @@ bool DataFile::WindowedCopy(std::uint64_t position, std::uint8_t* buffer, std::s
     into->length = 0;
     std::size_t got = 0;
     const int err =
-        files_.ReadAt(handle_, start, into->bytes.get(), static_cast<std::size_t>(size), got);
-    if (err == platform::FileSystem::kNoPositionalRead) positionalRead_ = false;
+        views_.ReadAt(handle_, start, into->bytes.get(), static_cast<std::size_t>(size), got);
+    if (err == platform::CatalogueViews::kNoPositionalRead) positionalRead_ = false;
     // A block may fail where the record alone would not: then the record is
     // read by itself, as it always was, and fails only if that fails.
     if (err != 0) return false;
@@ -132,9 +132,9 @@ bool DataFile::GatherLinksBefore(std::int32_t n) {
   links_.first = links_.count = 0;
   const std::int32_t count = n - first + 1;
   const int err =
-      files_.GatherAt(handle_, RecordPosition(first), length, static_cast<std::size_t>(count),
+      views_.GatherAt(handle_, RecordPosition(first), length, static_cast<std::size_t>(count),
                       kLinksOffset, kLinksSize, links_.bytes.get());
-  if (err == platform::FileSystem::kNoGather) gather_ = false;
+  if (err == platform::CatalogueViews::kNoGather) gather_ = false;
   if (err != 0) return false;
   links_.first = first;
   links_.count = count;
@@ -207,7 +207,7 @@ void DataFile::TouchAround(std::int32_t n, std::uint64_t position, std::uint64_t
 
 void DataFile::FindEnd() {
   std::uint64_t size = 0;
-  const int err = files_.Size(handle_, size);
+  const int err = reader_.Size(handle_, size);
   if (err != 0) StopWithRuntimeError(err, "reading " + name_);
   if (size < view_.size) {
     view_.size = size;
@@ -239,7 +239,10 @@ void DataFile::StopCut(std::int32_t n) const {
 std::vector<std::int32_t> DataFile::DateLinks() {
   std::vector<std::int32_t> links;
   const std::uint64_t length = header_.recordLength;
-  if (view_.bytes == nullptr || length < 17 || header_.firstRecordOffset > view_.size) return links;
+  constexpr std::size_t kLinkAt = file_field::kNextByDate, kLinkSize = 4;
+  if (view_.bytes == nullptr || length < kLinkAt + kLinkSize ||
+      header_.firstRecordOffset > view_.size)
+    return links;
   const std::uint64_t count = (view_.size - header_.firstRecordOffset) / length;
   if (count == 0 || count > kMostDateLinks) return links;
   try {
@@ -247,9 +250,9 @@ std::vector<std::int32_t> DataFile::DateLinks() {
   } catch (const std::bad_alloc&) {
     return {};
   }
-  files_.AdviseData(handle_, platform::FileSystem::Access::Whole);
-  if (!platform::GatherFromMapping(view_.bytes + header_.firstRecordOffset + 13, length,
-                                   static_cast<std::size_t>(count), 4, links.data())) {
+  views_.AdviseData(handle_, platform::CatalogueViews::Access::Whole);
+  if (!platform::GatherFromMapping(view_.bytes + header_.firstRecordOffset + kLinkAt, length,
+                                   static_cast<std::size_t>(count), kLinkSize, links.data())) {
     links.clear();
   }
   return links;
@@ -258,10 +261,10 @@ std::vector<std::int32_t> DataFile::DateLinks() {
 void DataFile::Transfer(std::uint64_t position, std::uint8_t* buffer, std::size_t count,
                         const std::string& place) {
   CheckPending();
-  int err = files_.Seek(handle_, position);
+  int err = reader_.Seek(handle_, position);
   if (err != 0) Fail(err, "seeking to " + place);
   std::size_t got = 0;
-  err = files_.Read(handle_, buffer, count, got);
+  err = reader_.Read(handle_, buffer, count, got);
   if (err != 0) Fail(err, "reading " + place);
   if (got != count) Fail(platform::kDiskReadError, "reading " + place);
 }
@@ -311,7 +314,7 @@ void DataFile::ReadRecordSlowly(std::int32_t n, std::uint8_t* buffer, std::size_
     std::size_t chunk = std::min(left, sizeof spill);
     CheckPending();
     std::size_t got = 0;
-    int err = files_.Read(handle_, spill, chunk, got);
+    int err = reader_.Read(handle_, spill, chunk, got);
     if (err != 0) Fail(err, "reading " + place());
     if (got != chunk) Fail(platform::kDiskReadError, "reading " + place());
     left -= chunk;
@@ -321,7 +324,7 @@ void DataFile::ReadRecordSlowly(std::int32_t n, std::uint8_t* buffer, std::size_
 void DataFile::Close() {
   if (handle_ == platform::kNoFile) return;
   view_ = {};
-  int err = files_.Close(handle_);
+  int err = reader_.Close(handle_);
   handle_ = platform::kNoFile;
   if (err != 0) Fail(err, "closing " + name_);
 }

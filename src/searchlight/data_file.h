@@ -3,10 +3,12 @@
 // error report, a damaged tree with a one-line message.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +16,18 @@
 #include "platform/host.h"
 #include "platform/mapped_gather.h"
 #include "platform/pending_error.h"
+#include "platform/prefetch.h"
 #include "searchlight/records.h"
 #include "searchlight/subtree_walk.h"
 #include "support/run_stop.h"
 
 namespace vortel::searchlight {
+
+// What a read of a record's links left in the record's buffer.
+enum class LinksRead {
+  WithRecord,  // the whole record, as ReadRecord reads it
+  LinksOnly,   // only its links: the record is read when the walk comes back to it
+};
 
 class DataFile {
  public:
@@ -27,9 +36,11 @@ class DataFile {
   // made.
   // Damage to FILEDIR.SL2 is told on the console; damage to a file catalogue,
   // once the listing exists, in the listing.
-  DataFile(platform::FileSystem& files, const platform::PendingErrorSource* pending,
-           StopKind damageReport)
-      : files_(files), pending_(pending), damageReport_(damageReport) {}
+  // reader opens and reads the file; views are the faster ways to its
+  // bytes, where the host has them.
+  DataFile(platform::CatalogueReader& reader, platform::CatalogueViews& views,
+           const platform::PendingErrorSource* pending, StopKind damageReport)
+      : reader_(reader), views_(views), pending_(pending), damageReport_(damageReport) {}
   ~DataFile();
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
@@ -81,15 +92,9 @@ class DataFile {
         const bool backwards = forward_ && position < lastPosition_;
         lastPosition_ = position;
         if (backwards) {
-          if (position >= ahead) {
-            for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
-              __builtin_prefetch(at - ahead + line);
-            }
-          }
+          if (position >= ahead) platform::PrefetchRecord(at - ahead, kFileRecordSize);
         } else if (position + ahead + kFileRecordSize <= view_.size) {
-          for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
-            __builtin_prefetch(at + ahead + line);
-          }
+          platform::PrefetchRecord(at + ahead, kFileRecordSize);
         }
         return;
       }
@@ -98,9 +103,7 @@ class DataFile {
         const std::uint8_t* bytes = run_.bytes.get() + (position - run_.start);
         record.view = bytes;
         if (run_.Holds(position + 2 * kFileRecordSize, kFileRecordSize)) {
-          for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
-            __builtin_prefetch(bytes + kFileRecordSize + line);
-          }
+          platform::PrefetchRecord(bytes + kFileRecordSize, kFileRecordSize);
         }
         return;
       }
@@ -109,11 +112,11 @@ class DataFile {
     ReadRecordSlowly(n, record.raw.data(), record.raw.size());
   }
   // Record n's links for a walk on its way down, which reads the record
-  // again after its left subtree: true when the record was read too (as by
-  // ReadRecord). On a run backwards through the file, where every record is
-  // met twice, only the links of the records before it are taken from the
-  // file, and false says that record is not in the buffer.
-  bool ReadRecordLinks(std::int32_t n, FileRecord& record, TreeLinks& links) {
+  // again after its left subtree; the record itself too (WithRecord), as
+  // by ReadRecord. On a run backwards through the file, where every record
+  // is met twice, only the links of the records before it are taken from
+  // the file (LinksOnly).
+  LinksRead ReadRecordLinks(std::int32_t n, FileRecord& record, TreeLinks& links) {
     // Only a record the run window does not hold, met on a run backwards.
     if (header_.recordLength == kFileRecordSize && view_.bytes == nullptr && positionalRead_ &&
         gather_ && (links_.count > 0 || run_.backwards) &&
@@ -123,18 +126,18 @@ class DataFile {
         const std::uint8_t* at =
             links_.bytes.get() + static_cast<std::size_t>(n - links_.first) * kLinksSize;
         links = {bytes::I32(at), bytes::I32(at + 4)};
-        return false;
+        return LinksRead::LinksOnly;
       }
     }
     ReadRecord(n, record);
     links = {record.leftRecord(), record.rightRecord()};
-    return true;
+    return LinksRead::WithRecord;
   }
   // How the walk that follows goes through the file, for the host's
   // read-ahead.
-  void Expect(platform::FileSystem::Access access) {
-    forward_ = access == platform::FileSystem::Access::Forward;
-    if (view_.bytes != nullptr) files_.AdviseData(handle_, access);
+  void Expect(platform::CatalogueViews::Access access) {
+    forward_ = access == platform::CatalogueViews::Access::Forward;
+    if (view_.bytes != nullptr) views_.AdviseData(handle_, access);
   }
   // The records' links to the next record by date, record 1 first, taken in
   // one pass through a mapped file: a walk down a date chain that jumps about
@@ -151,21 +154,19 @@ class DataFile {
     if (view_.bytes == nullptr || n <= 0) return;
     const std::uint64_t position = RecordPosition(n);
     if (position + header_.recordLength > view_.size) return;
-    for (std::size_t line = 0; line < header_.recordLength && line < kFileRecordSize; line += 64) {
-      __builtin_prefetch(view_.bytes + position + line);
-    }
+    platform::PrefetchRecord(view_.bytes + position,
+                             std::min<std::size_t>(header_.recordLength, kFileRecordSize));
     // The read checks the page after the record too (TouchAround).
     const std::uint64_t after =
         (position + header_.recordLength - 1) / pageSize_ * pageSize_ + pageSize_;
-    if (after < view_.size) __builtin_prefetch(view_.bytes + after);
+    if (after < view_.size) platform::PrefetchRecord(view_.bytes + after, 1);
   }
   // The file's records where its mapping holds them, for walks on other
-  // threads; false when the file is not mapped or its records are not file
+  // threads; none when the file is not mapped or its records are not file
   // records.
-  bool MappedFileRecords(MappedRecords& records) const {
-    if (view_.bytes == nullptr || header_.recordLength != kFileRecordSize) return false;
-    records = MappedRecords(view_.bytes, view_.size, header_.firstRecordOffset);
-    return true;
+  std::optional<MappedRecords> MappedFileRecords() const {
+    if (view_.bytes == nullptr || header_.recordLength != kFileRecordSize) return std::nullopt;
+    return MappedRecords(view_.bytes, view_.size, header_.firstRecordOffset);
   }
   // Whether the mapping was found cut short since the file was opened: a
   // page of it gone, or the file shorter than it was.
@@ -280,14 +281,15 @@ class DataFile {
   bool MappedCopy(std::uint64_t position, std::uint8_t* buffer, std::size_t count,
                   std::size_t needed, Place&& place);
 
-  platform::FileSystem& files_;
+  platform::CatalogueReader& reader_;
+  platform::CatalogueViews& views_;
   const platform::PendingErrorSource* pending_;
   StopKind damageReport_;
   mutable bool faulted_ = false;
   platform::FileHandle handle_ = platform::kNoFile;
   std::string name_;
   DataFileHeader header_;
-  platform::FileSystem::DataView view_;
+  platform::CatalogueViews::DataView view_;
   const std::uint64_t pageSize_ = platform::PageSize();
   std::uint32_t cutsSeen_ = 0;
   bool shrunk_ = false;  // the file found shorter than its mapping

@@ -22,7 +22,7 @@ void OpenFileCatalogue(DataFile& file, const std::string& name, RootBlock& root)
 // Hands every record of the tree rooted at root to visit(), in name order.
 template <class Visit>
 void WalkByName(DataFile& file, std::int32_t root, FileRecord& buffer, Visit&& visit) {
-  file.Expect(platform::FileSystem::Access::Forward);
+  file.Expect(platform::CatalogueViews::Access::Forward);
   WalkTreeInOrder(
       file, root,
       [&](std::int32_t n, TreeLinks& links) { return file.ReadRecordLinks(n, buffer, links); },
@@ -35,9 +35,11 @@ void WalkByName(DataFile& file, std::int32_t root, FileRecord& buffer, Visit&& v
 
 // Follows the date chain from start, newest first, handing visit() each
 // record the rules list, up to the first record dated before the cutoff.
+// Kept out of line, as the compiler mostly keeps it anyway: so the check
+// that its prefetch survives (bench/prefetch_kept.sh) finds it by name.
 template <class Visit>
-void WalkByDate(DataFile& file, std::int32_t start, const RecordRules& rules, FileRecord& buffer,
-                Visit&& visit) {
+[[gnu::noinline]] void WalkByDate(DataFile& file, std::int32_t start, const RecordRules& rules,
+                                  FileRecord& buffer, Visit&& visit) {
   if (start > 0)
     file.RequireRecordsHold(file_field::kNextByDate + 4, "the links of its date chain");
   VisitedRecords visited;
@@ -56,11 +58,12 @@ void WalkByDate(DataFile& file, std::int32_t start, const RecordRules& rules, Fi
   bool linksTaken = false;
   std::vector<std::int32_t> links;
   std::int32_t ahead = 0;  // the record kAhead links down the chain
-  file.Expect(platform::FileSystem::Access::Scattered);
+  file.Expect(platform::CatalogueViews::Access::Scattered);
   std::int32_t previous = 0;
   for (std::int32_t n = start; n > 0; previous = n, n = buffer.nextByDate()) {
     if (previous != 0 && n != previous - 1) stepsBack = false;
-    if (walked + 1 == kBackAfter && stepsBack) file.Expect(platform::FileSystem::Access::Backward);
+    if (walked + 1 == kBackAfter && stepsBack)
+      file.Expect(platform::CatalogueViews::Access::Backward);
     if (++walked >= kWalkedBeforeLinks && !linksTaken && !stepsBack) {
       linksTaken = true;
       links = file.DateLinks();

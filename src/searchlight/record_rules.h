@@ -3,7 +3,10 @@
 // a walk on other threads, so the two cannot disagree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "searchlight/records.h"
 #include "support/calendar.h"
@@ -73,5 +76,59 @@ inline RecordVerdict Judge(const RecordRules& rules, const FileRecord& file) {
 inline double SizeInKilobytes(const FileRecord& file) {
   return static_cast<double>(file.fileSize()) * 0.125;
 }
+
+// A catalogue counts a file's size in units of this many bytes.
+inline constexpr std::int64_t kBytesPerSizeUnit = 128;
+
+// A stored size in bytes: the units times 128, in 64 bits, so every stored
+// value has its exact product (2^31 - 1 units are 274,877,906,816 bytes).
+// A negative count is a damaged record; it stays negative, as the listing's
+// kilobytes do, so every output shows the same number the record holds
+// rather than a 0 or a wrapped count that hides the damage.
+inline std::int64_t SizeInBytes(std::int32_t units) {
+  return static_cast<std::int64_t>(units) * kBytesPerSizeUnit;
+}
+inline std::int64_t SizeInBytes(const FileRecord& file) { return SizeInBytes(file.fileSize()); }
+
+// Whether a file of this many bytes is the size the catalogue stores: a
+// size within its last unit is the same size, and no file is a negative
+// size.
+inline bool StoredSizeMatches(std::int32_t units, std::uint64_t bytes) {
+  if (units < 0) return false;
+  const auto perUnit = static_cast<std::uint64_t>(kBytesPerSizeUnit);
+  return (bytes + perUnit - 1) / perUnit == static_cast<std::uint64_t>(units);
+}
+
+// A file's status mark: "+" when its plus flag is set (whatever the star
+// flag says), else "*" when its star flag is, else none ("").
+inline std::string_view StatusMark(const FileRecord& file) {
+  if (file.plusMarkFlag() != 0) return "+";
+  if (file.starMarkFlag() != 0) return "*";
+  return {};
+}
+
+// A file's extended description: its two stored lines, each trimmed of
+// blanks and control characters at both ends; the range holds the ones
+// that are not empty, in order.
+class ExtendedLines {
+ public:
+  explicit ExtendedLines(const FileRecord& file)
+      : first_(TrimView(file.extendedLine1())), second_(TrimView(file.extendedLine2())) {
+    if (!first_.empty()) lines_[count_++] = first_;
+    if (!second_.empty()) lines_[count_++] = second_;
+  }
+  // The stored lines trimmed, an empty one kept.
+  std::string_view First() const { return first_; }
+  std::string_view Second() const { return second_; }
+
+  const std::string_view* begin() const { return lines_; }
+  const std::string_view* end() const { return lines_ + count_; }
+  bool empty() const { return count_ == 0; }
+
+ private:
+  std::string_view first_, second_;
+  std::string_view lines_[2];
+  std::size_t count_ = 0;
+};
 
 }  // namespace vortel::searchlight

@@ -5,37 +5,29 @@ namespace vortel::searchlight {
 bool SplitTree(const MappedRecords& records, std::int32_t root, int depth, VisitedRecords& visited,
                std::vector<TreePiece>& pieces) {
   pieces.clear();
-  struct Pending {
-    std::int32_t record;
-    std::int32_t right;
-    int depth;
+  // The links of record n, through the guard; false when they cannot be read.
+  auto linksOf = [&](std::int32_t n, TreeLinks& links) {
+    const std::uint8_t* at = records.Record(n);
+    std::uint8_t raw[kLinksSize];
+    if (at == nullptr || !platform::CopyFromMapping(at + kLinksOffset, sizeof raw, raw))
+      return false;
+    links = {bytes::I32(raw), bytes::I32(raw + 4)};
+    return true;
   };
-  std::vector<Pending> pending;
-  std::int32_t n = root;
-  int level = 0;
-  for (;;) {
-    while (n != 0) {
-      if (level == depth) {
-        pieces.push_back({n, true});
-        break;
-      }
-      const std::uint8_t* at = records.Record(n);
-      std::uint8_t links[kLinksSize];
-      if (at == nullptr || !platform::CopyFromMapping(at + kLinksOffset, sizeof links, links) ||
-          !visited.Mark(n)) {
-        return false;
-      }
-      pending.push_back({n, bytes::I32(links + 4), level});
-      n = bytes::I32(links);
-      ++level;
-    }
-    if (pending.empty()) return true;
-    const Pending top = pending.back();
-    pending.pop_back();
-    pieces.push_back({top.record, false});
-    n = top.right;
-    level = top.depth + 1;
-  }
+  return WalkInOrder(
+      root,
+      [&](std::int32_t n, std::int32_t /*from*/, std::int32_t level, TreeLinks& links) {
+        if (level == depth) {
+          pieces.push_back({n, true});
+          return Reached::Cut;
+        }
+        return linksOf(n, links) && visited.Mark(n) ? Reached::Down : Reached::Stop;
+      },
+      [&](std::int32_t n, TreeLinks& links, bool again) {
+        if (again && !linksOf(n, links)) return false;
+        pieces.push_back({n, false});
+        return true;
+      });
 }
 
 namespace {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/mapped_gather.h"
+#include "platform/prefetch.h"
+#include "searchlight/in_order_walk.h"
 #include "searchlight/records.h"
 #include "searchlight/visited_records.h"
 
@@ -97,9 +99,7 @@ class MappedPages {
     const std::uint64_t ahead =
         backwards_ ? position - std::min(position, kAhead) : position + kAhead;
     if (!jumps_ && ahead + kFileRecordSize <= records_.Size()) {
-      for (std::size_t line = 0; line < kFileRecordSize; line += 64) {
-        __builtin_prefetch(records_.Begin() + ahead + line);
-      }
+      platform::PrefetchRecord(records_.Begin() + ahead, kFileRecordSize);
     }
     return true;
   }
@@ -177,31 +177,27 @@ inline ChainStep DateChainStep(const std::uint8_t* at, std::int32_t next) {
 template <class Visit>
 bool WalkMappedSubtree(const MappedRecords& records, std::int32_t root, std::uint64_t most,
                        VisitedRecords& visited, Visit&& visit) {
-  std::vector<std::int32_t> pending;
   std::uint64_t reached = 0;
-  std::int32_t n = root;
   MappedPages pages(records);
-  for (;;) {
-    if (n != 0) {
-      const std::uint8_t* at = records.Record(n);
-      if (++reached > most || at == nullptr || !pages.Check(at) || !visited.Mark(n)) return false;
-      const std::int32_t left = bytes::I32(at + file_field::kLeft);
-      if (left != 0) {
-        pending.push_back(n);
-        n = left;
-        continue;
-      }
-      if (!visit(n, at)) return false;
-      n = bytes::I32(at + file_field::kRight);
-      continue;
-    }
-    if (pending.empty()) return true;
-    n = pending.back();
-    pending.pop_back();
-    const std::uint8_t* at = records.Record(n);
-    if (!pages.Check(at) || !visit(n, at)) return false;
-    n = bytes::I32(at + file_field::kRight);
-  }
+  const std::uint8_t* at = nullptr;  // the record last reached
+  return WalkInOrder(
+      root,
+      [&](std::int32_t n, std::int32_t /*from*/, std::int32_t /*depth*/, TreeLinks& links) {
+        at = records.Record(n);
+        if (++reached > most || at == nullptr || !pages.Check(at) || !visited.Mark(n))
+          return Reached::Stop;
+        links.left = bytes::I32(at + file_field::kLeft);
+        return Reached::Down;
+      },
+      [&](std::int32_t n, TreeLinks& links, bool again) {
+        if (again) {
+          at = records.Record(n);
+          if (!pages.Check(at)) return false;
+        }
+        if (!visit(n, at)) return false;
+        links.right = bytes::I32(at + file_field::kRight);
+        return true;
+      });
 }
 
 }  // namespace vortel::searchlight

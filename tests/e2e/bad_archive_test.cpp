@@ -238,6 +238,8 @@ const std::vector<BadArchive>& Cases() {
          Shell("cd two && bsdtar --format zip -cf ../TWO.ZIP *", work.path());
        },
        1, "vortel: TWO.ZIP holds no FILEDIR.SL2 in C; its boards: A, B\r\n", true},
+      {"BoardPathNotThere", "GONE.ZIP", [](const TempDir&) {}, 1,
+       "vortel: --board: GONE.ZIP: No such file or directory\r\n", true},
       {"NoBoard", "EMPTY.TAR",
        [](const TempDir& work) {
          WriteBytes(work / "EMPTY.TAR", UstarMember("README.TXT", '0', 4, "hi\r\n") + UstarEnd());

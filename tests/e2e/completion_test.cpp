@@ -54,6 +54,10 @@ TEST(Completion, OffersOptionsCodesAndAreaNames) {
       {{"--site", "w"}, "www/\n"},
       // After --board, files and folders; then the areas of that board.
       {{"--board", "=", "w"}, "www/\n"},
+      // A collection's list of boards is a file; its text listings' folder a folder.
+      {{"--boards", "=", "L"}, "LIST.TXT\n"},
+      {{"--out-dir", "=", "w"}, "www/\n"},
+      {{"--out-dir", "F"}, "\n"},
       {{"--board", "=", "other", "+Z"}, "+ZMODEM\n"},
       {{"--board", "other", "-Z"}, "-ZMODEM\n"},
       {{"!VORTEL."}, "\\!VORTEL.HDR\n"},

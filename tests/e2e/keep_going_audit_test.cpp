@@ -3,6 +3,7 @@
 // against its disk, one finding a line) and --audit --json. The outputs
 // are laid out by hand from the rules.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -535,6 +536,20 @@ TEST(KeepGoing, WriteErrorStillEndsTheRun) {
   WriteBoard(board, {{{"A", "a/", "Area A", 0}, {kOne}}, {{"B", "b/", "Area B", 0}, {}, false}});
   const ProcessResult r = RunVortel({"--keep-going", "--quiet", "*/dev/full"}, AtTime(board, kNow));
   EXPECT_EQ(r.exitCode, 101);
+}
+
+// The boards above link area folders to places outside them, /etc among
+// them; cleaning a test's folder once made /etc unreadable to all but root.
+TEST(Audit, CleaningABoardLeavesAFolderItLinksToAsItWas) {
+  TempDir outside;
+  ASSERT_EQ(::chmod(outside.path().c_str(), 0755), 0);
+  {
+    TempDir board;
+    std::filesystem::create_directory_symlink(outside.path(), board / "b");
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(outside.path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 }  // namespace

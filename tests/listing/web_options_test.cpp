@@ -198,23 +198,27 @@ class CountingFiles final : public platform::FileSystem {
                      platform::FileHandle& h) override {
     return real_.CreateInFolder(f, n, m, h);
   }
-  // The site's folders, as they are.
   int MakeFreshFolder(const std::string& p) override { return real_.MakeFreshFolder(p); }
+  int RenameFolder(const std::string& f, const std::string& t) override {
+    return real_.RenameFolder(f, t);
+  }
   int CreateInFreshFolder(const std::string& f, const std::string& n, std::string_view m,
                           platform::FileHandle& h) override {
     return real_.CreateInFreshFolder(f, n, m, h);
   }
-  int RenameFolder(const std::string& f, const std::string& t) override {
-    return real_.RenameFolder(f, t);
+  std::string ReadHeadInFolder(const std::string& f, const std::string& n,
+                               std::size_t max) override {
+    return real_.ReadHeadInFolder(f, n, max);
   }
   std::vector<Folder> FoldersIn(const std::string& p) override { return real_.FoldersIn(p); }
   std::vector<std::string> FilesIn(const std::string& p) override { return real_.FilesIn(p); }
   bool RemoveMarkedFile(const std::string& f, const std::string& n,
-                        const std::vector<std::string_view>& m, bool e) override {
-    return real_.RemoveMarkedFile(f, n, m, e);
+                        const std::vector<std::string_view>& marks, bool emptyToo) override {
+    return real_.RemoveMarkedFile(f, n, marks, emptyToo);
   }
-  void RemoveMarkedFolder(const std::string& p, const std::vector<std::string_view>& m) override {
-    real_.RemoveMarkedFolder(p, m);
+  void RemoveMarkedFolder(const std::string& p,
+                          const std::vector<std::string_view>& marks) override {
+    real_.RemoveMarkedFolder(p, marks);
   }
   void RemoveFreshFolder(const std::string& p) override { real_.RemoveFreshFolder(p); }
 

@@ -79,7 +79,7 @@ TEST(DosErrorTest, ShortReadOfADataFileIsError100) {
   fixtures::TempDir dir;
   dir.Write("SHORT.SL2", std::string(100, '\0'));  // shorter than header and root block
   auto files = MakePosixFileSystem();
-  searchlight::DataFile file(*files, nullptr, StopKind::ConsoleMessage);
+  searchlight::DataFile file(*files, *files, nullptr, StopKind::ConsoleMessage);
   ASSERT_EQ(file.Open(dir / "SHORT.SL2"), 0);
   file.ReadDataFileHeader();
   searchlight::RootBlock root;

@@ -204,11 +204,13 @@ const IgnoredCase kIgnoredCases[] = {
       "# matches no option; vortel --help lists them"}},
     // A sign inside it selects an area: the selection tells of that.
     {"WordHoldingASign", {"A+B", "X-Y"}, {}},
+    // Leading zeros are no wrap: 000010 is 10, and 0000032768 still wraps.
     {"AccessLevels",
-     {"10A", "5X", "32767", "32768", "007"},
+     {"10A", "5X", "32767", "32768", "007", "000010", "0000000000", "0000032768"},
      {"10A is read as 3; give the access level as a whole number",
       "5X is read as 2; give the access level as a whole number",
-      "32768 is read as -32768; levels above 32767 wrap around"}},
+      "32768 is read as -32768; levels above 32767 wrap around",
+      "0000032768 is read as -32768; levels above 32767 wrap around"}},
     {"SearchSplitByTheRules",
      {"=two words", "=A B C"},
      {"=TWO WORDS searches for TWO; quote nothing after the first word, or use --search=TEXT",

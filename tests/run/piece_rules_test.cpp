@@ -148,8 +148,8 @@ Outcome RunBoard(const std::string& catalogue, const std::string& tail,
     RunContext ctx(platform::Host{files, clock, console, walk});
     ctx.commandTail = tail;
     outcome.exitCode = RunProgram(ctx);
-    outcome.pieces = ctx.piecesListed;
-    if (ctx.pieceWalkers != nullptr) outcome.madeHere = ctx.pieceWalkers->MadeHere();
+    outcome.pieces = ctx.pieces.PiecesListed();
+    if (const PieceWalkers* threads = ctx.pieces.Threads()) outcome.madeHere = threads->MadeHere();
   }
   EXPECT_EQ(files.OpenHandles(), 0u);
   outcome.listing = files.standardOutput;

@@ -74,7 +74,7 @@ class DataFileTest : public ::testing::Test {
   // Writes the bytes and opens them with their header read.
   DataFile& OpenImage(const std::string& bytes, const std::string& name = "DATA.SL2") {
     dir_.Write(name, bytes);
-    file_ = std::make_unique<DataFile>(*files_, nullptr, StopKind::ListingMessage);
+    file_ = std::make_unique<DataFile>(*files_, *files_, nullptr, StopKind::ListingMessage);
     EXPECT_EQ(file_->Open(dir_ / name), 0);
     file_->ReadDataFileHeader();
     return *file_;
@@ -130,10 +130,10 @@ TEST_F(DataFileTest, EachOpenFileKeepsTheHeaderItWasOpenedWith) {
     catalogue.firstRecordOffset = 512;
     dir_.Write("FILEDIR.SL2", directories.Bytes());
     dir_.Write("F.SL2", catalogue.Bytes());
-    DataFile first(*files_, nullptr, StopKind::ConsoleMessage);
+    DataFile first(*files_, *files_, nullptr, StopKind::ConsoleMessage);
     ASSERT_EQ(first.Open(dir_ / "FILEDIR.SL2"), 0);
     first.ReadDataFileHeader();
-    DataFile second(*files_, nullptr, StopKind::ListingMessage);
+    DataFile second(*files_, *files_, nullptr, StopKind::ListingMessage);
     ASSERT_EQ(second.Open(dir_ / "F.SL2"), 0);
     second.ReadDataFileHeader();
 
@@ -186,7 +186,7 @@ TEST_F(DataFileTest, FileShorterThanHeaderAndRootBlockIsError100) {
       std::string bytes = fixtures::DataFileImage{.recordLength = 160}.Bytes();
       bytes.resize(size);
       dir_.Write("SHORT.SL2", bytes);
-      DataFile file(*files_, nullptr, StopKind::ConsoleMessage);
+      DataFile file(*files_, *files_, nullptr, StopKind::ConsoleMessage);
       ASSERT_EQ(file.Open(dir_ / "SHORT.SL2"), 0);
       RootBlock root;
       EXPECT_EQ(RuntimeErrorOf([&] {

@@ -44,7 +44,7 @@ class DirectoryCatalogueTest : public ::testing::Test {
   // Loads FILEDIR.SL2 made of bytes into list_.
   void Load(const std::string& bytes) {
     dir_.Write("FILEDIR.SL2", bytes);
-    DataFile file(*files_, nullptr, StopKind::ConsoleMessage);
+    DataFile file(*files_, *files_, nullptr, StopKind::ConsoleMessage);
     ASSERT_EQ(file.Open(dir_ / "FILEDIR.SL2"), 0);
     file.ReadDataFileHeader();
     RootBlock root;

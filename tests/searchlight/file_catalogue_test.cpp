@@ -40,7 +40,7 @@ class FileCatalogueTest : public ::testing::Test {
  protected:
   DataFile& Open(const std::string& bytes) {
     dir_.Write("AREA.SL2", bytes);
-    file_ = std::make_unique<DataFile>(*files_, nullptr, StopKind::ListingMessage);
+    file_ = std::make_unique<DataFile>(*files_, *files_, nullptr, StopKind::ListingMessage);
     OpenFileCatalogue(*file_, dir_ / "AREA.SL2", root_);
     return *file_;
   }

@@ -91,7 +91,7 @@ struct Walked {
 
 Walked WalkCatalogue(platform::FileSystem& files, const std::string& name) {
   Walked walked;
-  DataFile file(files, nullptr, StopKind::ConsoleMessage);
+  DataFile file(files, files, nullptr, StopKind::ConsoleMessage);
   try {
     RootBlock root;
     OpenFileCatalogue(file, name, root);

@@ -42,7 +42,7 @@ struct LargeCatalogueFile {
   fixtures::TempDir dir;
   const std::string path = dir / "BIG.SL2";
   std::unique_ptr<platform::FileSystem> files = platform::MakePosixFileSystem();
-  DataFile file{*files, nullptr, StopKind::ListingMessage};
+  DataFile file{*files, *files, nullptr, StopKind::ListingMessage};
 };
 
 // The stop a call ends with; exitCode 0 when it returns.
@@ -168,7 +168,7 @@ TEST(MappedCatalogue, SparseFileClaiming64GiBEndsAtItsFirstRecordReachedTwice) {
     if (::truncate(path.c_str(), std::int64_t{64} << 30) != 0)
       GTEST_SKIP() << "no sparse files here";
     auto files = platform::MakePosixFileSystem();
-    DataFile file(*files, nullptr, StopKind::ListingMessage);
+    DataFile file(*files, *files, nullptr, StopKind::ListingMessage);
     ASSERT_EQ(file.Open(path), 0);
     RootBlock root;
     file.ReadDataFileHeader();
@@ -234,7 +234,7 @@ TEST(MappedCatalogue, SparseCatalogueReadsThePagesOfItsRecordsOnly) {
     ::close(fd);
   }
   auto host = platform::MakePosixFileSystem();
-  DataFile file(*host, nullptr, StopKind::ListingMessage);
+  DataFile file(*host, *host, nullptr, StopKind::ListingMessage);
   ASSERT_EQ(file.Open(path), 0);
   RootBlock root;
   file.ReadDataFileHeader();

@@ -29,7 +29,7 @@ class ReadWindowTest : public ::testing::Test {
  protected:
   DataFile& Open(const std::string& bytes) {
     board_.Write("CAT.SL2", bytes);
-    file_ = std::make_unique<DataFile>(*files_, nullptr, StopKind::ConsoleMessage);
+    file_ = std::make_unique<DataFile>(*files_, *files_, nullptr, StopKind::ConsoleMessage);
     EXPECT_EQ(file_->Open(board_ / "CAT.SL2"), 0);
     file_->ReadDataFileHeader();
     RootBlock root;

@@ -4,6 +4,8 @@
     check_listing_json.py SCHEMA FILE           FILE is one JSON document
     check_listing_json.py SCHEMA FILE --lines   FILE has one record a line
     check_listing_json.py SCHEMA FILE --audit   FILE is an audit (vortel --audit --json)
+    check_listing_json.py SCHEMA FILE --collection   FILE is a collection's --json
+    check_listing_json.py SCHEMA FILE --collection-lines   a collection's --json-lines
 
 Exit 0 when it fits, 1 with the first misfit on stderr. It knows the parts
 of JSON Schema 2020-12 that the listing's schema uses, so the tests need
@@ -35,6 +37,8 @@ class Misfit(Exception):
 
 
 def resolve(root, ref):
+    if ref == "#":
+        return root
     if not ref.startswith("#/"):
         raise Misfit(f"reference {ref} is not within the schema")
     node = root
@@ -120,8 +124,36 @@ def check(root, schema, value, where):
             check(root, branch, value, where)
 
 
+def check_collection_lines(root, text):
+    """Each board's record, then that board's records, each naming it, as
+    one listing's records (listing first, end last) when it was listed."""
+    lines = text.split("\n")
+    if lines[-1] != "":
+        raise Misfit("the last record has no line end")
+    boards = []
+    for n, line in enumerate(lines[:-1], 1):
+        record = json.loads(line)
+        check(root, root["$defs"]["record"], record, f"line {n}")
+        if "board" not in record:
+            raise Misfit(f"line {n}: no board")
+        if record["type"] == "board":
+            boards.append((record, []))
+        elif not boards or boards[-1][0]["board"] != record["board"]:
+            raise Misfit(f"line {n}: a record of {record['board']} outside its board")
+        else:
+            boards[-1][1].append(record)
+    if not boards:
+        raise Misfit("no board")
+    for board, records in boards:
+        if board["listed"] and (not records or records[0]["type"] != "listing" or
+                                records[-1]["type"] != "end"):
+            raise Misfit(f"board {board['board']}: its records do not start with listing "
+                         "and end with end")
+
+
 def main(argv):
-    if len(argv) not in (3, 4) or (len(argv) == 4 and argv[3] not in ("--lines", "--audit")):
+    if len(argv) not in (3, 4) or (len(argv) == 4 and argv[3] not in (
+            "--lines", "--audit", "--collection", "--collection-lines")):
         print(__doc__, file=sys.stderr)
         return 2
     with open(argv[1], encoding="utf-8") as f:
@@ -131,6 +163,10 @@ def main(argv):
     try:
         if len(argv) == 4 and argv[3] == "--audit":
             check(root, root["$defs"]["audit"], json.loads(text), "$")
+        elif len(argv) == 4 and argv[3] == "--collection":
+            check(root, root["$defs"]["collection"], json.loads(text), "$")
+        elif len(argv) == 4 and argv[3] == "--collection-lines":
+            check_collection_lines(root, text)
         elif len(argv) == 4:
             lines = text.split("\n")
             if lines[-1] != "":

@@ -127,7 +127,8 @@ BoardOpening OpenBoard(const std::string& board, FileSystem& outputs,
       if (at == 0) break;
     }
     if (!pick) {
-      opening.exitCode = kFileNotFound;
+      // No board there, as when FILEDIR.SL2 is missing: a usage error.
+      opening.exitCode = 1;
       opening.words = "--board: " + board + ": " + std::strerror(errno);
       return opening;
     }

@@ -1,0 +1,79 @@
+// The index page of a collection's site: a line for each board, linking to
+// the board's own site in boards/NAME/, and the boards that could not be
+// listed, each with why.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "listing/listing_options.h"
+#include "platform/listing_stream.h"
+#include "searchlight/records.h"
+#include "support/calendar.h"
+
+namespace vortel::listing {
+
+// One of the newest files of a collection, for its feed.
+struct NewestFile {
+  std::int32_t day = 0;            // YYYYMMDD with the full year
+  std::string area;                // code page 437
+  searchlight::FileRecord record;  // a copy of its bytes
+  std::size_t board = 0;           // its board's place in the collection
+};
+
+// The newest files of what it is told, at most kEntries of them, the same
+// whatever order it is told them in: newest first, then by board, area and
+// name. Keepers of one board's threads are joined with Join.
+class NewestFiles {
+ public:
+  static constexpr std::size_t kEntries = 100;
+  void Take(const searchlight::FileRecord& file, std::string_view area, std::size_t board);
+  void Join(const NewestFiles& other);
+  // The files kept, newest first.
+  std::vector<NewestFile> Sorted() const;
+
+ private:
+  void Keep(NewestFile file);
+  std::vector<NewestFile> files_;  // a heap, the one to go first on top
+};
+
+// What the index tells of one board.
+struct BoardSummary {
+  std::string name;      // the collection's name for it: its folder in boards/
+  std::string title;     // code page 437: the first line of its header with a letter or digit
+  std::string excerpt;   // code page 437: the next such line; may be empty
+  std::string hostName;  // the folder's or archive's own name, for a board with no title
+  std::string path;      // as given, in the host's letters
+  bool listed = false;
+  std::string why;  // when not listed, in the host's letters
+  std::int64_t files = 0;
+  std::int64_t areas = 0;
+  double kilobytes = 0.0;
+  bool hasNewest = false;
+  searchlight::FileDate newest;  // the newest file's date, when hasNewest
+};
+
+// The first line of a header with a letter or a digit, its frame (box
+// characters, blanks and the like at either end) cut away; "" for none.
+// from is where the search begins; next is set to the line after it.
+std::string HeaderTitleLine(const std::vector<std::string>& header, std::size_t from,
+                            std::size_t& next);
+
+// The folder below a collection's site that holds each board's site.
+inline constexpr const char* kBoardsFolder = "boards";
+
+// Writes folder/index.html (a page of the site's, which only a page of the
+// site's may replace); 0 or the DOS error.
+int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
+                         const std::vector<BoardSummary>& boards, const DocumentOptions& web,
+                         const ClockReading& clock);
+
+// Writes folder/new.xml, the Atom feed of the collection's newest files,
+// each linking to its board's site; 0 or the DOS error.
+int WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
+                        const std::vector<NewestFile>& files,
+                        const std::vector<BoardSummary>& boards, const DocumentOptions& web,
+                        const ClockReading& clock);
+
+}  // namespace vortel::listing
