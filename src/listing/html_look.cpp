@@ -207,7 +207,11 @@ const std::string_view kScript = R"js(
       });
     });
   };
-  window.vortelFind = { words: searchWords, find: find };
+  // Where index file n of a kind is, from the manifest m.
+  var file = function (kind, n, m) {
+    return kind === 'm' ? 'search.js' : kind + Math.floor(n / m.folder) + '/search-' + kind + n + '.js';
+  };
+  window.vortelFind = { words: searchWords, find: find, file: file };
   var form = document.querySelector('form.search');
   if (form) {
     form.hidden = false;
@@ -226,7 +230,7 @@ const std::string_view kScript = R"js(
         if (waiting[k]) { waiting[k].push([resolve, reject]); return; }
         waiting[k] = [[resolve, reject]];
         var s = document.createElement('script');
-        s.src = base + (kind === 'm' ? 'search.js' : 'search-' + kind + n + '.js');
+        s.src = base + file(kind, n, loaded.m0);
         s.onerror = function () {
           (waiting[k] || []).forEach(function (w) { w[1](new Error('The search index cannot be read.')); });
           delete waiting[k];
@@ -240,7 +244,9 @@ const std::string_view kScript = R"js(
     var show = function (m, r) {
       var area = m.areas[r[0]], li = document.createElement('li'), a = document.createElement('a');
       a.className = 'r-name';
-      a.href = base + area[2] + (r[1] > 1 ? '-p' + r[1] : '') + '.html#' + encodeURIComponent(r[2]);
+      // Through the permalink, which finds the row's page as the site is
+      // when it is followed.
+      a.href = base + area[3] + (r.length > 8 ? r[8] : encodeURIComponent(r[2]));
       a.textContent = r[2];
       var meta = document.createElement('span');
       meta.className = 'r-meta';

@@ -306,12 +306,33 @@ bool IsRealDate(const searchlight::FileDate& date) {
                      static_cast<std::int16_t>(year));
 }
 
-void RemoveSearchFolder(platform::SiteFolder& files, const std::string& path) {
-  // A file whose first write failed is empty.
+namespace {
+
+// A search index's files, in its folder and its subfolders (one level).
+void RemoveIndexFiles(platform::SiteFolder& files, const std::string& path) {
+  for (const auto& sub : files.FoldersIn(path)) {
+    const std::string subPath = path + "/" + sub.name;
+    // A file whose first write failed is empty.
+    for (const std::string& name : files.FilesIn(subPath)) {
+      if (IsSiteFileName(name)) files.RemoveMarkedFile(subPath, name, AllMarks(), true);
+    }
+    files.RemoveMarkedFolder(subPath, AllMarks());
+  }
   for (const std::string& name : files.FilesIn(path)) {
     if (IsSiteFileName(name)) files.RemoveMarkedFile(path, name, AllMarks(), true);
   }
   files.RemoveMarkedFolder(path, AllMarks());
+}
+
+}  // namespace
+
+void RemoveSearchFolder(platform::SiteFolder& files, const std::string& path) {
+  RemoveIndexFiles(files, path);
+}
+
+void RemoveFreshSearchFolder(platform::SiteFolder& files, const std::string& path) {
+  for (const auto& sub : files.FoldersIn(path)) files.RemoveFreshFolder(path + "/" + sub.name);
+  files.RemoveFreshFolder(path);
 }
 
 void ClearLeftovers(platform::SiteFolder& files, const std::string& siteFolder) {
@@ -350,7 +371,7 @@ void ClearUnmade(platform::SiteFolder& files, const std::string& siteFolder,
       // folder goes once it is empty.
       if (made.folders.count(folder.name) == 0) files.RemoveMarkedFolder(path, {});
     } else if (IsSearchFolder(folder.name)) {
-      if (made.keptHashed.count(folder.name) == 0) files.RemoveMarkedFolder(path, AllMarks());
+      if (made.keptHashed.count(folder.name) == 0) RemoveIndexFiles(files, path);
     } else if (IsOldBuild(folder.name)) {
       // The old layout: its pages, and the empty ones a killed run left.
       for (const std::string& name : files.FilesIn(path)) {

@@ -137,6 +137,8 @@ void NoteLinksOfIndex(platform::SiteFolder& files, const std::string& siteFolder
 void ClearLeftovers(platform::SiteFolder& files, const std::string& siteFolder);
 // A search index's folder that this build made and does not keep.
 void RemoveSearchFolder(platform::SiteFolder& files, const std::string& path);
+// The same, for the index's folder this run made and filled itself.
+void RemoveFreshSearchFolder(platform::SiteFolder& files, const std::string& path);
 // Once the new index is in place: the files of the site no build made or
 // needs any more (pages past an area's last, areas gone, hashed files of
 // builds before the previous one, the build-N folders of the old layout),

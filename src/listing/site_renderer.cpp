@@ -85,6 +85,11 @@ class HashingFiles final : public platform::FileSystem {
     hash_ = HashOf(n, HashOf(std::string_view("\0", 1), hash_));
     return inner_.CreateInFreshFolder(f, n, m, h);
   }
+  // The index's subfolders, inside the fresh folder.
+  int MakeFreshFolder(const std::string& path) override {
+    hash_ = HashOf(path.substr(path.rfind('/') + 1), HashOf(std::string_view("/", 1), hash_));
+    return inner_.MakeFreshFolder(path);
+  }
   Failure TakeFailure() override { return inner_.TakeFailure(); }
 
  private:
@@ -188,7 +193,8 @@ class SiteRenderer final : public ListingRenderer {
     inArea_ = true;
     feed_.EnterArea({areaNumber_, folder_, areaName_, areaDescription_});
     // The search index's links start from its own folder.
-    search_->EnterArea(directory.name, directory.description, "../" + folder_ + "/" + folder_);
+    search_->EnterArea(directory.name, directory.description, "../" + folder_ + "/" + folder_,
+                       "../" + std::string(kPermalinkFile) + "#" + folder_ + "/");
     Stage(names_, folderPath_, std::string(kNamesFile), kScriptMark);
     names_.Write(kScriptMark);
     names_.Write("vortelNames(" + std::to_string(areaPageSize_) + ",[");
@@ -220,7 +226,9 @@ class SiteRenderer final : public ListingRenderer {
     pages_.back().last.assign(file.fileName());
     ++rowsOnPage_;
     if (feed_.Wants(file)) feed_.Take(file, rowId_, html::FileHref(file, disk, links));
-    if (int err = search_->Add(file, pageNumber_); err != 0) {
+    if (int err = search_->Add(file, pageNumber_,
+                               repeat > 1 ? std::string_view(rowId_) : std::string_view());
+        err != 0) {
       StopWithRuntimeError(err, "writing the site's search index " + search_->failedFile());
     }
   }
@@ -521,7 +529,7 @@ class SiteRenderer final : public ListingRenderer {
       searchThere |= folder.name == searchName;
     if (searchThere) {
       // The same index as a build before: that one stays.
-      files_.RemoveFreshFolder(newSearch_);
+      RemoveFreshSearchFolder(files_, newSearch_);
     } else if (int err = files_.RenameFolder(newSearch_, searchPath); err != 0) {
       StopWithRuntimeError(err, "naming the site's search index " + searchPath);
     } else {
@@ -560,7 +568,7 @@ class SiteRenderer final : public ListingRenderer {
     files_.DiscardStaged();
     if (searchMade_) {
       search_.reset();
-      files_.RemoveFreshFolder(newSearch_);
+      RemoveFreshSearchFolder(files_, newSearch_);
     }
   }
 

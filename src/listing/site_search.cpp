@@ -143,7 +143,7 @@ SiteSearch::SiteSearch(platform::FileSystem& files, std::string folder, std::str
     : files_(files), folder_(std::move(folder)), mark_(mark), slots_(1024, 0) {}
 
 void SiteSearch::EnterArea(std::string_view name, std::string_view description,
-                           std::string_view pageStem) {
+                           std::string_view pageStem, std::string_view permalink) {
   ++area_;
   areas_ += areas_.empty() ? "[" : ",[";
   AppendText(areas_, name);
@@ -151,6 +151,8 @@ void SiteSearch::EnterArea(std::string_view name, std::string_view description,
   AppendText(areas_, description);
   areas_ += ',';
   AppendJsonString(areas_, pageStem);
+  areas_ += ',';
+  AppendJsonString(areas_, permalink);
   areas_ += ']';
 }
 
@@ -186,7 +188,8 @@ std::uint32_t SiteSearch::Intern(std::string_view word) {
   return static_cast<std::uint32_t>(table_.size() - 1);
 }
 
-int SiteSearch::Add(const searchlight::FileRecord& file, std::int64_t page) {
+int SiteSearch::Add(const searchlight::FileRecord& file, std::int64_t page,
+                    std::string_view rowId) {
   const std::uint32_t record = next_++;
   chunk_ += inChunk_ == 0 ? "[" : ",";
   chunk_ += '[';
@@ -214,7 +217,12 @@ int SiteSearch::Add(const searchlight::FileRecord& file, std::int64_t page) {
     firstLine = false;
     AppendText(chunk_, line);
   }
-  chunk_ += "]]";
+  chunk_ += ']';
+  if (!rowId.empty()) {
+    chunk_ += ',';
+    AppendJsonString(chunk_, rowId);
+  }
+  chunk_ += ']';
   auto take = [&](std::string_view word) {
     const std::uint32_t n = Intern(word);
     if (seen_[n] == record + 1) return;
@@ -238,19 +246,34 @@ int SiteSearch::FlushChunk() {
   std::string body = "vortelSearch(\"r\"," + std::to_string(number) + "," + chunk_ + "]);\n";
   chunk_.clear();
   inChunk_ = 0;
-  return WriteFile("search-r" + std::to_string(number) + ".js", body);
+  return WriteIndexFile('r', number, body);
 }
 
-int SiteSearch::WriteFile(const std::string& name, const std::string& body) {
+int SiteSearch::WriteIndexFile(char kind, std::size_t number, const std::string& body) {
+  // Files of a kind are numbered from 0 and written in that order, so a
+  // subfolder is made with its first file.
+  const std::string sub = kind + std::to_string(number / kFilesPerFolder);
+  const std::string folder = folder_ + "/" + sub;
+  if (number % kFilesPerFolder == 0) {
+    if (int err = files_.MakeFreshFolder(folder); err != 0) {
+      failed_ = folder;
+      return err;
+    }
+  }
+  return WriteFile(folder, "search-" + std::string(1, kind) + std::to_string(number) + ".js", body);
+}
+
+int SiteSearch::WriteFile(const std::string& folder, const std::string& name,
+                          const std::string& body) {
   platform::ListingStream out(files_);
   out.MarkTextAsUtf8(platform::DocumentSyntax::Json);
-  int err = out.OpenInFolder(folder_, name, mark_);
+  int err = out.OpenInFolder(folder, name, mark_);
   if (err == 0) {
     out.Write(mark_);
     out.Write(body);
     err = out.Close();
   }
-  if (err != 0) failed_ = folder_ + "/" + name;
+  if (err != 0) failed_ = folder + "/" + name;
   return err;
 }
 
@@ -335,7 +358,7 @@ int SiteSearch::Finish() {
     if (shard.empty()) return 0;
     const std::string body = "vortelSearch(\"w\"," + std::to_string(shards) + "," + shard + "]);\n";
     shard.clear();
-    return WriteFile("search-w" + std::to_string(shards++) + ".js", body);
+    return WriteIndexFile('w', shards++, body);
   };
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::uint32_t n = order[i];
@@ -411,16 +434,17 @@ int SiteSearch::Finish() {
     body += ",\"";
     AppendPostings(body, held.data(), held.size(), next_);
     body += "\"]);\n";
-    if (int err = WriteFile("search-p" + std::to_string(p) + ".js", body); err != 0) return err;
+    if (int err = WriteIndexFile('p', p, body); err != 0) return err;
     named += p == 0 ? "\"" : ",\"";
     named += prefixes[p].text;
     named += '"';
   }
   std::string manifest = "vortelSearch(\"m\",0,{\"version\":" + std::to_string(kVersion) +
                          ",\"records\":" + std::to_string(next_) +
-                         ",\"chunk\":" + std::to_string(kRecordsPerChunk) + ",\"areas\":[" +
+                         ",\"chunk\":" + std::to_string(kRecordsPerChunk) +
+                         ",\"folder\":" + std::to_string(kFilesPerFolder) + ",\"areas\":[" +
                          areas_ + "],\"shards\":[" + starts + "],\"prefixes\":[" + named + "]});\n";
-  return WriteFile("search.js", manifest);
+  return WriteFile(folder_, "search.js", manifest);
 }
 
 }  // namespace vortel::listing

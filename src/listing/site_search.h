@@ -25,7 +25,10 @@ namespace vortel::listing {
 
 class SiteSearch {
  public:
-  static constexpr int kVersion = 2;
+  static constexpr int kVersion = 3;
+  // Index files a subfolder holds: a folder of the site never holds more
+  // than some thousands of files, however large the board.
+  static constexpr std::size_t kFilesPerFolder = 1000;
   static constexpr std::size_t kRecordsPerChunk = 32;
   static constexpr std::size_t kShardBytes = std::size_t{32} * 1024;
   static constexpr std::size_t kPrefixBytes = std::size_t{64} * 1024;
@@ -35,9 +38,14 @@ class SiteSearch {
 
   // An area of the listing: its name and description (HTML text), and the
   // first page's name without ".html".
-  void EnterArea(std::string_view name, std::string_view description, std::string_view pageStem);
+  // pageStem names the area's first page; permalink is where a row id is
+  // appended to link to a row through the site's permalink page.
+  void EnterArea(std::string_view name, std::string_view description, std::string_view pageStem,
+                 std::string_view permalink);
   // A listed file, on page `page` of the area; 0, or the error of a write.
-  int Add(const searchlight::FileRecord& file, std::int64_t page);
+  // rowId: the row's id when it is not the name's own (a name repeated in
+  // its area).
+  int Add(const searchlight::FileRecord& file, std::int64_t page, std::string_view rowId = {});
   // The word shards, the prefix files and the manifest, search.js; 0, or
   // the error.
   int Finish();
@@ -81,7 +89,9 @@ class SiteSearch {
   };
   std::uint32_t Intern(std::string_view word);
   std::string_view Text(const Word& w) const { return {words_.data() + w.at, w.length}; }
-  int WriteFile(const std::string& name, const std::string& body);
+  // File `number` of a kind ('w', 'p' or 'r'), in its subfolder.
+  int WriteIndexFile(char kind, std::size_t number, const std::string& body);
+  int WriteFile(const std::string& folder, const std::string& name, const std::string& body);
   int FlushChunk();
 
   platform::FileSystem& files_;

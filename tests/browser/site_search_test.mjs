@@ -90,7 +90,9 @@ test('a search on the 1,000,000-file site finds the one file whose description h
       await page.screenshot({ path: path.join(shots, 'site-search-360.png') });
       await page.setViewportSize(desktop);
     }
-    await Promise.all([page.waitForNavigation(), page.click('#search-results li a')]);
+    // The result links to the permalink, which sends the page on to the row.
+    assert.match(await page.getAttribute('#search-results li a', 'href'), /\/file\.html#[a-z0-9-]+\/F0499001\.ZIP$/);
+    await Promise.all([page.waitForURL(/-p500\.html#/), page.click('#search-results li a')]);
     const url = new URL(page.url());
     assert.equal(url.hash, '#F0499001.ZIP');
     assert.match(url.pathname, /-p500\.html$/);

@@ -32,7 +32,8 @@ function pageSearch(site) {
   // The index files, each a script that calls vortelSearch(kind, n, data).
   const files = new Map();
   const read = (kind, n) => {
-    const name = kind === 'm' ? 'search.js' : `search-${kind}${n}.js`;
+    // The manifest is always read first: it says where the others are.
+    const name = context.window.vortelFind.file(kind, n, files.get('search.js'));
     if (!files.has(name)) {
       let data;
       const reader = { vortelSearch: (k, m, d) => { data = d; } };
@@ -198,6 +199,32 @@ for (const [name, seed, fixed] of boards) {
       assert.ok(some > asked.length / 2, `only ${some} queries found a file`);
     });
 }
+
+// No folder of a site holds more than the index's subfolders do: the
+// common board's 3,125 record files in one folder was the fault.
+test('no folder of a site holds more files than the manifest\'s folder',
+  { skip: !truth }, () => {
+    for (const [name] of boards) {
+      const site = path.join(truth, `${name}-site`);
+      const index = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+      const build = path.join(site, index.match(/data-base="(search-[0-9a-f]{16})\//)[1]);
+      let limit = 0;
+      vm.runInNewContext(fs.readFileSync(path.join(build, 'search.js'), 'utf8'),
+        { vortelSearch: (k, n, m) => { limit = m.folder; } });
+      assert.ok(limit > 0 && limit <= 10000);
+      let subfolders = 0;
+      // Every folder of the site, one after another.
+      const left = [site];
+      while (left.length) {
+        const folder = left.pop();
+        const entries = fs.readdirSync(folder, { withFileTypes: true });
+        assert.ok(entries.length <= limit, `${folder} holds ${entries.length}`);
+        for (const e of entries) if (e.isDirectory()) left.push(path.join(folder, e.name));
+        if (path.dirname(folder) === build) subfolders++;
+      }
+      if (name === 'common') assert.ok(subfolders >= 5, `${subfolders} subfolders`);
+    }
+  });
 
 // The page folds as the index maker does, for every letter code page 437
 // holds and for what a user may type instead: each row is what is typed

@@ -93,7 +93,7 @@ class RecordFacts : public testing::TestWithParam<FactCase> {
     const std::string index = fixtures::ReadFileBytes(*board_ / "site/index.html");
     const std::size_t base = index.find("data-base=\"") + 11;
     search_ = fixtures::ReadFileBytes(
-        *board_ / "site/" + index.substr(base, index.find('"', base) - base) + "search-r0.js");
+        *board_ / "site/" + index.substr(base, index.find('"', base) - base) + "r0/search-r0.js");
     feed_ = fixtures::ReadFileBytes(*board_ / "site/new.xml");
   }
   static void TearDownTestSuite() {

@@ -103,7 +103,8 @@ std::string SearchFolder(const std::string& site) {
 std::string Shards(const std::string& folder) {
   std::string shards;
   for (std::size_t n = 0;; ++n) {
-    const std::string name = folder + "search-w" + std::to_string(n) + ".js";
+    const std::string name =
+        folder + "w" + std::to_string(n / 1000) + "/search-w" + std::to_string(n) + ".js";
     if (!fixtures::PathExists(name)) break;
     shards += fixtures::ReadFileBytes(name);
   }
@@ -122,16 +123,16 @@ TEST(SiteSearch, IndexFilesOfASite) {
   ASSERT_EQ(test::RunInProcess(board, {"--site=out", "--page-size=100"}).exitCode, 0);
   const std::string folder = SearchFolder(board / "out");
   const std::string manifest = fixtures::ReadFileBytes(folder + "search.js");
-  EXPECT_EQ(
-      manifest.rfind("// Made by vortel --site, which replaces it when it makes the site again.\n"
-                     "vortelSearch(\"m\",0,{\"version\":2,\"records\":130,\"chunk\":32,"
-                     "\"areas\":[[\"GAMES\",\"Games & more\",\"../games/games\"]],\"shards\":[\"",
-                     0),
-      0u)
+  EXPECT_EQ(manifest.rfind(
+                "// Made by vortel --site, which replaces it when it makes the site again.\n"
+                "vortelSearch(\"m\",0,{\"version\":3,\"records\":130,\"chunk\":32,\"folder\":1000,"
+                "\"areas\":[[\"GAMES\",\"Games & more\",\"../games/games\",\"../file.html#games/\"]],\"shards\":[\"",
+                0),
+            0u)
       << manifest;
   EXPECT_NE(manifest.find("],\"prefixes\":[]});\n"), std::string::npos) << manifest;
   // Five chunks of records: the extended lines apart, file 128 on page 2.
-  const std::string first = fixtures::ReadFileBytes(folder + "search-r0.js");
+  const std::string first = fixtures::ReadFileBytes(folder + "r0/search-r0.js");
   EXPECT_NE(first.find("vortelSearch(\"r\",0,[[0,1,\"F0000.ZIP\",1024,\"1.0 "
                        "KB\",\"2026-01-02\",\"Common words\",[]],"),
             std::string::npos);
@@ -139,7 +140,7 @@ TEST(SiteSearch, IndexFilesOfASite) {
                        "words\",[\"extended LINE\"]]"),
             std::string::npos);
   EXPECT_NE(first.find(",\"Common words\",[\"first\",\"second\"]]"), std::string::npos);
-  EXPECT_NE(fixtures::ReadFileBytes(folder + "search-r4.js")
+  EXPECT_NE(fixtures::ReadFileBytes(folder + "r0/search-r4.js")
                 .find("vortelSearch(\"r\",4,[[0,2,\"F0128.ZIP\""),
             std::string::npos);
   // Every file of every word, whatever their number.
@@ -177,10 +178,10 @@ TEST(SiteSearch, APrefixOfManyWordsHasItsUnion) {
   const std::string folder = SearchFolder(board / "out");
   EXPECT_NE(fixtures::ReadFileBytes(folder + "search.js").find(",\"prefixes\":[\"f\"]});\n"),
             std::string::npos);
-  EXPECT_EQ(fixtures::ReadFileBytes(folder + "search-p0.js"),
+  EXPECT_EQ(fixtures::ReadFileBytes(folder + "p0/search-p0.js"),
             "// Made by vortel --site, which replaces it when it makes the site again.\n"
             "vortelSearch(\"p\",0,[\"f\",5000,\"-\"]);\n");
-  EXPECT_FALSE(fixtures::PathExists(folder + "search-p1.js"));
+  EXPECT_FALSE(fixtures::PathExists(folder + "p0/search-p1.js"));
   EXPECT_NE(Shards(folder).find("[\"f4999\",1,\"+"), std::string::npos);
 }
 

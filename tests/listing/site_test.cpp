@@ -162,7 +162,9 @@ TEST(Site, SmallBoardIndexAndPageAsWritten) {
   EXPECT_EQ(fixtures::NamesIn(board / "public/games"),
             (std::vector<std::string>{"games.html", "names.js"}));
   EXPECT_EQ(fixtures::NamesIn(board / ("public/" + hashed.search)),
-            (std::vector<std::string>{"search-r0.js", "search-w0.js", "search.js"}));
+            (std::vector<std::string>{"r0", "search.js", "w0"}));
+  EXPECT_EQ(fixtures::NamesIn(board / ("public/" + hashed.search + "/r0")),
+            (std::vector<std::string>{"search-r0.js"}));
   EXPECT_EQ(fixtures::ReadFileBytes(board / "public/index.html"),
             kPageTop +
                 "<title>File listing, Tuesday, December 22, 2026</title>\n"
