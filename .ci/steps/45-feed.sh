@@ -6,10 +6,10 @@
 # index links (the full six runs, eight rounds on 200,000 files are
 # tests/tools/concurrent_rebuilds.py's, run by hand: see bench/README.md).
 # Builds nothing: it uses the default preset's build.
-#   VORTEL_BUILD_DIR   the build to use (default: build)
+#   VORTEL_BUILD_DIR   the build to use (default: build-default)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build="${VORTEL_BUILD_DIR:-build}"
+build="${VORTEL_BUILD_DIR:-build-default}"
 
 # The system's Python, where the Debian package puts feedparser, when the
 # first python3 on the path is another.
