@@ -1,4 +1,5 @@
 #include "platform/dos_names.h"
+#include "platform/dos_name_rules.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,18 +11,11 @@
 namespace vortel::platform {
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// DOS folds only the ASCII letters; other bytes must match exactly.
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
+using dos::CutTo83;
+using dos::IsLetter;
+using dos::IsSeparator;
+using dos::SameIgnoringCase;
+using dos::Upper;
 
 std::string Join(const std::string& folder, std::string_view name) {
   if (folder.empty()) return std::string(name);
@@ -35,19 +29,6 @@ bool Exists(const std::string& path, bool wantFolder) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
   return !wantFolder || S_ISDIR(st.st_mode);
-}
-
-// The name as DOS keeps it: at most 8 characters before the first dot and
-// 3 after it. Equal to name when nothing is cut.
-std::string CutTo83(std::string_view name) {
-  std::size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string cut(base.substr(0, 8));
-  if (dot != std::string_view::npos) {
-    cut += '.';
-    cut += name.substr(dot + 1, 3);
-  }
-  return cut;
 }
 
 // A canonical absolute form of a folder, so that folders can be compared;

@@ -1,4 +1,5 @@
 #include "platform/folder_index.h"
+#include "platform/dos_name_rules.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,28 +14,8 @@
 namespace vortel::platform {
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// DOS folds only the ASCII letters; other bytes must match exactly.
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
-// The name as DOS keeps it: at most 8 characters before the first dot and
-// 3 after it.
-std::string CutTo83(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  std::string cut(name.substr(0, dot).substr(0, 8));
-  if (dot != std::string_view::npos) {
-    cut += '.';
-    cut += name.substr(dot + 1, 3);
-  }
-  return cut;
-}
+using dos::CutTo83;
+using dos::SameIgnoringCase;
 
 // Whether CutTo83 leaves the name as it is: asked once per file, so without
 // making the cut.

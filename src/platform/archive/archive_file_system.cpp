@@ -1,4 +1,5 @@
 #include "platform/archive/archive_file_system.h"
+#include "platform/dos_name_rules.h"
 
 #include <sys/stat.h>
 
@@ -15,30 +16,11 @@
 namespace vortel::platform::archive {
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// DOS folds only the ASCII letters; other bytes must match exactly.
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
-// The name as DOS keeps it: at most 8 characters before the first dot and
-// 3 after it.
-std::string CutTo83(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  std::string cut(name.substr(0, dot).substr(0, 8));
-  if (dot != std::string_view::npos) {
-    cut += '.';
-    cut += name.substr(dot + 1, 3);
-  }
-  return cut;
-}
+using dos::CutTo83;
+using dos::IsLetter;
+using dos::IsSeparator;
+using dos::SameIgnoringCase;
+using dos::Upper;
 
 std::string Canonical(const std::string& path) {
   char* real = ::realpath(path.c_str(), nullptr);
