@@ -126,7 +126,8 @@ TEST(SiteSearch, IndexFilesOfASite) {
   EXPECT_EQ(manifest.rfind(
                 "// Made by vortel --site, which replaces it when it makes the site again.\n"
                 "vortelSearch(\"m\",0,{\"version\":3,\"records\":130,\"chunk\":32,\"folder\":1000,"
-                "\"areas\":[[\"GAMES\",\"Games & more\",\"../games/games\",\"../file.html#games/\"]],\"shards\":[\"",
+                "\"areas\":[[\"GAMES\",\"Games & "
+                "more\",\"../games/games\",\"../file.html#games/\"]],\"shards\":[\"",
                 0),
             0u)
       << manifest;
