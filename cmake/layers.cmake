@@ -3,12 +3,12 @@
 set(VORTEL_LAYERS support platform searchlight listing run)
 
 # vortel_layer(name lower-layer...): the static library vortel_<name> from
-# src/<name>/*.cpp (the entry point, src/run/main.cpp, excepted), linked to
-# the layers it may use, and a link check: a small program that takes in
+# src/<name>/ and its subfolders (the entry point, src/run/main.cpp,
+# excepted), linked to the layers it may use, and a link check: a small program that takes in
 # every object of the layer, so that a reference to a higher layer is an
 # undefined symbol even where nothing calls it yet.
 function(vortel_layer name)
-  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
   list(FILTER sources EXCLUDE REGEX ".*/src/run/main\\.cpp$")
   add_library(vortel_${name} STATIC ${sources})
   target_include_directories(vortel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "listing/collection_index.h"
-#include "listing/document_parts.h"
-#include "listing/document_text.h"
+#include "listing/documents/document_parts.h"
+#include "listing/documents/document_text.h"
+#include "listing/site/collection_index.h"
 #include "platform/archive/archive_file_system.h"
 #include "platform/command_tail.h"
 #include "platform/dos_error.h"

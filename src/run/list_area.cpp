@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "listing/html_parts.h"
+#include "listing/documents/html_parts.h"
 #include "run/options.h"
 #include "run/piece_listing.h"
 #include "run/run_context.h"

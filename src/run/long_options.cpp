@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "listing/html_parts.h"
+#include "listing/documents/html_parts.h"
 #include "platform/dos_names.h"
 #include "support/settings.h"
 #include "support/text.h"

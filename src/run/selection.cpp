@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "listing/document_text.h"
+#include "listing/documents/document_text.h"
 
 #include "platform/command_tail.h"
 #include "platform/cp437.h"

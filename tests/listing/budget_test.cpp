@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fixtures/sl2_writer.h"
-#include "listing/document_parts.h"
+#include "listing/documents/document_parts.h"
 #include "searchlight/records.h"
 #include "support/budget.h"
 

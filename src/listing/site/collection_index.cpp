@@ -1,0 +1,206 @@
+#include "listing/site/collection_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "listing/documents/document_text.h"
+#include "listing/documents/html_parts.h"
+#include "listing/renderer.h"
+#include "listing/site/site_parts.h"
+#include "searchlight/record_rules.h"
+
+namespace vortel::listing {
+namespace {
+
+// A byte that is part of a header's frame or its padding rather than of
+// its words: a blank or control, or code page 437's box, block and shade
+// characters (0xB0 to 0xDF) and its bullets and dashes of 0xF0 up.
+bool FrameByte(unsigned char c) { return c <= ' ' || (c >= 0xB0 && c <= 0xDF) || c == 0xFE; }
+
+bool HasWord(std::string_view line) {
+  for (const unsigned char c : line) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+        (c >= 0x80 && c <= 0xA8)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether a goes before b in the feed: newer, then by board, area and name.
+bool Before(const NewestFile& a, const NewestFile& b) {
+  if (a.day != b.day) return a.day > b.day;
+  if (a.board != b.board) return a.board < b.board;
+  if (a.area != b.area) return a.area < b.area;
+  return a.record.fileName() < b.record.fileName();
+}
+
+}  // namespace
+
+void NewestFiles::Take(const searchlight::FileRecord& file, std::string_view area,
+                       std::size_t board) {
+  const searchlight::FileDate date = file.fileDate();
+  NewestFile taken;
+  taken.day = searchlight::FullYear(date.year) * 10000 + date.month * 100 + date.day;
+  if (files_.size() == kEntries && taken.day < files_.front().day) return;
+  taken.area = std::string(area);
+  std::memcpy(taken.record.raw.data(), file.data(), taken.record.raw.size());
+  taken.board = board;
+  Keep(std::move(taken));
+}
+
+void NewestFiles::Keep(NewestFile file) {
+  if (files_.size() == kEntries) {
+    if (!Before(file, files_.front())) return;
+    std::pop_heap(files_.begin(), files_.end(), Before);
+    files_.pop_back();
+  }
+  files_.push_back(std::move(file));
+  std::push_heap(files_.begin(), files_.end(), Before);
+}
+
+void NewestFiles::Join(const NewestFiles& other) {
+  for (const NewestFile& file : other.files_) Keep(file);
+}
+
+std::vector<NewestFile> NewestFiles::Sorted() const {
+  std::vector<NewestFile> sorted = files_;
+  std::sort(sorted.begin(), sorted.end(), Before);
+  return sorted;
+}
+
+std::string HeaderTitleLine(const std::vector<std::string>& header, std::size_t from,
+                            std::size_t& next) {
+  for (std::size_t i = from; i < header.size(); ++i) {
+    std::string_view line = header[i];
+    if (!HasWord(line)) continue;
+    while (!line.empty() && FrameByte(static_cast<unsigned char>(line.front())))
+      line.remove_prefix(1);
+    while (!line.empty() && FrameByte(static_cast<unsigned char>(line.back())))
+      line.remove_suffix(1);
+    next = i + 1;
+    return std::string(line);
+  }
+  next = header.size();
+  return {};
+}
+
+int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
+                         const std::vector<BoardSummary>& boards, const DocumentOptions& web,
+                         const ClockReading& clock) {
+  if (int err = out.OpenInFolder(folder, std::string(site::kIndexFile), site::kPageMarkHead, true);
+      err != 0) {
+    return err;
+  }
+  out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
+  const std::string title = web.title.empty() ? std::string("Boards") : web.title;
+  std::string page(site::kPageMark);
+  std::string titleHtml;
+  AppendHtmlText(titleHtml, title);
+  page += html::PageStart(titleHtml, "");
+  page += "<main>\n<h1>" + titleHtml + "</h1>\n";
+  page += html::HeadingNotes(HtmlText(CompiledOnLine(clock)), "");
+  std::int64_t files = 0;
+  std::size_t listed = 0;
+  for (const BoardSummary& board : boards) {
+    if (!board.listed) continue;
+    ++listed;
+    files += board.files;
+  }
+  page += "<p>" + std::to_string(listed) + (listed == 1 ? " board, " : " boards, ") +
+          std::to_string(files) + (files == 1 ? " file" : " files") + "</p>\n";
+  page += "<p class=\"feed\"><a href=\"" + std::string(site::kFeedFile) +
+          "\" type=\"application/atom+xml\">New files of every board (Atom feed)</a></p>\n";
+  page +=
+      "<table class=\"boards\">\n<thead><tr><th>Board</th><th>Files</th><th>Areas</th>"
+      "<th>Newest</th><th>About</th></tr></thead>\n<tbody>\n";
+  for (const BoardSummary& board : boards) {
+    if (!board.listed) continue;
+    page += "<tr><td><a href=\"" + std::string(kBoardsFolder) + "/" + board.name + "/" +
+            std::string(site::kIndexFile) + "\">";
+    if (board.title.empty()) {
+      AppendHtmlText(page, board.hostName);
+    } else {
+      AppendHtmlCp437(page, board.title);
+    }
+    page += "</a></td><td>" + std::to_string(board.files) + "</td><td>" +
+            std::to_string(board.areas) + "</td><td>";
+    if (board.hasNewest) page += IsoDate(board.newest);
+    page += "</td><td>";
+    AppendHtmlCp437(page, board.excerpt);
+    page += "</td></tr>\n";
+  }
+  page += "</tbody>\n</table>\n";
+  if (listed < boards.size()) {
+    page += "<div class=\"notice\"><p>These boards could not be listed:</p>\n<ul>\n";
+    for (const BoardSummary& board : boards) {
+      if (board.listed) continue;
+      page += "<li>";
+      AppendHtmlText(page, board.path);
+      page += ": ";
+      AppendHtmlText(page, board.why);
+      page += "</li>\n";
+    }
+    page += "</ul></div>\n";
+  }
+  page += "</main>\n";
+  page += html::PageEnd("", false);
+  out.Write(page);
+  return out.Close();
+}
+
+int WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
+                        const std::vector<NewestFile>& files,
+                        const std::vector<BoardSummary>& boards, const DocumentOptions& web,
+                        const ClockReading& clock) {
+  if (int err = out.OpenInFolder(folder, std::string(site::kFeedFile), site::kFeedMark, true);
+      err != 0) {
+    return err;
+  }
+  out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
+  std::string title;
+  AppendHtmlText(title, web.title.empty() ? std::string("Boards") : web.title);
+  std::string feed(site::kFeedMark);
+  feed += "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n<title>" + title + ": new files</title>\n";
+  feed += "<id>urn:vortel:collection:new-files</id>\n<updated>" + IsoDateTime(clock) +
+          "</updated>\n<link rel=\"alternate\" href=\"" + std::string(site::kIndexFile) +
+          "\"/>\n<author><name>" + title + "</name></author>\n";
+  for (const NewestFile& file : files) {
+    const BoardSummary& board = boards[file.board];
+    const std::string name = HtmlText(file.record.fileName());
+    const std::string date = IsoDate(file.record.fileDate());
+    const std::string encoded = PercentEncodedPath(DecodeCp437(file.record.fileName()));
+    std::string boardTitle;
+    if (board.title.empty()) {
+      AppendHtmlText(boardTitle, board.hostName);
+    } else {
+      AppendHtmlCp437(boardTitle, board.title);
+    }
+    // Appended in steps: one long sum makes a string for each part of it,
+    // and GCC 12 warns of a false overlap in "text" + a temporary string.
+    feed.append("<entry>\n<title>").append(name);
+    feed.append("</title>\n<id>urn:vortel:collection:file:").append(board.name);
+    feed.append(":").append(PercentEncodedPath(DecodeCp437(file.area)));
+    feed.append(":").append(encoded);
+    feed.append(":").append(date);
+    feed.append("</id>\n<updated>").append(date);
+    feed += "T00:00:00Z</updated>\n<link href=\"";
+    feed += std::string(kBoardsFolder) + "/" + board.name;
+    feed.append("/").append(std::string(site::kIndexFile));
+    feed.append("\"/>\n<category term=\"").append(HtmlText(file.area));
+    feed.append("\"/>\n<summary type=\"text\">").append(name);
+    feed.append(" in ").append(HtmlText(file.area));
+    feed.append(" of ").append(boardTitle);
+    feed.append(", ").append(date);
+    feed.append(": ").append(HtmlText(file.record.description()));
+    feed += "</summary>\n</entry>\n";
+  }
+  feed += "</feed>\n";
+  out.Write(feed);
+  return out.Close();
+}
+
+}  // namespace vortel::listing
