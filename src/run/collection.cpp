@@ -643,7 +643,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   if (stream) {
     out.MarkTextAsUtf8(longOptions.format == ListingFormat::Text ? platform::DocumentSyntax::Text
                                                                  : platform::DocumentSyntax::Json);
-    if (int err = out.Open(""); err != 0) {
+    if (int err = out.Open("").error(); err != 0) {
       host.console.WriteReport(
           Describe(RunStop{StopKind::RuntimeError, err, "opening standard output"}) + "\r\n");
       return err;
@@ -701,7 +701,8 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   if (c.site) {
     platform::ListingStream index(host.files);
     if (int err =
-            listing::WriteCollectionIndex(index, siteFolder, summaries, longOptions.web, c.clock);
+            listing::WriteCollectionIndex(index, siteFolder, summaries, longOptions.web, c.clock)
+                .error();
         err != 0) {
       host.console.WriteReport(
           Describe(RunStop{StopKind::RuntimeError, err, "writing the index of " + siteFolder}) +
@@ -710,7 +711,8 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
     }
     platform::ListingStream feed(host.files);
     if (int err = listing::WriteCollectionFeed(feed, siteFolder, newestFiles.Sorted(), summaries,
-                                               longOptions.web, c.clock);
+                                               longOptions.web, c.clock)
+                      .error();
         err != 0) {
       host.console.WriteReport(
           Describe(RunStop{StopKind::RuntimeError, err, "writing the feed of " + siteFolder}) +
@@ -719,7 +721,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
     }
   }
   if (stream) {
-    if (int err = out.Close(); err != 0) {
+    if (int err = out.Close().error(); err != 0) {
       host.console.WriteReport(
           Describe(RunStop{StopKind::RuntimeError, err, "writing the listing"}) + "\r\n");
       return err;

@@ -13,8 +13,8 @@ namespace {
 void LockSiteFolder(RunContext& ctx) {
   platform::FileSystem& files = ctx.host.files;
   const std::string& folder = ctx.web.siteFolder;
-  int err = files.LockFolder(folder, listing::SiteLockMark(), false);
-  if (err == platform::FileSystem::kLockBusy) {
+  platform::HostStatus status = files.LockFolder(folder, listing::SiteLockMark(), false);
+  if (status.error() == platform::FileSystem::kLockBusy) {
     if (!ctx.web.waitForLock) {
       StopWithConsoleMessage(std::string(settings::kHostPrefix) +
                                  "another run is writing the site in " + folder +
@@ -24,10 +24,10 @@ void LockSiteFolder(RunContext& ctx) {
     ctx.host.console.Write(std::string(settings::kHostPrefix) +
                            "another run is writing the site in " + folder +
                            "; waiting for it to end\r\n");
-    err = files.LockFolder(folder, listing::SiteLockMark(), true);
+    status = files.LockFolder(folder, listing::SiteLockMark(), true);
   }
-  platform::StopOnListingClash(files, err);
-  if (err != 0) StopWithRuntimeError(err, "locking the site folder " + folder);
+  platform::StopOnListingClash(files, status);
+  if (!status.ok()) platform::StopWithHostFailure(status, "locking the site folder " + folder);
 }
 
 }  // namespace
@@ -40,13 +40,14 @@ void WritePreamble(RunContext& ctx) {
   ctx.host.files.ExpectUploads(BoardUploads(ctx));
   if (ctx.format == ListingFormat::Site) {
     LockSiteFolder(ctx);
-    if (int err = listing::OpenSiteIndex(ctx.host.files, ctx.listing, ctx.web); err != 0) {
-      StopWithRuntimeError(err, "creating the site index in " + ctx.web.siteFolder);
+    if (platform::HostStatus status = listing::OpenSiteIndex(ctx.host.files, ctx.listing, ctx.web);
+        !status.ok()) {
+      platform::StopWithHostFailure(status, "creating the site index in " + ctx.web.siteFolder);
     }
     ctx.siteBegun = true;
-  } else if (int err = ctx.listing.Open(output); err != 0) {
-    StopWithRuntimeError(err, output.empty() ? std::string("opening standard output")
-                                             : "creating the listing file " + output);
+  } else if (platform::HostStatus status = ctx.listing.Open(output); !status.ok()) {
+    platform::StopWithHostFailure(status, output.empty() ? std::string("opening standard output")
+                                                         : "creating the listing file " + output);
   }
   ctx.renderer->Preamble(ctx.clock);
   CheckListing(ctx);

@@ -29,8 +29,8 @@ RunContext::RunContext(const platform::Host& h)
       fileCatalogue(h.files, h.files, &listing, StopKind::ListingMessage) {}
 
 void CheckListing(RunContext& ctx) {
-  if (int err = ctx.listing.PendingError(); err != 0) {
-    StopWithRuntimeError(err, "writing the listing");
+  if (const platform::HostStatus& status = ctx.listing.PendingFailure(); !status.ok()) {
+    platform::StopWithHostFailure(status, "writing the listing");
   }
 }
 
@@ -55,7 +55,7 @@ bool PassOverArea(RunContext& ctx, const searchlight::DirectoryEntry& entry, con
   ctx.renderer->AreaPassedOver({entry.name, line, stop.exitCode}, ctx.totals);
   CheckListing(ctx);
   if (ListingUnseen(ctx)) ctx.host.console.Write(line + "\r\n");
-  if (stop.kind == StopKind::RuntimeError) TellRuntimeErrorInWords(ctx, stop.exitCode, stop.text);
+  if (stop.kind == StopKind::RuntimeError) TellRuntimeErrorInWords(ctx, stop);
   if (ctx.areasPassedOver++ == 0) ctx.firstPassedOverExit = stop.exitCode;
   return true;
 }

@@ -173,14 +173,14 @@ class CountingFiles final : public platform::FileSystem {
   int OpenText(const std::string& n, platform::FileHandle& h) override {
     return real_.OpenText(n, h);
   }
-  int CreateListing(const std::string& n, platform::FileHandle& h) override {
+  platform::HostStatus CreateListing(const std::string& n, platform::FileHandle& h) override {
     return real_.CreateListing(n, h);
   }
   int Seek(platform::FileHandle h, std::uint64_t p) override { return real_.Seek(h, p); }
   int Read(platform::FileHandle h, void* b, std::size_t c, std::size_t& g) override {
     return real_.Read(h, b, c, g);
   }
-  int Write(platform::FileHandle h, const void* d, std::size_t c) override {
+  platform::HostStatus Write(platform::FileHandle h, const void* d, std::size_t c) override {
     return real_.Write(h, d, c);
   }
   int Close(platform::FileHandle h) override { return real_.Close(h); }
@@ -194,16 +194,18 @@ class CountingFiles final : public platform::FileSystem {
     ++lookups;
     return real_.FindFile(n, p);
   }
-  int CreateInFolder(const std::string& f, const std::string& n, std::string_view m,
-                     platform::FileHandle& h) override {
+  platform::HostStatus CreateInFolder(const std::string& f, const std::string& n,
+                                      std::string_view m, platform::FileHandle& h) override {
     return real_.CreateInFolder(f, n, m, h);
   }
-  int MakeFreshFolder(const std::string& p) override { return real_.MakeFreshFolder(p); }
-  int RenameFolder(const std::string& f, const std::string& t) override {
+  platform::HostStatus MakeFreshFolder(const std::string& p) override {
+    return real_.MakeFreshFolder(p);
+  }
+  platform::HostStatus RenameFolder(const std::string& f, const std::string& t) override {
     return real_.RenameFolder(f, t);
   }
-  int CreateInFreshFolder(const std::string& f, const std::string& n, std::string_view m,
-                          platform::FileHandle& h) override {
+  platform::HostStatus CreateInFreshFolder(const std::string& f, const std::string& n,
+                                           std::string_view m, platform::FileHandle& h) override {
     return real_.CreateInFreshFolder(f, n, m, h);
   }
   std::string ReadHeadInFolder(const std::string& f, const std::string& n,
@@ -221,6 +223,26 @@ class CountingFiles final : public platform::FileSystem {
     real_.RemoveMarkedFolder(p, marks);
   }
   void RemoveFreshFolder(const std::string& p) override { real_.RemoveFreshFolder(p); }
+  // A site is staged and put in place as the real host does it.
+  platform::HostStatus StageInFolder(const std::string& f, const std::string& n, std::string_view m,
+                                     platform::FileHandle& h) override {
+    return real_.StageInFolder(f, n, m, h);
+  }
+  platform::HostStatus PatchStaged(const std::string& f, const std::string& n, std::uint64_t at,
+                                   std::string_view bytes) override {
+    return real_.PatchStaged(f, n, at, bytes);
+  }
+  platform::HostStatus PublishStaged(const std::string& f, const std::string& n) override {
+    return real_.PublishStaged(f, n);
+  }
+  void RevertPublished(const std::string& f, const std::string& n) override {
+    real_.RevertPublished(f, n);
+  }
+  void ForgetReplaced() override { real_.ForgetReplaced(); }
+  void DiscardStaged() override { real_.DiscardStaged(); }
+  bool ReplacesAtClose(platform::FileHandle h) override { return real_.ReplacesAtClose(h); }
+  void Abandon(platform::FileHandle h) override { real_.Abandon(h); }
+  platform::HostStatus CloseOutput(platform::FileHandle h) override { return real_.CloseOutput(h); }
 
  private:
   platform::FileSystem& real_;

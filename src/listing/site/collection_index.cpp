@@ -88,13 +88,13 @@ std::string HeaderTitleLine(const std::vector<std::string>& header, std::size_t 
   return {};
 }
 
-int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
-                         const std::vector<BoardSummary>& boards, const DocumentOptions& web,
-                         const ClockReading& clock) {
-  if (int err = out.OpenInFolder(folder, std::string(site::kIndexFile), site::kPageMarkHead, true);
-      err != 0) {
-    return err;
-  }
+platform::HostStatus WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
+                                          const std::vector<BoardSummary>& boards,
+                                          const DocumentOptions& web, const ClockReading& clock) {
+  if (platform::HostStatus status =
+          out.OpenInFolder(folder, std::string(site::kIndexFile), site::kPageMarkHead, true);
+      !status.ok())
+    return status;
   out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
   const std::string title = web.title.empty() ? std::string("Boards") : web.title;
   std::string page(site::kPageMark);
@@ -152,14 +152,14 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
   return out.Close();
 }
 
-int WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
-                        const std::vector<NewestFile>& files,
-                        const std::vector<BoardSummary>& boards, const DocumentOptions& web,
-                        const ClockReading& clock) {
-  if (int err = out.OpenInFolder(folder, std::string(site::kFeedFile), site::kFeedMark, true);
-      err != 0) {
-    return err;
-  }
+platform::HostStatus WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
+                                         const std::vector<NewestFile>& files,
+                                         const std::vector<BoardSummary>& boards,
+                                         const DocumentOptions& web, const ClockReading& clock) {
+  if (platform::HostStatus status =
+          out.OpenInFolder(folder, std::string(site::kFeedFile), site::kFeedMark, true);
+      !status.ok())
+    return status;
   out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
   std::string title;
   AppendHtmlText(title, web.title.empty() ? std::string("Boards") : web.title);

@@ -84,7 +84,7 @@ int PosixFileSystem::Size(FileHandle handle, std::uint64_t& size) {
   return kNoError;
 }
 
-int PosixFileSystem::Close(FileHandle handle) {
+HostStatus PosixFileSystem::CloseOutput(FileHandle handle) {
   if (auto it = stagedOpen_.find(handle); it != stagedOpen_.end()) {
     const std::string path = it->second;
     stagedOpen_.erase(it);
@@ -95,7 +95,7 @@ int PosixFileSystem::Close(FileHandle handle) {
     const int err = staged->second.file->CloseKept();
     if (err != 0) {
       staged_.erase(staged);
-      return Failed(DosErrorFromErrno(err, FileOp::Close), CreateFailureWords(path, err));
+      return {DosErrorFromErrno(err, FileOp::Close), CreateFailureWords(path, err)};
     }
     return kNoError;
   }
@@ -111,8 +111,8 @@ int PosixFileSystem::Close(FileHandle handle) {
       const int err = replacement->Commit();
       const std::string path = PathOf(handle);
       listingPaths_.erase(handle);
-      return err != 0 ? Failed(DosErrorFromErrno(err, FileOp::Close), CreateFailureWords(path, err))
-                      : kNoError;
+      if (err != 0) return {DosErrorFromErrno(err, FileOp::Close), CreateFailureWords(path, err)};
+      return kNoError;
     }
   }
   listingPaths_.erase(handle);

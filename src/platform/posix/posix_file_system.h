@@ -24,8 +24,6 @@
 //   the listings and replacements      ListingTarget and SiteFolder open
 //                                      them, CatalogueReader's Close puts
 //                                      them in place;
-//   the last failure's words           ListingTarget, SiteFolder and Close
-//                                      leave them, HostNotes gives them.
 // A second host fills the same rooms with its own state (the memory host of
 // the tests, an archive's): only these pairs need to agree.
 #pragma once
@@ -72,7 +70,8 @@ class PosixFileSystem final : public FileSystem {
   bool SkipHole(FileHandle handle) override;
   int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) override;
   int Size(FileHandle handle, std::uint64_t& size) override;
-  int Close(FileHandle handle) override;
+  // Any handle, an output's too, as CloseOutput closes it.
+  int Close(FileHandle handle) override { return CloseOutput(handle).error(); }
 
   // CatalogueViews (posix_catalogue_views.cpp).
   int ReadAt(FileHandle handle, std::uint64_t position, void* buffer, std::size_t count,
@@ -89,7 +88,7 @@ class PosixFileSystem final : public FileSystem {
   // file whose folder takes no new file, are written in place. Either way
   // the target is first known to be none of the files the run reads or
   // may read: nothing is made or emptied before.
-  int CreateListing(const std::string& name, FileHandle& handle) override;
+  HostStatus CreateListing(const std::string& name, FileHandle& handle) override;
   std::string ClashingInput() override { return clash_; }
   void ExpectInputs(std::function<PossibleInputs()> names) override {
     possibleInputs_ = std::move(names);
@@ -102,30 +101,31 @@ class PosixFileSystem final : public FileSystem {
     return replacements_.count(handle) != 0 || stagedOpen_.count(handle) != 0;
   }
   void Abandon(FileHandle handle) override;
-  int Write(FileHandle handle, const void* data, std::size_t count) override;
+  HostStatus Write(FileHandle handle, const void* data, std::size_t count) override;
+  HostStatus CloseOutput(FileHandle handle) override;
   bool IsTerminal(FileHandle handle) override { return ::isatty(handle) == 1; }
   bool TakesUtf8(FileHandle handle) override { return utf8Locale_ && ::isatty(handle) == 1; }
 
   // SiteFolder (posix_site_folder.cpp).
-  int CreateInFolder(const std::string& folder, const std::string& name, std::string_view mark,
-                     FileHandle& handle) override;
-  int ReplaceInFolder(const std::string& folder, const std::string& name, std::string_view mark,
-                      FileHandle& handle) override;
+  HostStatus CreateInFolder(const std::string& folder, const std::string& name,
+                            std::string_view mark, FileHandle& handle) override;
+  HostStatus ReplaceInFolder(const std::string& folder, const std::string& name,
+                             std::string_view mark, FileHandle& handle) override;
   std::string ReadHeadInFolder(const std::string& folder, const std::string& name,
                                std::size_t max) override;
-  int StageInFolder(const std::string& folder, const std::string& name, std::string_view mark,
-                    FileHandle& handle) override;
-  int PatchStaged(const std::string& folder, const std::string& name, std::uint64_t offset,
-                  std::string_view bytes) override;
-  int PublishStaged(const std::string& folder, const std::string& name) override;
+  HostStatus StageInFolder(const std::string& folder, const std::string& name,
+                           std::string_view mark, FileHandle& handle) override;
+  HostStatus PatchStaged(const std::string& folder, const std::string& name, std::uint64_t offset,
+                         std::string_view bytes) override;
+  HostStatus PublishStaged(const std::string& folder, const std::string& name) override;
   void RevertPublished(const std::string& folder, const std::string& name) override;
   void ForgetReplaced() override;
   void DiscardStaged() override;
-  int LockFolder(const std::string& folder, std::string_view mark, bool wait) override;
-  int MakeFreshFolder(const std::string& path) override;
-  int CreateInFreshFolder(const std::string& folder, const std::string& name, std::string_view mark,
-                          FileHandle& handle) override;
-  int RenameFolder(const std::string& from, const std::string& to) override;
+  HostStatus LockFolder(const std::string& folder, std::string_view mark, bool wait) override;
+  HostStatus MakeFreshFolder(const std::string& path) override;
+  HostStatus CreateInFreshFolder(const std::string& folder, const std::string& name,
+                                 std::string_view mark, FileHandle& handle) override;
+  HostStatus RenameFolder(const std::string& from, const std::string& to) override;
   std::vector<Folder> FoldersIn(const std::string& path) override;
   std::vector<std::string> FilesIn(const std::string& path) override;
   bool RemoveMarkedFile(const std::string& folder, const std::string& name,
@@ -157,7 +157,6 @@ class PosixFileSystem final : public FileSystem {
   }
   std::string KindOfNonFile(const std::string& name) override;
   std::string TakeSetupNote() override;
-  Failure TakeFailure() override { return std::exchange(failure_, Failure{}); }
 
   // A name of one segment, not empty, that names something.
   static bool PlainName(std::string_view name);
@@ -220,9 +219,8 @@ class PosixFileSystem final : public FileSystem {
   // a new file of the name as typed.
   int ListingPath(const std::string& name, std::string& path);
   std::string PathOf(FileHandle handle) const;
-  // Keeps the host's words for a failure and answers its DOS error.
-  int Failed(int error, std::string words);
-  int CreateFailed(const std::string& path, int err);
+  // A create that failed on path with errno err, in the host's words.
+  static HostStatus CreateFailed(const std::string& path, int err);
 
   // The guard of the inputs (posix_input_guard.cpp).
   // Makes identity the listing's target: a clash when an input read
@@ -252,7 +250,7 @@ class PosixFileSystem final : public FileSystem {
   static int OpenOwnFile(int dirFd, const char* name);
   static std::string InFolder(const std::string& folder, const std::string& name);
   // A file in the way of a site's page, which the run did not make.
-  int NotOurs(const std::string& path, const char* what);
+  static HostStatus NotOurs(const std::string& path, const char* what);
 
   // Names (posix_name_finder.cpp).
   HostName Resolve(const std::string& name);
@@ -312,11 +310,10 @@ class PosixFileSystem final : public FileSystem {
   int lockFd_ = -1;                               // the site's lock, held until the end
   // Whether the place of a page may take a new one: absent, or a file of
   // the set (empty, or starting with mark) that the run does not read.
-  int CheckPagePlace(const std::string& path, std::string_view mark);
+  HostStatus CheckPagePlace(const std::string& path, std::string_view mark);
   // The host path each listing or page is written to, for the words of a
   // failed write.
   std::map<FileHandle, std::string> listingPaths_;
-  Failure failure_;  // the last failure's words, until taken
 };
 
 }  // namespace vortel::platform::posix

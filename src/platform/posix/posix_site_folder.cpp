@@ -18,8 +18,8 @@
 
 namespace vortel::platform::posix {
 
-int PosixFileSystem::CreateInFolder(const std::string& folder, const std::string& name,
-                                    std::string_view mark, FileHandle& handle) {
+HostStatus PosixFileSystem::CreateInFolder(const std::string& folder, const std::string& name,
+                                           std::string_view mark, FileHandle& handle) {
   handle = kNoFile;
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') {
     return kAccessDenied;
@@ -66,8 +66,8 @@ int PosixFileSystem::CreateInFolder(const std::string& folder, const std::string
   return kNoError;
 }
 
-int PosixFileSystem::ReplaceInFolder(const std::string& folder, const std::string& name,
-                                     std::string_view mark, FileHandle& handle) {
+HostStatus PosixFileSystem::ReplaceInFolder(const std::string& folder, const std::string& name,
+                                            std::string_view mark, FileHandle& handle) {
   handle = kNoFile;
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return kAccessDenied;
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -102,7 +102,7 @@ int PosixFileSystem::ReplaceInFolder(const std::string& folder, const std::strin
   return kNoError;
 }
 
-int PosixFileSystem::CheckPagePlace(const std::string& path, std::string_view mark) {
+HostStatus PosixFileSystem::CheckPagePlace(const std::string& path, std::string_view mark) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
     return errno == ENOENT ? kNoError : CreateFailed(path, errno);
@@ -122,8 +122,8 @@ int PosixFileSystem::CheckPagePlace(const std::string& path, std::string_view ma
   return err;
 }
 
-int PosixFileSystem::StageInFolder(const std::string& folder, const std::string& name,
-                                   std::string_view mark, FileHandle& handle) {
+HostStatus PosixFileSystem::StageInFolder(const std::string& folder, const std::string& name,
+                                          std::string_view mark, FileHandle& handle) {
   handle = kNoFile;
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return kAccessDenied;
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -131,7 +131,7 @@ int PosixFileSystem::StageInFolder(const std::string& folder, const std::string&
   }
   const std::string path = InFolder(folder, name);
   if (staged_.count(path) != 0) return kAccessDenied;  // one file of the set a place
-  if (int err = CheckPagePlace(path, mark); err != 0) return err;
+  if (HostStatus status = CheckPagePlace(path, mark); !status.ok()) return status;
   auto file = std::make_unique<ReplacedFile>();
   const int fd = file->Begin(path, false, 0);
   if (fd < 0) return CreateFailed(path, errno);
@@ -143,8 +143,8 @@ int PosixFileSystem::StageInFolder(const std::string& folder, const std::string&
   return kNoError;
 }
 
-int PosixFileSystem::PatchStaged(const std::string& folder, const std::string& name,
-                                 std::uint64_t offset, std::string_view bytes) {
+HostStatus PosixFileSystem::PatchStaged(const std::string& folder, const std::string& name,
+                                        std::uint64_t offset, std::string_view bytes) {
   const auto it = staged_.find(InFolder(folder, name));
   if (it == staged_.end() || it->second.published) return kInvalidHandle;
   int fd;
@@ -170,7 +170,7 @@ int PosixFileSystem::PatchStaged(const std::string& folder, const std::string& n
   return err;
 }
 
-int PosixFileSystem::PublishStaged(const std::string& folder, const std::string& name) {
+HostStatus PosixFileSystem::PublishStaged(const std::string& folder, const std::string& name) {
   const std::string path = InFolder(folder, name);
   const auto it = staged_.find(path);
   if (it == staged_.end() || it->second.published) return kInvalidHandle;
@@ -191,7 +191,7 @@ int PosixFileSystem::PublishStaged(const std::string& folder, const std::string&
       if (!noLinks || ::rename(path.c_str(), backup.c_str()) != 0) {
         if (noLinks) err = errno;
         staged_.erase(it);
-        return Failed(DosErrorFromErrno(err, FileOp::Create), CreateFailureWords(path, err));
+        return HostStatus(DosErrorFromErrno(err, FileOp::Create), CreateFailureWords(path, err));
       }
       movedAside = true;
     }
@@ -205,7 +205,7 @@ int PosixFileSystem::PublishStaged(const std::string& folder, const std::string&
       ::unlink(staged.backup.c_str());
     }
     staged_.erase(it);
-    return Failed(DosErrorFromErrno(err, FileOp::Close), CreateFailureWords(path, err));
+    return HostStatus(DosErrorFromErrno(err, FileOp::Close), CreateFailureWords(path, err));
   }
   staged.published = true;
   return kNoError;
@@ -253,7 +253,8 @@ void PosixFileSystem::DiscardStaged() {
   }
 }
 
-int PosixFileSystem::LockFolder(const std::string& folder, std::string_view mark, bool wait) {
+HostStatus PosixFileSystem::LockFolder(const std::string& folder, std::string_view mark,
+                                       bool wait) {
   if (lockFd_ >= 0) return kNoError;
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
     return CreateFailed(folder, errno);
@@ -298,8 +299,8 @@ int PosixFileSystem::LockFolder(const std::string& folder, std::string_view mark
   return kNoError;
 }
 
-int PosixFileSystem::CreateInFreshFolder(const std::string& folder, const std::string& name,
-                                         std::string_view /*mark*/, FileHandle& handle) {
+HostStatus PosixFileSystem::CreateInFreshFolder(const std::string& folder, const std::string& name,
+                                                std::string_view /*mark*/, FileHandle& handle) {
   handle = kNoFile;
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return kAccessDenied;
   const std::string path = InFolder(folder, name);
@@ -314,7 +315,7 @@ int PosixFileSystem::CreateInFreshFolder(const std::string& folder, const std::s
   return kNoError;
 }
 
-int PosixFileSystem::RenameFolder(const std::string& from, const std::string& to) {
+HostStatus PosixFileSystem::RenameFolder(const std::string& from, const std::string& to) {
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0) return DosErrorFromErrno(EEXIST, FileOp::Create);
   if (::rename(from.c_str(), to.c_str()) != 0) return DosErrorFromErrno(errno, FileOp::Create);
@@ -370,7 +371,7 @@ std::string PosixFileSystem::ReadHeadInFolder(const std::string& folder, const s
   return head;
 }
 
-int PosixFileSystem::MakeFreshFolder(const std::string& path) {
+HostStatus PosixFileSystem::MakeFreshFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) != 0) return DosErrorFromErrno(errno, FileOp::Create);
   return kNoError;
 }
@@ -476,9 +477,10 @@ std::string PosixFileSystem::InFolder(const std::string& folder, const std::stri
   return (folder.empty() ? std::string(".") : folder) + "/" + name;
 }
 
-int PosixFileSystem::NotOurs(const std::string& path, const char* what) {
-  return Failed(kAccessDenied, path + " is " + what +
-                                   ", so it was left alone; remove it or choose another folder");
+HostStatus PosixFileSystem::NotOurs(const std::string& path, const char* what) {
+  return HostStatus(
+      kAccessDenied,
+      path + " is " + what + ", so it was left alone; remove it or choose another folder");
 }
 
 }  // namespace vortel::platform::posix

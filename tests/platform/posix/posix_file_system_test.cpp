@@ -58,8 +58,8 @@ TEST(PosixFileSystemTest, ListingIsCreatedOrEmptied) {
   for (const std::string& name : {dir / "OUT.TXT", dir / "NEW.TXT"}) {
     SCOPED_TRACE(name);
     FileHandle handle = kNoFile;
-    ASSERT_EQ(files->CreateListing(name, handle), kNoError);
-    ASSERT_EQ(files->Write(handle, "new", 3), kNoError);
+    ASSERT_EQ(files->CreateListing(name, handle).error(), kNoError);
+    ASSERT_EQ(files->Write(handle, "new", 3).error(), kNoError);
     ASSERT_EQ(files->Close(handle), kNoError);
     EXPECT_EQ(fixtures::ReadFileBytes(name), "new");
   }
@@ -79,8 +79,8 @@ TEST(PosixFileSystemTest, ListingGoesToItsTargetOnlyAtTheClose) {
   dir.Write("OUT.TXT", "the last listing");
   auto files = MakePosixFileSystem();
   FileHandle handle = kNoFile;
-  ASSERT_EQ(files->CreateListing(dir / "OUT.TXT", handle), kNoError);
-  ASSERT_EQ(files->Write(handle, "the new one", 11), kNoError);
+  ASSERT_EQ(files->CreateListing(dir / "OUT.TXT", handle).error(), kNoError);
+  ASSERT_EQ(files->Write(handle, "the new one", 11).error(), kNoError);
   // Written beside the target, under a name that says what it is.
   const std::vector<std::string> temporary = Named(dir.path(), ".OUT.TXT.vortel-");
   ASSERT_EQ(temporary.size(), 1u);
@@ -97,7 +97,7 @@ TEST(PosixFileSystemTest, ListingThatCannotBePutInPlaceIsAWriteError) {
   dir.Write("OUT.TXT", "the last listing");
   auto files = MakePosixFileSystem();
   FileHandle handle = kNoFile;
-  ASSERT_EQ(files->CreateListing(dir / "OUT.TXT", handle), kNoError);
+  ASSERT_EQ(files->CreateListing(dir / "OUT.TXT", handle).error(), kNoError);
   const std::vector<std::string> temporary = Named(dir.path(), ".OUT.TXT.vortel-");
   ASSERT_EQ(temporary.size(), 1u);
   ASSERT_EQ(::unlink((dir / temporary[0]).c_str()), 0);
@@ -114,7 +114,7 @@ TEST(PosixFileSystemTest, NameHoldingANulIsNeverPassedOn) {
   FileHandle handle = kNoFile;
   EXPECT_EQ(files->OpenData(name, handle), kFileNotFound);
   EXPECT_EQ(files->OpenText(name, handle), kFileNotFound);
-  EXPECT_EQ(files->CreateListing(name, handle), kPathNotFound);
+  EXPECT_EQ(files->CreateListing(name, handle).error(), kPathNotFound);
   EXPECT_EQ(handle, kNoFile);
   EXPECT_FALSE(files->FileExists(name));
   EXPECT_EQ(fixtures::ReadFileBytes(dir / "DATA.SL2"), "0123456789");
