@@ -27,9 +27,10 @@ HostStatus ListingStream::Open(const std::string& name) {
 
 HostStatus ListingStream::OpenInFolder(const std::string& folder, const std::string& name,
                                        std::string_view mark, bool replace) {
+  if (pages_ == nullptr) return kNotSupported;
   FileHandle handle = kNoFile;
-  HostStatus status = replace ? files_.ReplaceInFolder(folder, name, mark, handle)
-                              : files_.CreateInFolder(folder, name, mark, handle);
+  HostStatus status = replace ? pages_->ReplaceInFolder(folder, name, mark, handle)
+                              : pages_->CreateInFolder(folder, name, mark, handle);
   StopOnListingClash(files_, status);
   if (!status.ok()) return status;
   Bind(handle);
@@ -38,8 +39,9 @@ HostStatus ListingStream::OpenInFolder(const std::string& folder, const std::str
 
 HostStatus ListingStream::OpenStaged(const std::string& folder, const std::string& name,
                                      std::string_view mark) {
+  if (pages_ == nullptr) return kNotSupported;
   FileHandle handle = kNoFile;
-  HostStatus status = files_.StageInFolder(folder, name, mark, handle);
+  HostStatus status = pages_->StageInFolder(folder, name, mark, handle);
   StopOnListingClash(files_, status);
   if (!status.ok()) return status;
   Bind(handle);

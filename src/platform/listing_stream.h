@@ -31,7 +31,12 @@ class ListingStream final : public PendingErrorSource {
  public:
   static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
-  explicit ListingStream(FileSystem& files) : files_(files) {}
+  // A stream of listings only: OpenInFolder and OpenStaged answer
+  // kNotSupported.
+  explicit ListingStream(ListingTarget& target) : files_(target) {}
+  // A stream that may also be one of a site's pages. The two rooms are one
+  // host's: a page's handle is written and closed through the target.
+  ListingStream(ListingTarget& target, SiteFolder& pages) : files_(target), pages_(&pages) {}
   ListingStream(const ListingStream&) = delete;
   ListingStream& operator=(const ListingStream&) = delete;
 
@@ -113,7 +118,8 @@ class ListingStream final : public PendingErrorSource {
   bool LeftTargetAsItWas() const { return leftTargetAsItWas_; }
 
  private:
-  FileSystem& files_;
+  ListingTarget& files_;
+  SiteFolder* pages_ = nullptr;  // the site's pages, when the stream writes them
   FileHandle handle_ = kNoFile;
   std::string* sink_ = nullptr;  // CaptureInto's, else null
   // Writes bytes to the handle, translated when the destination wants it.

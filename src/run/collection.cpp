@@ -699,7 +699,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   }
   writer.End();
   if (c.site) {
-    platform::ListingStream index(host.files);
+    platform::ListingStream index(host.files, host.files);
     if (int err =
             listing::WriteCollectionIndex(index, siteFolder, summaries, longOptions.web, c.clock)
                 .error();
@@ -709,7 +709,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
           "\r\n");
       return err;
     }
-    platform::ListingStream feed(host.files);
+    platform::ListingStream feed(host.files, host.files);
     if (int err = listing::WriteCollectionFeed(feed, siteFolder, newestFiles.Sorted(), summaries,
                                                longOptions.web, c.clock)
                       .error();

@@ -24,7 +24,7 @@ RunContext::RunContext(const platform::Host& h)
     : host(h),
       heapExhausted{StopKind::RuntimeError, platform::kHeapExhausted,
                     std::string(kHeapExhaustedPlace)},
-      listing(h.files),
+      listing(h.files, h.files),
       directoryCatalogue(h.files, h.files, nullptr, StopKind::ConsoleMessage),
       fileCatalogue(h.files, h.files, &listing, StopKind::ListingMessage) {}
 

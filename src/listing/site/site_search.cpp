@@ -266,7 +266,7 @@ platform::HostStatus SiteSearch::WriteIndexFile(char kind, std::size_t number,
 
 platform::HostStatus SiteSearch::WriteFile(const std::string& folder, const std::string& name,
                                            const std::string& body) {
-  platform::ListingStream out(files_);
+  platform::ListingStream out(files_, files_);
   out.MarkTextAsUtf8(platform::DocumentSyntax::Json);
   platform::HostStatus status = out.OpenInFolder(folder, name, mark_);
   if (status.ok()) {
