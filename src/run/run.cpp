@@ -241,8 +241,8 @@ int RunProgram(RunContext& ctx) {
 int Main(const platform::Host& host, const std::vector<std::string>& arguments) {
   std::vector<std::string> dosArguments;
   const LongOptions longOptions = TakeLongOptions(arguments, dosArguments);
-  if (!longOptions.error.empty()) {
-    host.console.Write(std::string(settings::kHostPrefix) + longOptions.error + "\r\n");
+  if (!longOptions.error.ok()) {
+    host.console.Write(std::string(settings::kHostPrefix) + longOptions.error.words() + "\r\n");
     return 1;
   }
   // What was asked for on standard output and did not get there is a
