@@ -150,6 +150,22 @@ TEST(ListingStreamTest, FailedWriteIsStickyAndStopsAllOutput) {
   }
 }
 
+// A stream given no SiteFolder says so to a page's open, rather than
+// opening nothing and answering 0.
+TEST(ListingStreamTest, PageOpenWithoutASiteFolderIsNotSupported) {
+  fixtures::TempDir dir;
+  CountingFileSystem files;
+  ListingStream listingOnly(files);
+  EXPECT_EQ(listingOnly.OpenStaged(dir.path(), "index.html", "<!--").error(), kNotSupported);
+  EXPECT_EQ(listingOnly.OpenInFolder(dir.path(), "a.js", "//").error(), kNotSupported);
+  EXPECT_FALSE(listingOnly.IsOpen());
+  ListingStream pages(files, files);
+  ASSERT_EQ(pages.OpenInFolder(dir.path(), "a.js", "//").error(), kNoError);
+  pages.Write("//");
+  EXPECT_EQ(pages.Close().error(), kNoError);
+  EXPECT_EQ(fixtures::ReadFileBytes(dir / "a.js"), "//");
+}
+
 TEST(ListingStreamTest, RunToAFullDiskEndsWithRuntimeError101) {
   // A small listing fails when it is closed; a large one at the first test
   // after its buffer went out, in the middle of the walk.
