@@ -701,8 +701,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   if (c.site) {
     platform::ListingStream index(host.files, host.files);
     if (int err =
-            listing::WriteCollectionIndex(index, siteFolder, summaries, longOptions.web, c.clock)
-                .error();
+            listing::WriteCollectionIndex(index, siteFolder, summaries, longOptions.web, c.clock);
         err != 0) {
       host.console.WriteReport(
           Describe(RunStop{StopKind::RuntimeError, err, "writing the index of " + siteFolder}) +
@@ -711,8 +710,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
     }
     platform::ListingStream feed(host.files, host.files);
     if (int err = listing::WriteCollectionFeed(feed, siteFolder, newestFiles.Sorted(), summaries,
-                                               longOptions.web, c.clock)
-                      .error();
+                                               longOptions.web, c.clock);
         err != 0) {
       host.console.WriteReport(
           Describe(RunStop{StopKind::RuntimeError, err, "writing the feed of " + siteFolder}) +

@@ -88,13 +88,14 @@ std::string HeaderTitleLine(const std::vector<std::string>& header, std::size_t 
   return {};
 }
 
-platform::HostStatus WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
-                                          const std::vector<BoardSummary>& boards,
-                                          const DocumentOptions& web, const ClockReading& clock) {
-  if (platform::HostStatus status =
-          out.OpenInFolder(folder, std::string(site::kIndexFile), site::kPageMarkHead, true);
-      !status.ok())
-    return status;
+int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
+                         const std::vector<BoardSummary>& boards, const DocumentOptions& web,
+                         const ClockReading& clock) {
+  if (int err = out.OpenInFolder(folder, std::string(site::kIndexFile), site::kPageMarkHead, true)
+                    .error();
+      err != 0) {
+    return err;
+  }
   out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
   const std::string title = web.title.empty() ? std::string("Boards") : web.title;
   std::string page(site::kPageMark);
@@ -149,17 +150,18 @@ platform::HostStatus WriteCollectionIndex(platform::ListingStream& out, const st
   page += "</main>\n";
   page += html::PageEnd("", false);
   out.Write(page);
-  return out.Close();
+  return out.Close().error();
 }
 
-platform::HostStatus WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
-                                         const std::vector<NewestFile>& files,
-                                         const std::vector<BoardSummary>& boards,
-                                         const DocumentOptions& web, const ClockReading& clock) {
-  if (platform::HostStatus status =
-          out.OpenInFolder(folder, std::string(site::kFeedFile), site::kFeedMark, true);
-      !status.ok())
-    return status;
+int WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
+                        const std::vector<NewestFile>& files,
+                        const std::vector<BoardSummary>& boards, const DocumentOptions& web,
+                        const ClockReading& clock) {
+  if (int err =
+          out.OpenInFolder(folder, std::string(site::kFeedFile), site::kFeedMark, true).error();
+      err != 0) {
+    return err;
+  }
   out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
   std::string title;
   AppendHtmlText(title, web.title.empty() ? std::string("Boards") : web.title);
@@ -200,7 +202,7 @@ platform::HostStatus WriteCollectionFeed(platform::ListingStream& out, const std
   }
   feed += "</feed>\n";
   out.Write(feed);
-  return out.Close();
+  return out.Close().error();
 }
 
 }  // namespace vortel::listing

@@ -64,16 +64,16 @@ std::string HeaderTitleLine(const std::vector<std::string>& header, std::size_t 
 inline constexpr const char* kBoardsFolder = "boards";
 
 // Writes folder/index.html (a page of the site's, which only a page of the
-// site's may replace); the status of its writes.
-platform::HostStatus WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
-                                          const std::vector<BoardSummary>& boards,
-                                          const DocumentOptions& web, const ClockReading& clock);
+// site's may replace); 0 or the DOS error.
+int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
+                         const std::vector<BoardSummary>& boards, const DocumentOptions& web,
+                         const ClockReading& clock);
 
 // Writes folder/new.xml, the Atom feed of the collection's newest files,
-// each linking to its board's site; the status of its writes.
-platform::HostStatus WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
-                                         const std::vector<NewestFile>& files,
-                                         const std::vector<BoardSummary>& boards,
-                                         const DocumentOptions& web, const ClockReading& clock);
+// each linking to its board's site; 0 or the DOS error.
+int WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
+                        const std::vector<NewestFile>& files,
+                        const std::vector<BoardSummary>& boards, const DocumentOptions& web,
+                        const ClockReading& clock);
 
 }  // namespace vortel::listing
