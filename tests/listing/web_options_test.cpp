@@ -223,17 +223,20 @@ class CountingFiles final : public platform::FileSystem {
     real_.RemoveMarkedFolder(p, marks);
   }
   void RemoveFreshFolder(const std::string& p) override { real_.RemoveFreshFolder(p); }
-  // A site is staged and put in place as the real host does it.
+  // A site is staged and put in place as the real host does it, unless
+  // staging is turned off: then pages are written in place, as a host
+  // without staging writes them, and there is nothing to patch.
+  bool staging = true;
   platform::HostStatus StageInFolder(const std::string& f, const std::string& n, std::string_view m,
                                      platform::FileHandle& h) override {
-    return real_.StageInFolder(f, n, m, h);
+    return staging ? real_.StageInFolder(f, n, m, h) : real_.CreateInFolder(f, n, m, h);
   }
   platform::HostStatus PatchStaged(const std::string& f, const std::string& n, std::uint64_t at,
                                    std::string_view bytes) override {
-    return real_.PatchStaged(f, n, at, bytes);
+    return staging ? real_.PatchStaged(f, n, at, bytes) : SiteFolder::PatchStaged(f, n, at, bytes);
   }
   platform::HostStatus PublishStaged(const std::string& f, const std::string& n) override {
-    return real_.PublishStaged(f, n);
+    return staging ? real_.PublishStaged(f, n) : SiteFolder::PublishStaged(f, n);
   }
   void RevertPublished(const std::string& f, const std::string& n) override {
     real_.RevertPublished(f, n);
@@ -247,6 +250,26 @@ class CountingFiles final : public platform::FileSystem {
  private:
   platform::FileSystem& real_;
 };
+
+// Regression: a host without staging answered 0 to a patch that did
+// nothing, and the site's pages kept their placeholders where the search
+// index's name and the pagers belong.
+TEST(SiteWithoutStaging, StopsSayingSoInsteadOfLeavingPagesUnpatched) {
+  fixtures::TempDir root;
+  const std::string board = WriteLinkBoard(root);
+  auto posix = [&] {
+    test::WorkingDirectory in(board);
+    return platform::MakePosixFileSystem();
+  }();
+  CountingFiles inPlace(*posix);
+  inPlace.staging = false;
+  const test::InProcessRun run = RunInFolder(board, {"--site=site"}, &inPlace);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.console.find("vortel: --site writes its pages beside their places, which this "
+                             "host cannot\r\n"),
+            std::string::npos)
+      << run.console;
+}
 
 TEST(NoDisk, LeavesOutTheCheckItsFieldsAndItsCost) {
   struct Case {

@@ -25,6 +25,8 @@ TEST(HostRooms, MissingFolderCapabilitiesAnswerNotSupported) {
   FilesOnly pages;
   EXPECT_EQ(pages.MakeFreshFolder("site/search-new").error(), kNotSupported);
   EXPECT_EQ(pages.RenameFolder("site/search-new", "site/search-1").error(), kNotSupported);
+  // A page written in place, for want of staging, has no staged copy to patch.
+  EXPECT_EQ(pages.PatchStaged("site", "index.html", 0, "x").error(), kNotSupported);
   // No DOS error and no other answer of the host's is taken for it.
   EXPECT_LT(kNotSupported, 0);
   EXPECT_NE(kNotSupported, FileSystem::kLockBusy);

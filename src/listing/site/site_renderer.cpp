@@ -317,6 +317,17 @@ class SiteRenderer final : public ListingRenderer {
     CloseStaged(page_);
   }
 
+  // A page is written whole and then patched where it names what is known
+  // only later: a host that writes pages in place cannot do that.
+  [[noreturn]] static void StopForFailedPatch(const platform::HostStatus& status,
+                                              std::string place) {
+    if (status.error() == platform::kNotSupported) {
+      StopWithConsoleMessage(std::string(settings::kHostPrefix) +
+                             "--site writes its pages beside their places, which this host cannot");
+    }
+    platform::StopWithHostFailure(status, std::move(place));
+  }
+
   // Opens out on a staged file, to be put in place with the build.
   void Stage(platform::ListingStream& out, const std::string& folder, const std::string& name,
              std::string_view mark) {
@@ -462,8 +473,7 @@ class SiteRenderer final : public ListingRenderer {
       for (const std::uint64_t at : {of.topTailAt, of.bottomTailAt}) {
         if (platform::HostStatus status = files_.PatchStaged(folderPath_, PageName(page), at, tail);
             !status.ok()) {
-          platform::StopWithHostFailure(
-              status, "writing the site page " + folderPath_ + "/" + PageName(page));
+          StopForFailedPatch(status, "writing the site page " + folderPath_ + "/" + PageName(page));
         }
       }
     }
@@ -546,7 +556,7 @@ class SiteRenderer final : public ListingRenderer {
     for (const Placeholder& p : placeholders_) {
       if (platform::HostStatus status = files_.PatchStaged(p.folder, p.name, p.at, hash);
           !status.ok()) {
-        platform::StopWithHostFailure(status, "writing the site page " + p.folder + "/" + p.name);
+        StopForFailedPatch(status, "writing the site page " + p.folder + "/" + p.name);
       }
     }
     staged_.push_back({web_.siteFolder, std::string(kFeedFile)});
