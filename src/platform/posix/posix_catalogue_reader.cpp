@@ -18,7 +18,7 @@ namespace vortel::platform::posix {
 // bytes, since boards copied to Linux carry both spellings.
 template <class Open>
 int PosixFileSystem::ForEachSpelling(const std::string& name, FileHandle& handle, Open&& open) {
-  if (utf8Locale_) {
+  if (state_.utf8Locale) {
     const std::string utf8 = Cp437NameToUtf8(name);
     if (utf8 != name) {
       const int err = open(utf8);
@@ -129,7 +129,7 @@ HostStatus PosixFileSystem::CloseOutput(FileHandle handle) {
 
 int PosixFileSystem::OpenDosName(const std::string& name, const std::string& runName,
                                  FileHandle& handle) {
-  HostName host = Resolve(name);
+  HostName host = state_.Resolve(name);
   if (host.unmappedDrive != 0) {
     handle = kNoFile;
     return kPathNotFound;

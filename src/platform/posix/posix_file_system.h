@@ -9,13 +9,16 @@
 //   posix_input_guard.cpp       the check that no output overwrites a file
 //                               the run reads or may read;
 //   posix_site_folder.cpp       the pages of a site, never through a link;
-//   posix_name_finder.cpp       folder indexes, finders, drives and notes.
-// Only those files and posix_host.cpp, which makes it, include this.
+//   posix_name_finder.h         NameFinder, a class of its own
+//                               (PosixNameFinder) that this one holds;
+//   posix_host.cpp              HostNotes, and the making of it.
+// Only those files include this.
 //
-// What the rooms share, each with the rooms that use it (the members'
-// block at the end of the class):
-//   the DOS names and folder indexes   CatalogueReader opens through them,
-//                                      NameFinder looks files up in them;
+// What the rooms share lives in one object, PosixHostState
+// (posix_host_state.h): the DOS names, the note of a drive without a
+// folder and the locale, which the reader, the name finder and the
+// listing's target all use. What only this class's rooms share, each with
+// the rooms that use it (the members' block at the end of the class):
 //   the mappings and gathers           CatalogueViews makes them, and
 //                                      CatalogueReader's Close ends them;
 //   the inputs, targets and clash      CatalogueReader records every input,
@@ -48,6 +51,8 @@
 #include "platform/host.h"
 #include "platform/mapped_gather.h"
 #include "platform/on_disk.h"
+#include "platform/posix/posix_host_state.h"
+#include "platform/posix/posix_name_finder.h"
 #include "platform/posix/posix_support.h"
 #include "platform/posix/replaced_file.h"
 
@@ -104,7 +109,7 @@ class PosixFileSystem final : public FileSystem {
   HostStatus Write(FileHandle handle, const void* data, std::size_t count) override;
   HostStatus CloseOutput(FileHandle handle) override;
   bool IsTerminal(FileHandle handle) override { return ::isatty(handle) == 1; }
-  bool TakesUtf8(FileHandle handle) override { return utf8Locale_ && ::isatty(handle) == 1; }
+  bool TakesUtf8(FileHandle handle) override { return state_.utf8Locale && ::isatty(handle) == 1; }
 
   // SiteFolder (posix_site_folder.cpp).
   HostStatus CreateInFolder(const std::string& folder, const std::string& name,
@@ -134,48 +139,30 @@ class PosixFileSystem final : public FileSystem {
                           const std::vector<std::string_view>& marks) override;
   void RemoveFreshFolder(const std::string& path) override;
 
-  // NameFinder (posix_name_finder.cpp).
-  // Each folder asked about is read once, into an index that every later
-  // question about it is answered from.
-  bool FileExists(const std::string& name) override;
-  bool FindFile(const std::string& name, std::string& boardPath) override;
-  // A name in the folder asked about last is looked up where it lies: the
-  // joined name made per file cost more than the lookup, its bytes read
-  // back just after they were stored.
-  OnDisk FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
-                    std::string& boardPath) override;
-  std::vector<std::string> TakeLookupFailures() override {
-    return std::exchange(lookupFailures_, {});
+  // NameFinder: the room of its own this one holds (posix_name_finder.h).
+  bool FileExists(const std::string& name) override { return finder_.FileExists(name); }
+  bool FindFile(const std::string& name, std::string& boardPath) override {
+    return finder_.FindFile(name, boardPath);
   }
-  const FolderFinder* FinderFor(std::string_view folder) override;
-  FolderIndex* IndexFor(std::string_view folder) override;
-  bool NamesAreUtf8() override { return utf8Locale_; }
+  OnDisk FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
+                    std::string& boardPath) override {
+    return finder_.FindFileIn(folder, fileName, scratch, boardPath);
+  }
+  std::vector<std::string> TakeLookupFailures() override { return finder_.TakeLookupFailures(); }
+  const FolderFinder* FinderFor(std::string_view folder) override {
+    return finder_.FinderFor(folder);
+  }
+  FolderIndex* IndexFor(std::string_view folder) override { return finder_.IndexFor(folder); }
+  bool NamesAreUtf8() override { return finder_.NamesAreUtf8(); }
 
-  // HostNotes (posix_name_finder.cpp).
+  // HostNotes (posix_host.cpp).
   std::string CurrentFolder() override {
-    return boardGiven_ ? names_.CurrentFolder() : posix::CurrentFolder();
+    return state_.boardGiven ? state_.names.CurrentFolder() : posix::CurrentFolder();
   }
   std::string KindOfNonFile(const std::string& name) override;
-  std::string TakeSetupNote() override;
-
-  // A name of one segment, not empty, that names something.
-  static bool PlainName(std::string_view name);
+  std::string TakeSetupNote() override { return state_.TakeSetupNote(); }
 
  private:
-  // A host folder the run asked about, read once.
-  struct IndexedFolder final : FolderFinder {
-    std::unique_ptr<FolderIndex> index;  // its names; null for a drive without a folder
-    // Its path below the board's folder, ending in a separator ("" for
-    // the board's folder itself), when it lies below it.
-    std::string below;
-    bool isBelow = false;  // whether below is set
-
-    // The index is only read once it is made, so any thread may ask.
-    Answer Find(std::string_view fileName, std::string& boardPath) const override;
-    // A plain file name in this folder; boardPath as FindFile gives it.
-    OnDisk Look(std::string_view fileName, std::string& boardPath) const;
-  };
-
   // Fills a mapping's page tables on a thread of its own, a block at a
   // time from the start, while the walk lists what is filled already: the
   // walk then finds its pages mapped. Only page tables change; what the
@@ -252,36 +239,12 @@ class PosixFileSystem final : public FileSystem {
   // A file in the way of a site's page, which the run did not make.
   static HostStatus NotOurs(const std::string& path, const char* what);
 
-  // Names (posix_name_finder.cpp).
-  HostName Resolve(const std::string& name);
-  // FindFile's answer, which may be unknown.
-  OnDisk Look(const std::string& name, std::string& boardPath);
-  // The folder that a DOS file name names (null for a drive without a
-  // folder, or a name that names no file), and where the file's own name
-  // starts in it. The folder asked about last is kept at hand: a listing
-  // asks about the files of one area after another.
-  const IndexedFolder* FolderOf(const std::string& name, std::size_t& fileAt);
-  // Whether name's folder, its first fileAt bytes, is the one asked about
-  // last. A loop of its own: the name was made just before, and a library
-  // compare of a few bytes was a quarter of a document's walk, its wide
-  // loads waiting for those stores.
-  bool SameFolder(const std::string& name, std::size_t fileAt) const;
-  // The host folder that a DOS folder name (ending in a separator or a
-  // drive's colon, or "" for the current folder) means.
-  const IndexedFolder& FolderFor(const std::string& dosFolder);
-
-  // Names and mappings.
-  DosNames names_;                                // DOS names to host paths, drives included
-  MappedGather gather_;                           // the mappings GatherAt reads links through
-  std::map<FileHandle, Mapping> mappings_;        // each mapped data file's mapping
-  std::map<std::string, IndexedFolder> folders_;  // every folder asked about, by DOS folder
-  std::vector<std::string> lookupFailures_;    // folders not read since the last TakeLookupFailures
-  std::string lastDosFolder_;                  // the DOS folder asked about last
-  const IndexedFolder* lastFolder_ = nullptr;  // and its index
-  bool utf8Locale_;                            // names and terminals are UTF-8
-  bool boardGiven_ = false;                    // the board's folder is not the current one
-  char unmappedDrive_ = 0;                     // the first drive a name needed and had no folder
-  bool noteTaken_ = false;                     // whether the note of that drive was given
+  // What the rooms share, and the room of its own that holds it too.
+  PosixHostState state_;
+  PosixNameFinder finder_{state_};
+  // The mappings.
+  MappedGather gather_;                     // the mappings GatherAt reads links through
+  std::map<FileHandle, Mapping> mappings_;  // each mapped data file's mapping
 
   // Every input opened, with the name the run gave it, and the file the
   // listing goes to once it is known: the listing never overwrites an input.

@@ -15,10 +15,7 @@
 namespace vortel::platform::posix {
 
 PosixFileSystem::PosixFileSystem(const Environment& environment, const std::string& boardFolder)
-    : names_(environment, boardFolder.empty() ? posix::CurrentFolder() : boardFolder),
-      utf8Locale_(LocaleUsesUtf8(Value(environment, "LC_ALL"), Value(environment, "LC_CTYPE"),
-                                 Value(environment, "LANG"))),
-      boardGiven_(!boardFolder.empty()) {
+    : state_(environment, boardFolder) {
   InstallBusGuard();
   // A run-time error report goes to standard output wherever the listing
   // goes: a file there is written by the run whatever is asked for.
@@ -144,7 +141,7 @@ int PosixFileSystem::CreateStandardOutputListing(FileHandle& handle) {
 // folders, and there a file that differs from it only in letter case, or
 // a new file of the name as typed.
 int PosixFileSystem::ListingPath(const std::string& name, std::string& path) {
-  const std::string typed = utf8Locale_ ? Cp437NameToUtf8(name) : name;
+  const std::string typed = state_.utf8Locale ? Cp437NameToUtf8(name) : name;
   struct stat st;
   if (::lstat(typed.c_str(), &st) == 0) {
     path = typed;
@@ -159,7 +156,7 @@ int PosixFileSystem::ListingPath(const std::string& name, std::string& path) {
   // what it says whatever drive the board's folder is on.
   std::string hostFolder = typed.substr(0, fileAt);
   if (!hostFolder.empty() && (::stat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
-    const HostName folder = Resolve(hostFolder + ".");
+    const HostName folder = state_.Resolve(hostFolder + ".");
     if (folder.unmappedDrive != 0) return kPathNotFound;
     hostFolder = folder.path.substr(0, folder.path.size() - 1);  // ends in "/"
   }
