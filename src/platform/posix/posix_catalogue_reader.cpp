@@ -118,11 +118,7 @@ HostStatus PosixFileSystem::CloseOutput(FileHandle handle) {
   listingPaths_.erase(handle);
   // The standard streams stay open for the report that may follow.
   if (handle <= STDERR_FILENO) return kNoError;
-  gather_.Forget(handle);
-  if (auto it = mappings_.find(handle); it != mappings_.end()) {
-    Unmap(it->second);
-    mappings_.erase(it);
-  }
+  views_.Forget(handle);
   if (::close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno, FileOp::Close);
   return kNoError;
 }

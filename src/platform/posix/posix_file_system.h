@@ -1,16 +1,16 @@
-// The POSIX host's file system: one class, since its rooms share what the
-// run has opened, its definitions spread over one file a room:
+// The POSIX host's file system. Two rooms are classes of their own that it
+// holds and passes calls on to: the CatalogueViews (posix_catalogue_views.h,
+// PosixCatalogueViews: reads at a position, gathers and mappings, told of
+// each close) and the NameFinder (posix_name_finder.h, PosixNameFinder). The
+// other rooms are this one class, since the inputs, listings and staged
+// pages cross all of them; its definitions are spread over one file a room:
 //   posix_catalogue_reader.cpp  opening the board's files (DOS names, both
 //                               spellings of a name) and reading them;
-//   posix_catalogue_views.cpp   reads at a position, gathered fields,
-//                               mappings and the thread that fills them;
 //   posix_listing_target.cpp    the listing: made beside its target and
 //                               put in place at the close;
 //   posix_input_guard.cpp       the check that no output overwrites a file
 //                               the run reads or may read;
 //   posix_site_folder.cpp       the pages of a site, never through a link;
-//   posix_name_finder.h         NameFinder, a class of its own
-//                               (PosixNameFinder) that this one holds;
 //   posix_host.cpp              HostNotes, and the making of it.
 // Only those files include this.
 //
@@ -19,14 +19,12 @@
 // folder and the locale, which the reader, the name finder and the
 // listing's target all use. What only this class's rooms share, each with
 // the rooms that use it (the members' block at the end of the class):
-//   the mappings and gathers           CatalogueViews makes them, and
-//                                      CatalogueReader's Close ends them;
 //   the inputs, targets and clash      CatalogueReader records every input,
 //                                      ListingTarget and SiteFolder refuse
 //                                      an output that is one of them;
 //   the listings and replacements      ListingTarget and SiteFolder open
 //                                      them, CatalogueReader's Close puts
-//                                      them in place;
+//                                      them in place.
 // A second host fills the same rooms with its own state (the memory host of
 // the tests, an archive's): only these pairs need to agree.
 #pragma once
@@ -51,6 +49,7 @@
 #include "platform/host.h"
 #include "platform/mapped_gather.h"
 #include "platform/on_disk.h"
+#include "platform/posix/posix_catalogue_views.h"
 #include "platform/posix/posix_host_state.h"
 #include "platform/posix/posix_name_finder.h"
 #include "platform/posix/posix_support.h"
@@ -78,14 +77,18 @@ class PosixFileSystem final : public FileSystem {
   // Any handle, an output's too, as CloseOutput closes it.
   int Close(FileHandle handle) override { return CloseOutput(handle).error(); }
 
-  // CatalogueViews (posix_catalogue_views.cpp).
+  // CatalogueViews: the room of its own this one holds (posix_catalogue_views.h).
   int ReadAt(FileHandle handle, std::uint64_t position, void* buffer, std::size_t count,
-             std::size_t& got) override;
+             std::size_t& got) override {
+    return views_.ReadAt(handle, position, buffer, count, got);
+  }
   int GatherAt(FileHandle handle, std::uint64_t position, std::size_t recordLength,
                std::size_t count, std::size_t fieldOffset, std::size_t fieldSize,
-               void* out) override;
-  int MapData(FileHandle handle, DataView& view) override;
-  void AdviseData(FileHandle handle, Access access) override;
+               void* out) override {
+    return views_.GatherAt(handle, position, recordLength, count, fieldOffset, fieldSize, out);
+  }
+  int MapData(FileHandle handle, DataView& view) override { return views_.MapData(handle, view); }
+  void AdviseData(FileHandle handle, Access access) override { views_.AdviseData(handle, access); }
 
   // ListingTarget (posix_listing_target.cpp, posix_input_guard.cpp).
   // A named listing that is or will be a regular file is written beside
@@ -163,20 +166,6 @@ class PosixFileSystem final : public FileSystem {
   std::string TakeSetupNote() override { return state_.TakeSetupNote(); }
 
  private:
-  // Fills a mapping's page tables on a thread of its own, a block at a
-  // time from the start, while the walk lists what is filled already: the
-  // walk then finds its pages mapped. Only page tables change; what the
-  // walk reads, and where it stops, are as without.
-  struct Filler {
-    std::atomic<bool> stop{false};  // set to end the thread early
-    std::thread thread;             // the thread filling the tables
-  };
-  struct Mapping {
-    void* base = nullptr;            // where the file is mapped
-    std::size_t length = 0;          // how many bytes are mapped
-    std::unique_ptr<Filler> filler;  // the thread filling it, if any
-  };
-
   // Reading (posix_catalogue_reader.cpp).
   // Names reach us in the board's code page. On a UTF-8 host a name with
   // letters from its high half is tried in UTF-8 first and then as the raw
@@ -189,14 +178,6 @@ class PosixFileSystem final : public FileSystem {
   // input that is the listing's target is not opened.
   int OpenInput(const std::string& path, const std::string& name, FileHandle& handle);
   int OpenStandardInput(FileHandle& handle);
-
-  // Mappings (posix_catalogue_views.cpp).
-  // From the start of the mapping, or back from its end.
-  static void StartFilling(Mapping& mapping, std::size_t length, bool backwards);
-  static void Unmap(Mapping& mapping);
-  static constexpr std::uint64_t kSmallestMapped = std::uint64_t{256} * 1024;
-  // What a walk forwards has filled in at once; pages past it fault in.
-  static constexpr std::size_t kMostPopulated = std::size_t{1} << 30;
 
   // The listing (posix_listing_target.cpp).
   int CreateStandardOutputListing(FileHandle& handle);
@@ -242,9 +223,8 @@ class PosixFileSystem final : public FileSystem {
   // What the rooms share, and the room of its own that holds it too.
   PosixHostState state_;
   PosixNameFinder finder_{state_};
-  // The mappings.
-  MappedGather gather_;                     // the mappings GatherAt reads links through
-  std::map<FileHandle, Mapping> mappings_;  // each mapped data file's mapping
+  // The views, a room of their own that the close tells of each handle.
+  PosixCatalogueViews views_;
 
   // Every input opened, with the name the run gave it, and the file the
   // listing goes to once it is known: the listing never overwrites an input.
