@@ -126,8 +126,14 @@ int PosixFileSystem::StageInFolder(const std::string& folder, const std::string&
                                    std::string_view mark, FileHandle& handle) {
   handle = kNoFile;
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return kAccessDenied;
-  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-    return CreateFailed(InFolder(folder, name), errno);
+  {
+    // A folder made for the set goes with it, at a signal too.
+    SignalHold hold;
+    if (::mkdir(folder.c_str(), 0777) == 0) {
+      stagedFolders_.emplace_back(folder, RememberTemporary(folder, true));
+    } else if (errno != EEXIST) {
+      return CreateFailed(InFolder(folder, name), errno);
+    }
   }
   const std::string path = InFolder(folder, name);
   if (staged_.count(path) != 0) return kAccessDenied;  // one file of the set a place
@@ -174,6 +180,7 @@ int PosixFileSystem::PublishStaged(const std::string& folder, const std::string&
   const std::string path = InFolder(folder, name);
   const auto it = staged_.find(path);
   if (it == staged_.end() || it->second.published) return kInvalidHandle;
+  if (!publishing_) publishing_.emplace(true);
   StagedFile& staged = it->second;
   // The old file stays reachable under a second name until the whole set
   // is in place, so that a failure further on can put it back.
@@ -232,6 +239,33 @@ void PosixFileSystem::ForgetReplaced() {
     if (!it->second.backup.empty()) ::unlink(it->second.backup.c_str());
     it = staged_.erase(it);
   }
+  // The set is in place: what the run made for it is the site's now.
+  ForgetFresh("");
+  for (const auto& [path, ticket] : stagedFolders_) ForgetTemporary(ticket);
+  stagedFolders_.clear();
+  publishing_.reset();
+}
+
+std::vector<std::string> PosixFileSystem::FreshAt(const std::string& path) const {
+  std::vector<std::string> paths;
+  if (path.empty()) {
+    for (const auto& [fresh, ticket] : fresh_) paths.push_back(fresh);
+    return paths;
+  }
+  if (fresh_.count(path) != 0) paths.push_back(path);
+  const std::string below = path + "/";
+  for (auto it = fresh_.lower_bound(below);
+       it != fresh_.end() && it->first.compare(0, below.size(), below) == 0; ++it) {
+    paths.push_back(it->first);
+  }
+  return paths;
+}
+
+void PosixFileSystem::ForgetFresh(const std::string& path) {
+  for (const std::string& fresh : FreshAt(path)) {
+    ForgetTemporary(fresh_[fresh]);
+    fresh_.erase(fresh);
+  }
 }
 
 void PosixFileSystem::DiscardStaged() {
@@ -251,6 +285,13 @@ void PosixFileSystem::DiscardStaged() {
       ++it;
     }
   }
+  // The folders made for the set, the deepest first, when that left them empty.
+  for (auto it = stagedFolders_.rbegin(); it != stagedFolders_.rend(); ++it) {
+    ::rmdir(it->first.c_str());
+    ForgetTemporary(it->second);
+  }
+  stagedFolders_.clear();
+  publishing_.reset();
 }
 
 int PosixFileSystem::LockFolder(const std::string& folder, std::string_view mark, bool wait) {
@@ -304,20 +345,37 @@ int PosixFileSystem::CreateInFreshFolder(const std::string& folder, const std::s
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return kAccessDenied;
   const std::string path = InFolder(folder, name);
   int fd;
-  do {
-    fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return CreateFailed(path, errno);
+  {
+    // Made and remembered before a signal may end the run.
+    SignalHold hold;
+    if (SignalHold::Ending()) return CreateFailed(path, EINTR);
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                  0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return CreateFailed(path, errno);
+    fresh_[path] = RememberTemporary(path, false);
+  }
   listingPaths_[fd] = path;
   handle = fd;
   return kNoError;
 }
 
 int PosixFileSystem::RenameFolder(const std::string& from, const std::string& to) {
+  // The first rename of the set: the rest follow before a signal ends the run.
+  if (!publishing_) publishing_.emplace(true);
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0) return DosErrorFromErrno(EEXIST, FileOp::Create);
   if (::rename(from.c_str(), to.c_str()) != 0) return DosErrorFromErrno(errno, FileOp::Create);
+  // What the run made there is known by its new name, and is forgotten
+  // when the set is in place, as what it holds is then the site's.
+  for (const std::string& path : FreshAt(from)) {
+    const bool folder = path == from;
+    ForgetTemporary(fresh_[path]);
+    fresh_.erase(path);
+    const std::string moved = to + path.substr(from.size());
+    fresh_[moved] = RememberTemporary(moved, folder);
+  }
   return kNoError;
 }
 
@@ -371,7 +429,10 @@ std::string PosixFileSystem::ReadHeadInFolder(const std::string& folder, const s
 }
 
 int PosixFileSystem::MakeFreshFolder(const std::string& path) {
+  SignalHold hold;
+  if (SignalHold::Ending()) return DosErrorFromErrno(EINTR, FileOp::Create);
   if (::mkdir(path.c_str(), 0777) != 0) return DosErrorFromErrno(errno, FileOp::Create);
+  fresh_[path] = RememberTemporary(path, true);
   return kNoError;
 }
 
@@ -444,6 +505,7 @@ void PosixFileSystem::RemoveFreshFolder(const std::string& path) {
   for (const std::string& name : names) ::unlinkat(dirFd, name.c_str(), 0);
   ::closedir(dir);
   ::rmdir(path.c_str());
+  ForgetFresh(path);
 }
 
 std::string PosixFileSystem::HeadOf(int fd, std::size_t max) {
