@@ -17,6 +17,34 @@
 #include "platform/dos_error.h"
 
 namespace vortel::platform::posix {
+namespace {
+
+// Removes the files of the folder at path that take(folder's descriptor,
+// name) chooses, then the folder when that leaves it empty. The folder is
+// opened as itself, never through a link, and its files by that descriptor.
+template <class Take>
+void RemoveFromFolder(const std::string& path, Take take) {
+  int dirFd;
+  do {
+    dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  } while (dirFd < 0 && errno == EINTR);
+  if (dirFd < 0) return;
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != ".." && take(dirFd, entry->d_name)) names.emplace_back(name);
+  }
+  for (const std::string& name : names) ::unlinkat(dirFd, name.c_str(), 0);
+  ::closedir(dir);
+  ::rmdir(path.c_str());
+}
+
+}  // namespace
 
 int PosixFileSystem::CreateInFolder(const std::string& folder, const std::string& name,
                                     std::string_view mark, FileHandle& handle) {
@@ -455,56 +483,23 @@ std::vector<PosixFileSystem::Folder> PosixFileSystem::FoldersIn(const std::strin
 
 void PosixFileSystem::RemoveMarkedFolder(const std::string& path,
                                          const std::vector<std::string_view>& marks) {
-  int dirFd;
-  do {
-    dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  } while (dirFd < 0 && errno == EINTR);
-  if (dirFd < 0) return;
-  DIR* dir = ::fdopendir(dirFd);
-  if (dir == nullptr) {
-    ::close(dirFd);
-    return;
-  }
   std::size_t longest = 0;
   for (const std::string_view mark : marks) longest = std::max(longest, mark.size());
-  std::vector<std::string> marked;
-  while (const dirent* entry = ::readdir(dir)) {
-    const int fd = OpenOwnFile(dirFd, entry->d_name);
-    if (fd < 0) continue;
+  RemoveFromFolder(path, [&marks, longest](int dirFd, const char* name) {
+    const int fd = OpenOwnFile(dirFd, name);
+    if (fd < 0) return false;
     const std::string head = HeadOf(fd, longest);
     ::close(fd);
     for (const std::string_view mark : marks) {
-      if (std::string_view(head).substr(0, mark.size()) == mark) {
-        marked.emplace_back(entry->d_name);
-        break;
-      }
+      if (std::string_view(head).substr(0, mark.size()) == mark) return true;
     }
-  }
-  for (const std::string& name : marked) ::unlinkat(dirFd, name.c_str(), 0);
-  ::closedir(dir);
-  ::rmdir(path.c_str());
+    return false;
+  });
 }
 
 void PosixFileSystem::RemoveFreshFolder(const std::string& path) {
-  int dirFd;
-  do {
-    dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  } while (dirFd < 0 && errno == EINTR);
-  if (dirFd < 0) return;
-  DIR* dir = ::fdopendir(dirFd);
-  if (dir == nullptr) {
-    ::close(dirFd);
-    return;
-  }
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
   // Never a folder: unlinkat refuses one.
-  for (const std::string& name : names) ::unlinkat(dirFd, name.c_str(), 0);
-  ::closedir(dir);
-  ::rmdir(path.c_str());
+  RemoveFromFolder(path, [](int, const char*) { return true; });
   ForgetFresh(path);
 }
 
