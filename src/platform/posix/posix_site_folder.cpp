@@ -103,23 +103,10 @@ int PosixFileSystem::ReplaceInFolder(const std::string& folder, const std::strin
   }
   const std::string path = InFolder(folder, name);
   if (int err = TakeUploadPlace(path); err != 0) return err;
+  if (int err = CheckPagePlace(path, mark); err != 0) return err;
+  // The permissions of the file it replaces, if any.
   struct stat st;
   const bool exists = ::lstat(path.c_str(), &st) == 0;
-  if (exists) {
-    // Only a file of the set is replaced; a link or anything else stays.
-    if (S_ISLNK(st.st_mode)) return NotOurs(path, "a symbolic link");
-    const int fd = OpenOwnFile(AT_FDCWD, path.c_str());
-    if (fd < 0) return NotOurs(path, "not a page of a vortel site");
-    const bool ours = st.st_size == 0 || HeadOf(fd, mark.size()) == mark;
-    ::close(fd);
-    if (!ours) return NotOurs(path, "not a page of a vortel site");
-    // A page that the run reads (as its header, or a list) is never replaced.
-    int err = LoadPossibleInputs();
-    if (err == 0) err = TakeTarget(IdentityOf(st));
-    if (err != 0) return err;
-  } else if (errno != ENOENT) {
-    return CreateFailed(path, errno);
-  }
   auto replacement = std::make_unique<ReplacedFile>();
   const int fd = replacement->Begin(path, exists, exists ? st.st_mode : 0);
   if (fd < 0) return CreateFailed(path, errno);
