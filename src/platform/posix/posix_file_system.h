@@ -318,6 +318,9 @@ class PosixFileSystem final : public FileSystem {
   // From the first rename of the set until it is in place or discarded, a
   // signal waits, so that it leaves the old set or the new one whole.
   std::optional<SignalHold> publishing_;
+  // Opens publishing_ with the first rename of the set: false when a
+  // signal came first.
+  bool StartPublishing();
   // The paths of fresh_ at path: path itself and those below it, or all
   // of them for ""; and their tickets forgotten.
   std::vector<std::string> FreshAt(const std::string& path) const;

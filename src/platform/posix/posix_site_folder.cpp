@@ -143,7 +143,8 @@ int PosixFileSystem::StageInFolder(const std::string& folder, const std::string&
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return kAccessDenied;
   {
     // A folder made for the set goes with it, at a signal too.
-    SignalHold hold;
+    const SignalHold hold;
+    if (SignalHold::Ending()) return CreateFailed(InFolder(folder, name), EINTR);
     if (::mkdir(folder.c_str(), 0777) == 0) {
       stagedFolders_.emplace_back(folder, RememberTemporary(folder, true));
     } else if (errno != EEXIST) {
@@ -195,7 +196,7 @@ int PosixFileSystem::PublishStaged(const std::string& folder, const std::string&
   const std::string path = InFolder(folder, name);
   const auto it = staged_.find(path);
   if (it == staged_.end() || it->second.published) return kInvalidHandle;
-  if (!publishing_) publishing_.emplace(true);
+  if (!StartPublishing()) return CreateFailed(path, EINTR);
   StagedFile& staged = it->second;
   // The old file stays reachable under a second name until the whole set
   // is in place, so that a failure further on can put it back.
@@ -259,6 +260,18 @@ void PosixFileSystem::ForgetReplaced() {
   for (const auto& [path, ticket] : stagedFolders_) ForgetTemporary(ticket);
   stagedFolders_.clear();
   publishing_.reset();
+}
+
+bool PosixFileSystem::StartPublishing() {
+  if (!publishing_) {
+    publishing_.emplace(true);
+    // A signal came first: nothing is put in place, and it ends the run.
+    if (SignalHold::Ending()) {
+      publishing_.reset();
+      return false;
+    }
+  }
+  return true;
 }
 
 std::vector<std::string> PosixFileSystem::FreshAt(const std::string& path) const {
@@ -362,7 +375,7 @@ int PosixFileSystem::CreateInFreshFolder(const std::string& folder, const std::s
   int fd;
   {
     // Made and remembered before a signal may end the run.
-    SignalHold hold;
+    const SignalHold hold;
     if (SignalHold::Ending()) return CreateFailed(path, EINTR);
     do {
       fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
@@ -377,8 +390,7 @@ int PosixFileSystem::CreateInFreshFolder(const std::string& folder, const std::s
 }
 
 int PosixFileSystem::RenameFolder(const std::string& from, const std::string& to) {
-  // The first rename of the set: the rest follow before a signal ends the run.
-  if (!publishing_) publishing_.emplace(true);
+  if (!StartPublishing()) return DosErrorFromErrno(EINTR, FileOp::Create);
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0) return DosErrorFromErrno(EEXIST, FileOp::Create);
   if (::rename(from.c_str(), to.c_str()) != 0) return DosErrorFromErrno(errno, FileOp::Create);
@@ -444,7 +456,7 @@ std::string PosixFileSystem::ReadHeadInFolder(const std::string& folder, const s
 }
 
 int PosixFileSystem::MakeFreshFolder(const std::string& path) {
-  SignalHold hold;
+  const SignalHold hold;
   if (SignalHold::Ending()) return DosErrorFromErrno(EINTR, FileOp::Create);
   if (::mkdir(path.c_str(), 0777) != 0) return DosErrorFromErrno(errno, FileOp::Create);
   fresh_[path] = RememberTemporary(path, true);

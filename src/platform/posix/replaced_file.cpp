@@ -49,6 +49,11 @@ bool gInstalled[kCleanupCount] = {};
 std::atomic<int> gHolds{0};          // holds open, on every thread
 std::atomic<int> gEndingSignal{0};   // the first signal that came, once one has
 std::atomic<bool> gRemoving{false};  // one thread removes the names and ends the run
+// This thread's holds, and whether the outermost began before any signal:
+// then no hold closed that the handler waited for, and none can close
+// until this thread's do, so the thread may change the names meanwhile.
+thread_local int tHoldDepth = 0;
+thread_local bool tBeganBeforeSignal = false;
 
 // Removes every remembered name, then dies of the signal, as the shell
 // expects. Only async-signal-safe calls: it may run in the handler.
@@ -190,7 +195,7 @@ std::string TemporaryStem(const std::string& base, std::size_t longest) {
 }  // namespace
 
 std::size_t RememberTemporary(const std::string& path, bool folder) {
-  SignalHold hold;
+  const SignalHold hold;
   if (SignalHold::Ending()) return kNotRemembered;
   const std::lock_guard<std::mutex> lock(gLock);
   std::size_t ticket;
@@ -208,7 +213,7 @@ std::size_t RememberTemporary(const std::string& path, bool folder) {
 
 void ForgetTemporary(std::size_t ticket) {
   if (ticket == kNotRemembered) return;
-  SignalHold hold;
+  const SignalHold hold;
   // The run is ending: the handler reads the names as they are.
   if (SignalHold::Ending()) return;
   const std::lock_guard<std::mutex> lock(gLock);
@@ -221,7 +226,8 @@ void ForgetTemporary(std::size_t ticket) {
 
 SignalHold::SignalHold(bool catches) {
   gHolds.fetch_add(1);
-  catches_ = catches && !Ending();
+  if (tHoldDepth++ == 0) tBeganBeforeSignal = gEndingSignal.load() == 0;
+  catches_ = catches && gEndingSignal.load() == 0;
   if (catches_) {
     const std::lock_guard<std::mutex> lock(gLock);
     InstallHandlers();
@@ -229,16 +235,20 @@ SignalHold::SignalHold(bool catches) {
 }
 
 SignalHold::~SignalHold() {
-  if (catches_ && !Ending()) {
+  // Once a signal has come the handlers stay until it ends the run.
+  if (catches_ && gEndingSignal.load() == 0) {
     const std::lock_guard<std::mutex> lock(gLock);
     RemoveHandlers();
   }
+  --tHoldDepth;
   if (gHolds.fetch_sub(1) == 1) {
     if (const int signal = gEndingSignal.load(); signal != 0) RemoveAllAndDie(signal, false);
   }
 }
 
-bool SignalHold::Ending() { return gEndingSignal.load() != 0; }
+bool SignalHold::Ending() {
+  return tHoldDepth > 0 ? !tBeganBeforeSignal : gEndingSignal.load() != 0;
+}
 
 std::string FollowLinks(const std::string& name) {
   std::string current = name;

@@ -27,14 +27,18 @@ void ForgetTemporary(std::size_t ticket);
 // what must be done whole (a file made and remembered, a set of files put
 // in place) is done whole first, and the last hold to go ends the run. A
 // hold that catches keeps the handlers installed even with nothing
-// remembered (a set of files being put in place).
+// remembered (a set of files being put in place). A hold is closed on the
+// thread that opened it.
 class SignalHold {
  public:
   explicit SignalHold(bool catches = false);
   ~SignalHold();
   SignalHold(const SignalHold&) = delete;
   SignalHold& operator=(const SignalHold&) = delete;
-  // A signal has come: the run is ending, and makes nothing more.
+  // A signal came before this thread's outermost hold began (outside a
+  // hold: has come). The run is ending: it makes nothing more, and the
+  // names stay as the handler will read them. Inside a hold that began
+  // before, what is made is remembered, whenever the signal comes.
   static bool Ending();
 
  private:

@@ -107,8 +107,9 @@ TEST(SignalTemporaries, SignalInAHoldWaitsForItsEnd) {
     {
       SignalHold hold(true);
       ::kill(::getpid(), SIGTERM);
-      // Still here: what was begun is finished, and nothing new is made.
-      if (second.Begin(dir / "second", false, 0) >= 0 || first.Commit() != 0) ::_exit(3);
+      // Still here: the hold's work is done whole, and what it makes is
+      // remembered, to go with the rest at the hold's end.
+      if (second.Begin(dir / "second", false, 0) < 0 || first.Commit() != 0) ::_exit(3);
     }
     ::_exit(4);  // the hold's end ends the run
   });
