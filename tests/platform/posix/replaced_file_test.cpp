@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +116,26 @@ TEST(SignalTemporaries, SignalInAHoldWaitsForItsEnd) {
   });
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_EQ(fixtures::NamesIn(dir.path()), std::vector<std::string>{"first"});
+}
+
+// A folder made in a hold, after a signal came in it, was left behind: its
+// remembering refused once the signal had come.
+TEST(SignalTemporaries, FolderMadeInAHoldAfterTheSignalGoesWithTheRest) {
+  fixtures::TempDir dir;
+  const int status = InChild([&dir] {
+    ReplacedFile file;
+    if (file.Begin(dir / "page", false, 0) < 0) ::_exit(2);
+    {
+      const SignalHold hold;
+      ::kill(::getpid(), SIGTERM);
+      const std::string folder = dir / "made";
+      if (::mkdir(folder.c_str(), 0777) != 0) ::_exit(3);
+      if (RememberTemporary(folder, true) == kNotRemembered) ::_exit(4);
+    }
+    ::_exit(5);
+  });
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(fixtures::NamesIn(dir.path()), std::vector<std::string>{});
 }
 
 }  // namespace
