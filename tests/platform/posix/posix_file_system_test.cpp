@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures/process.h"
+#include "fixtures/sanitized.h"
 #include "platform/dos_error.h"
 #include "platform/host.h"
 
@@ -126,6 +127,9 @@ TEST(PosixFileSystemTest, NameHoldingANulIsNeverPassedOn) {
 // A run out of descriptors is told so, not that the page in the way is
 // none of the site's: the check of a page's place opens it.
 TEST(PosixFileSystemTest, PageCheckedWithoutDescriptorsIsNotCalledForeign) {
+#ifdef VORTEL_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own runtime fails first without a descriptor";
+#endif
   using Make =
       int (FileSystem::*)(const std::string&, const std::string&, std::string_view, FileHandle&);
   const struct {
