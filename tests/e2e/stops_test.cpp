@@ -775,5 +775,20 @@ TEST(Stops, SignalledSiteBuildLeavesThePublishedSiteAndNoTemporary) {
   }
 }
 
+// A site's page staged over an upload was not held against the uploads, as
+// every other output is: an area kept in the site's own folder lists the
+// page's name.
+TEST(Stops, SitePageThatWouldTakeAnUploadsPlaceStopsTheBuild) {
+  TempDir board;
+  const FileSpec page{.fileName = "GAMES.HTML", .description = "A page", .fileSize = 1};
+  WriteBoard(board, {{{"GAMES", "site/games/", "Games", 0}, {page}}});
+  const ProcessResult r = RunVortel({"--site=site"}, {.workDir = board.path()});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.err, std::string(kProgress) +
+                       "vortel: the listing would overwrite site/games/GAMES.HTML, an "
+                       "upload the board's catalogues list\r\n");
+  EXPECT_EQ(fixtures::NamesIn(board / "site/games"), std::vector<std::string>{"GAMES.SL2"});
+}
+
 }  // namespace
 }  // namespace vortel::e2e

@@ -153,6 +153,7 @@ int PosixFileSystem::StageInFolder(const std::string& folder, const std::string&
   }
   const std::string path = InFolder(folder, name);
   if (staged_.count(path) != 0) return kAccessDenied;  // one file of the set a place
+  if (int err = TakeUploadPlace(path); err != 0) return err;
   if (int err = CheckPagePlace(path, mark); err != 0) return err;
   auto file = std::make_unique<ReplacedFile>();
   const int fd = file->Begin(path, false, 0);
