@@ -25,6 +25,8 @@ namespace vortel::platform::posix {
 PosixFileSystem::~PosixFileSystem() {
   // The site's lock goes with the file system that took it.
   if (lockFd_ >= 0) ::close(lockFd_);
+  ForgetFresh("");
+  for (const auto& [path, ticket] : stagedFolders_) ForgetTemporary(ticket);
 }
 
 PosixCatalogueViews::~PosixCatalogueViews() {
