@@ -172,6 +172,7 @@ void FolderIndex::MakeSlots() {
   slots_.assign(capacity, 0);
   for (std::size_t at = 0; at < names_.size();) {
     const std::string_view name = NameAt(static_cast<std::uint32_t>(at));
+    if (!name.empty()) firsts_.set(static_cast<unsigned char>(dos::Upper(name[0])));
     const std::uint64_t hash = FoldedHash(name);
     std::size_t slot = hash & (capacity - 1);
     while (slots_[slot] != 0) slot = (slot + 1) & (capacity - 1);

@@ -4,6 +4,7 @@
 // over the folder per file.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_name_rules.h"
 #include "platform/on_disk.h"
 
 namespace vortel::platform {
@@ -53,6 +55,14 @@ class FolderIndex {
   // read, or not to its end, a name not in it may still be there; and a
   // link whose end could not be examined may lead to a file.
   OnDisk Look(std::string_view name, std::string_view& hostName) const;
+  // Whether Look can find any entry for name: false when no entry begins
+  // with name's first byte in either case (a name cut to 8.3 begins as the
+  // name does), and Look would then answer Unfound(). Told from one bit, so
+  // that a folder holding none of a catalogue's names costs no look-up.
+  bool MayFind(std::string_view name) const {
+    return !name.empty() && firsts_.test(static_cast<unsigned char>(dos::Upper(name[0])));
+  }
+  OnDisk Unfound() const { return whole_ ? OnDisk::No : OnDisk::Unknown; }
   // The errno of the first failure met while reading the folder, or 0.
   int error() const { return error_; }
   // Whether the folder was read to its end: a name not in it is not there.
@@ -148,6 +158,7 @@ class FolderIndex {
   // question reads the entries of its own name only: 8 bytes a name in the
   // table at half load, and the entries themselves.
   std::vector<std::uint64_t> slots_;
+  std::bitset<256> firsts_;  // the first bytes of the entries, upper case
 };
 
 }  // namespace vortel::platform
