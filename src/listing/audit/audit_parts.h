@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -47,11 +48,39 @@ void ForEachPart(unsigned threads, std::size_t count, Work&& work) {
   for (std::thread& thread : started) thread.join();
 }
 
-// Sorted in parts on threads, then the parts merged.
-void SortNames(unsigned threads, std::vector<std::string_view>& names);
+// Sorted by less in parts on threads, then the parts merged.
+template <class T, class Less>
+void SortInParts(unsigned threads, std::vector<T>& items, Less less) {
+  constexpr std::size_t kLeast = 4096;
+  const std::size_t parts = std::min<std::size_t>(threads, items.size() / kLeast);
+  if (parts < 2) {
+    std::sort(items.begin(), items.end(), less);
+    return;
+  }
+  std::vector<std::size_t> bounds;
+  for (std::size_t p = 0; p <= parts; ++p) bounds.push_back(items.size() * p / parts);
+  auto at = [&items, &bounds](std::size_t p) {
+    return items.begin() + static_cast<std::ptrdiff_t>(bounds[p]);
+  };
+  ForEachPart(threads, parts * kLeast, [&](std::size_t from, std::size_t to) {
+    for (std::size_t p = from / kLeast; p < to / kLeast; ++p) std::sort(at(p), at(p + 1), less);
+  });
+  // Each round merges pairs of neighbours, the pairs on threads.
+  for (std::size_t width = 1; width < parts; width *= 2) {
+    const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
+    ForEachPart(threads, pairs * kLeast, [&](std::size_t from, std::size_t to) {
+      for (std::size_t pair = from / kLeast; pair < to / kLeast; ++pair) {
+        const std::size_t p = pair * 2 * width;
+        if (p + width >= parts) continue;
+        std::inplace_merge(at(p), at(p + width), at(std::min(p + 2 * width, parts)), less);
+      }
+    });
+  }
+}
 
-// The files of index that no catalogue marked, sorted on up to threads
-// threads; the names point into the index.
-std::vector<std::string_view> Orphans(const platform::FolderIndex& index, unsigned threads);
+// The files of index that no catalogue marked, in byte order of their
+// names, sorted on up to threads threads: 4 bytes an orphan, where a
+// board may have millions.
+std::vector<std::uint32_t> Orphans(const platform::FolderIndex& index, unsigned threads);
 
 }  // namespace vortel::listing::audit
