@@ -287,9 +287,10 @@ bool FolderIndex::SizeOf(std::uint32_t entry, std::uint64_t& size) const {
 }
 
 FolderIndex::Sizes::Sizes(const FolderIndex& index) : index_(index) {
-  if (!index.listed_ && index.folderFd_ >= 0)
+  if (!index.listed_ && index.folderFd_ >= 0) {
     fd_ = ::open(index.folder_.empty() ? "." : index.folder_.c_str(),
                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
 }
 
 FolderIndex::Sizes::~Sizes() {
