@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace vortel::platform {
 namespace {
@@ -113,10 +114,16 @@ void FolderIndex::Read(const Inside* inside) {
   // A folder's own size is at least what its names take here on the usual
   // file systems (each entry there holds its name and more): room made
   // once, where growing by doubling held the old names and their copy at
-  // once. Room never filled is never touched, so costs no memory.
+  // once. Room never filled is never touched, so costs no memory; room
+  // refused (a host that promises no memory it has not got) leaves the
+  // names to grow as they come.
   struct stat folderStat;
-  if (::fstat(dirFd, &folderStat) == 0 && folderStat.st_size > 0)
-    names_.reserve(static_cast<std::size_t>(std::min<off_t>(folderStat.st_size, UINT32_MAX)));
+  if (::fstat(dirFd, &folderStat) == 0 && folderStat.st_size > 0) {
+    try {
+      names_.reserve(static_cast<std::size_t>(std::min<off_t>(folderStat.st_size, UINT32_MAX)));
+    } catch (const std::bad_alloc&) {
+    }
+  }
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir);
