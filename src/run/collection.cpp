@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,6 +17,7 @@
 #include "listing/documents/document_parts.h"
 #include "listing/documents/document_text.h"
 #include "listing/site/collection_index.h"
+#include "listing/site/site_parts.h"
 #include "platform/archive/archive_file_system.h"
 #include "platform/command_tail.h"
 #include "platform/dos_error.h"
@@ -24,6 +27,7 @@
 #include "run/options.h"
 #include "run/piece_listing.h"
 #include "run/run_context.h"
+#include "run/run_steps.h"
 #include "searchlight/record_rules.h"
 #include "support/settings.h"
 
@@ -89,8 +93,6 @@ struct BoardFacts {
   double kilobytes = 0.0;
   int newestKey = -1;
   searchlight::FileDate newest;
-  std::size_t board = 0;             // its place in the collection
-  listing::NewestFiles newestFiles;  // for the collection's feed
 
   static int Key(const searchlight::FileDate& date) {
     return searchlight::FullYear(date.year) * 512 + date.month * 32 + date.day;
@@ -113,13 +115,11 @@ class FactsEntryMaker final : public listing::EntryMaker {
     if (newestKey_ < 0) return;
     const std::lock_guard<std::mutex> lock(facts_.mutex);
     facts_.Saw(newest_, newestKey_);
-    facts_.newestFiles.Join(newestFiles_);
   }
   FactsEntryMaker(const FactsEntryMaker&) = delete;
   FactsEntryMaker& operator=(const FactsEntryMaker&) = delete;
   bool EnterArea(platform::NameFinder& files,
                  const searchlight::DirectoryEntry& directory) override {
-    area_ = directory.name;
     return inner_->EnterArea(files, directory);
   }
   bool Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) override {
@@ -131,7 +131,6 @@ class FactsEntryMaker final : public listing::EntryMaker {
         newestKey_ = key;
         newest_ = date;
       }
-      newestFiles_.Take(file, area_, facts_.board);
     }
     return made;
   }
@@ -141,8 +140,6 @@ class FactsEntryMaker final : public listing::EntryMaker {
   BoardFacts& facts_;
   int newestKey_ = -1;
   searchlight::FileDate newest_;
-  std::string area_;
-  listing::NewestFiles newestFiles_;
 };
 
 // The board's own renderer, told everything as before, with the facts the
@@ -164,7 +161,6 @@ class FactsRenderer final : public listing::ListingRenderer {
   }
   void SectionHeader(const searchlight::DirectoryEntry& directory) override {
     ++facts_.areas;
-    area_ = directory.name;
     inner_->SectionHeader(directory);
   }
   void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
@@ -172,7 +168,6 @@ class FactsRenderer final : public listing::ListingRenderer {
     {
       const std::lock_guard<std::mutex> lock(facts_.mutex);
       facts_.Saw(date, BoardFacts::Key(date));
-      facts_.newestFiles.Take(file, area_, facts_.board);
     }
     inner_->FileEntry(file, sizeKb);
   }
@@ -203,11 +198,13 @@ class FactsRenderer final : public listing::ListingRenderer {
     inner_->EntriesMadeElsewhere(entries);
   }
   void Closed() override { inner_->Closed(); }
+  void TakeNewestFiles(std::vector<listing::site::FeedFile>& into) override {
+    inner_->TakeNewestFiles(into);
+  }
 
  private:
   std::unique_ptr<listing::ListingRenderer> inner_;
   BoardFacts& facts_;
-  std::string area_;  // the area whose files come now
 };
 
 // What one board's run gave.
@@ -218,7 +215,7 @@ struct BoardOutcome {
   std::string output;             // the listing as a single run writes it, gathered
   std::string console;            // what it told the operator
   listing::BoardSummary summary;  // for a collection's site
-  listing::NewestFiles newestFiles;
+  std::vector<listing::site::FeedFile> newestFiles;  // its site's, once in place
 };
 
 // A board's console, gathered to be told after the boards before it, so
@@ -273,7 +270,6 @@ BoardOutcome ListBoard(const Collection& c, std::size_t index,
     platform::WalkThreads walk = c.host.walkThreads;
     walk.workers = workers;
     BoardFacts facts;
-    facts.board = index;
     {
       RunContext ctx(platform::Host{*opening.files, clock, console, walk});
       SetUpRun(ctx, c.options, c.tail, c.dosArguments, c.searchText);
@@ -296,6 +292,8 @@ BoardOutcome ListBoard(const Collection& c, std::size_t index,
       if (!ctx.stopWords.empty()) {
         out.stopped = true;
         out.why = OneLine(ctx.stopWords);
+      } else if (c.site && ctx.renderer != nullptr) {
+        ctx.renderer->TakeNewestFiles(out.newestFiles);
       }
     }  // the board's catalogues, and the makers that tell the newest date, go here
     if (c.site) {
@@ -308,7 +306,6 @@ BoardOutcome ListBoard(const Collection& c, std::size_t index,
       summary.kilobytes = facts.kilobytes;
       summary.hasNewest = facts.newestKey >= 0;
       summary.newest = facts.newest;
-      out.newestFiles = std::move(facts.newestFiles);
     }
   } catch (const std::bad_alloc&) {
     out = BoardOutcome{};
@@ -470,6 +467,76 @@ std::string RefusedForCollection(const LongOptions& o, const std::string& tail) 
   return {};
 }
 
+// A stop of the collection's own, told as a run tells it; its exit code.
+int TellStop(const platform::Host& host, const RunStop& stop) {
+  if (stop.kind == StopKind::RuntimeError) {
+    host.console.WriteReport(Describe(stop) + "\r\n");
+  } else {
+    host.console.Write(stop.text + "\r\n");
+  }
+  return stop.exitCode;
+}
+
+// The collection's index and feed, staged, then put in place together,
+// the index last: a reader sees the old pair or the new one, and a
+// failure puts back what was replaced and removes the rest.
+std::optional<RunStop> PublishCollection(platform::FileSystem& files, const std::string& folder,
+                                         const std::vector<listing::BoardSummary>& summaries,
+                                         const listing::NewestFiles& newestFiles,
+                                         const listing::DocumentOptions& web,
+                                         const ClockReading& clock) {
+  auto failed = [&files](int err, std::string place) {
+    files.DiscardStaged();
+    return std::optional<RunStop>(RunStop{StopKind::RuntimeError, err, std::move(place)});
+  };
+  const std::string feedName(listing::site::kFeedFile);
+  const std::string indexName(listing::site::kIndexFile);
+  try {
+    {
+      platform::ListingStream feed(files);
+      if (int err = listing::WriteCollectionFeed(feed, folder, newestFiles.Sorted(), summaries, web,
+                                                 clock);
+          err != 0) {
+        return failed(err, "writing the feed of " + folder);
+      }
+    }
+    {
+      platform::ListingStream index(files);
+      if (int err = listing::WriteCollectionIndex(index, folder, summaries, web, clock); err != 0) {
+        return failed(err, "writing the index of " + folder);
+      }
+    }
+    if (int err = files.PublishStaged(folder, feedName); err != 0) {
+      return failed(err, "putting the feed of " + folder + " in place");
+    }
+    if (int err = files.PublishStaged(folder, indexName); err != 0) {
+      files.RevertPublished(folder, feedName);
+      return failed(err, "putting the index of " + folder + " in place");
+    }
+  } catch (const RunStop& stop) {
+    files.DiscardStaged();
+    return stop;
+  }
+  files.ForgetReplaced();
+  return std::nullopt;
+}
+
+// Once the new index is in place: the sites of boards that left the
+// collection, but for those the index before linked to, which a reader
+// may have open; each only while no run writes it.
+void ClearGoneBoards(platform::FileSystem& files, const Collection& c,
+                     const std::set<std::string>& linkedBefore) {
+  const std::string boardsFolder = c.options.web.siteFolder + "/" + listing::kBoardsFolder;
+  const std::set<std::string> kept(c.names.begin(), c.names.end());
+  for (const platform::SiteFolder::Folder& folder : files.FoldersIn(boardsFolder)) {
+    if (kept.count(folder.name) != 0 || linkedBefore.count(folder.name) != 0) continue;
+    const std::string path = boardsFolder + "/" + folder.name;
+    const std::unique_ptr<platform::FileSystem> lock = platform::MakePosixFileSystem(c.environment);
+    if (lock->LockFolder(path, listing::SiteLockMark(), false) != 0) continue;
+    listing::site::ClearSite(files, path);
+  }
+}
+
 }  // namespace
 
 BoardNames NameBoards(const std::vector<std::string>& paths) {
@@ -623,10 +690,20 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   }
   c.site = longOptions.format == ListingFormat::Site;
   const std::string& siteFolder = longOptions.web.siteFolder;
+  std::set<std::string> linkedBefore;  // the boards the index before this one links to
   if (c.site) {
     if (host.files.KindOfNonFile(siteFolder) != "a folder") {
       return refuse("--site=" + siteFolder + " is no folder; make it first");
     }
+    // The whole run holds the collection's folder, as a single run holds
+    // its site's; each board's own site has a lock of its own below it.
+    try {
+      LockSiteFolder(host.files, host.console, siteFolder, longOptions.web.waitForLock);
+    } catch (const RunStop& stop) {
+      return TellStop(host, stop);
+    }
+    listing::site::ClearLeftovers(host.files, siteFolder);
+    linkedBefore = listing::BoardsOfIndex(host.files, siteFolder);
     const std::string boardsFolder = siteFolder + "/" + listing::kBoardsFolder;
     (void)host.files.MakeFreshFolder(boardsFolder);
     if (host.files.KindOfNonFile(boardsFolder) != "a folder") {
@@ -692,31 +769,22 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
     writer.Board(done, board);
     if (c.site) {
       summaries.push_back(board.summary);
-      newestFiles.Join(board.newestFiles);
+      newestFiles.Take(board.newestFiles, done);
     }
     if (exitCode == 0) exitCode = board.exitCode;
     if (board.stopped) unlisted.push_back(done);
   }
   writer.End();
   if (c.site) {
-    platform::ListingStream index(host.files);
-    if (int err =
-            listing::WriteCollectionIndex(index, siteFolder, summaries, longOptions.web, c.clock);
-        err != 0) {
-      host.console.WriteReport(
-          Describe(RunStop{StopKind::RuntimeError, err, "writing the index of " + siteFolder}) +
-          "\r\n");
-      return err;
+    if (std::optional<RunStop> stop = PublishCollection(host.files, siteFolder, summaries,
+                                                        newestFiles, longOptions.web, c.clock);
+        stop.has_value()) {
+      const int code = TellStop(host, *stop);
+      host.console.Write(kHostPrefix + std::string("the index and feed of ") + siteFolder +
+                         " were left as they were\r\n");
+      return code;
     }
-    platform::ListingStream feed(host.files);
-    if (int err = listing::WriteCollectionFeed(feed, siteFolder, newestFiles.Sorted(), summaries,
-                                               longOptions.web, c.clock);
-        err != 0) {
-      host.console.WriteReport(
-          Describe(RunStop{StopKind::RuntimeError, err, "writing the feed of " + siteFolder}) +
-          "\r\n");
-      return err;
-    }
+    ClearGoneBoards(host.files, c, linkedBefore);
   }
   if (stream) {
     if (int err = out.Close(); err != 0) {
