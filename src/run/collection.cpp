@@ -1,6 +1,8 @@
 #include "run/collection.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <future>
 #include <memory>
@@ -38,6 +40,10 @@ using settings::kHostPrefix;
 
 // A --boards list is read whole; this many bytes is far past any real one.
 constexpr std::size_t kMaxListBytes = std::size_t{64} * 1024 * 1024;
+
+// ReadOutDirOnce's switch, and the count of the last run's look-ups.
+std::atomic<bool> outDirReadOnce{true};
+std::atomic<std::uint64_t> outDirAnswers{0};
 
 std::string LowerAscii(std::string text) {
   for (char& c : text) {
@@ -249,6 +255,8 @@ struct Collection {
   bool site = false;       // each board's site in boards/NAME/ of --site's folder
   std::vector<std::string> paths;
   std::vector<std::string> names;
+  // --out-dir's names, read once for every board's look-up of its file.
+  std::shared_ptr<platform::FolderNames> outDirNames;
 };
 
 BoardOutcome ListBoard(const Collection& c, std::size_t index,
@@ -265,6 +273,7 @@ BoardOutcome ListBoard(const Collection& c, std::size_t index,
       out.console = kHostPrefix + opening.words + "\r\n";
       return out;
     }
+    if (c.outDirNames != nullptr) opening.files->ShareFolderNames(c.outDirNames);
     // One moment for every board: their dates and windows agree.
     platform::FixedClock clock(c.clock);
     platform::WalkThreads walk = c.host.walkThreads;
@@ -539,6 +548,9 @@ void ClearGoneBoards(platform::FileSystem& files, const Collection& c,
 
 }  // namespace
 
+void ReadOutDirOnce(bool once) { outDirReadOnce = once; }
+std::uint64_t OutDirAnswersOfLastRun() { return outDirAnswers; }
+
 BoardNames NameBoards(const std::vector<std::string>& paths) {
   BoardNames result;
   std::vector<std::vector<std::string>> parts;
@@ -674,7 +686,8 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
                false,
                false,
                {},
-               {}};
+               {},
+               nullptr};
   c.paths = longOptions.boards;
   if (!longOptions.boardsList.empty()) {
     std::string words;
@@ -712,6 +725,9 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   }
   c.sharesStandardOutput = host.console.SharesStandardOutput();
   c.textFiles = longOptions.format == ListingFormat::Text && !longOptions.audit;
+  if (c.textFiles && outDirReadOnce) {
+    c.outDirNames = std::make_shared<platform::FolderNames>(longOptions.outDir + "/");
+  }
   const bool stream = !c.textFiles && !c.site;
   if (!longOptions.quiet) host.console.Clear();
 
@@ -793,6 +809,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
       return err;
     }
   }
+  outDirAnswers = c.outDirNames != nullptr ? c.outDirNames->Answers() : 0;
   if (!unlisted.empty()) {
     std::string line = std::to_string(unlisted.size()) + " of " + std::to_string(c.paths.size()) +
                        (c.paths.size() == 1 ? " board" : " boards") + " could not be listed:";

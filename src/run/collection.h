@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +38,13 @@ std::string TagRecords(std::string_view text, std::string_view boardJson);
 std::string IndentDocument(std::string_view text, std::size_t indent);
 // A stop's words (lines that may begin with "vortel: ") as one line.
 std::string OneLine(std::string_view words);
+
+// Whether a collection reads --out-dir's names once and shares them with
+// every board's look-up of its file's letter case (as it does unless told
+// otherwise), or each look-up reads the folder; and how many look-ups the
+// names read once answered in the last collection run. For the test that
+// compares the two.
+void ReadOutDirOnce(bool once);
+std::uint64_t OutDirAnswersOfLastRun();
 
 }  // namespace vortel
