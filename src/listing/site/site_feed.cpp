@@ -110,7 +110,7 @@ std::vector<FeedFile> Feed::Newest() const {
 }
 
 std::string Feed::Document(std::string_view titleHtml, std::string_view idText,
-                           std::string_view updated, std::string_view style) {
+                           std::string_view updated, std::string_view style) const {
   const std::string title(titleHtml);
   std::string feed(kFeedMark);
   feed += "<?xml-stylesheet type=\"text/xsl\" href=\"" + std::string(style) + "\"?>\n";

@@ -186,7 +186,7 @@ struct FeedPlace {
 };
 // The entry of one file: its permalink, its download link, and updated
 // (RFC 3339) in place of a stored date that is no real one.
-std::string FeedEntry(const FeedFile& file, std::string_view updated, const FeedPlace& place);
+std::string FeedEntry(const FeedFile& taken, std::string_view updated, const FeedPlace& place);
 
 // The newest files of the listing, at most kEntries of them, as an Atom
 // feed; memory stays the same however many files are listed.
@@ -204,7 +204,7 @@ class Feed {
   // The feed's document; titleHtml is the site's title as HTML, idText as
   // given, updated the run's time (RFC 3339); style the XSLT's file name.
   std::string Document(std::string_view titleHtml, std::string_view idText,
-                       std::string_view updated, std::string_view style);
+                       std::string_view updated, std::string_view style) const;
   // The files kept, newest first, as the feed lists them.
   std::vector<FeedFile> Newest() const;
 
