@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <future>
 #include <memory>
@@ -213,14 +214,23 @@ class FactsRenderer final : public listing::ListingRenderer {
   BoardFacts& facts_;
 };
 
+// A board's gathered output is held in memory up to this many bytes, the
+// rest in a temporary file until the boards before it are written.
+constexpr std::size_t kGatheredBytes = std::size_t{4} * 1024 * 1024;
+std::atomic<std::size_t> gatheredBytes{kGatheredBytes};
+std::atomic<std::uint64_t> spilledBoards{0};
+
 // What one board's run gave.
 struct BoardOutcome {
   int exitCode = 0;
-  bool stopped = false;           // not listed: no board there, or its run stopped
-  std::string why;                // then, in one line
-  std::string output;             // the listing as a single run writes it, gathered
-  std::string console;            // what it told the operator
-  listing::BoardSummary summary;  // for a collection's site
+  bool stopped = false;  // not listed: no board there, or its run stopped
+  std::string why;       // then, in one line
+  // The listing as a single run writes it, gathered: its first bytes in
+  // spilled once they passed kGatheredBytes, the rest in output.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> spilled{nullptr, &std::fclose};
+  std::string output;
+  std::string console;                               // what it told the operator
+  listing::BoardSummary summary;                     // for a collection's site
   std::vector<listing::site::FeedFile> newestFiles;  // its site's, once in place
 };
 
@@ -259,6 +269,61 @@ struct Collection {
   std::shared_ptr<platform::FolderNames> outDirNames;
 };
 
+// Moves a board's gathered bytes to its temporary file; where none can
+// be made they stay in memory.
+int Spill(BoardOutcome& board, std::string& bytes) {
+  if (board.spilled == nullptr) {
+    board.spilled.reset(std::tmpfile());
+    if (board.spilled == nullptr) return 0;
+    ++spilledBoards;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), board.spilled.get()) != bytes.size())
+    return platform::kDiskWriteError;
+  bytes.clear();
+  return 0;
+}
+
+// Each line of a board's gathered output, in order, with its line end
+// (the last may have none): what was spilled, read back a piece at a
+// time, then what stayed in memory. False when the spilled part could
+// not be read back.
+template <class Take>
+bool EachLineOf(const BoardOutcome& board, Take&& take) {
+  std::string carry;  // a line begun in one piece and ended in a later one
+  auto feed = [&](std::string_view piece) {
+    while (!piece.empty()) {
+      const std::size_t end = piece.find('\n');
+      if (end == std::string_view::npos) {
+        carry.append(piece);
+        return;
+      }
+      if (carry.empty()) {
+        take(piece.substr(0, end + 1));
+      } else {
+        carry.append(piece.substr(0, end + 1));
+        take(std::string_view(carry));
+        carry.clear();
+      }
+      piece.remove_prefix(end + 1);
+    }
+  };
+  if (board.spilled != nullptr) {
+    std::FILE* file = board.spilled.get();
+    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
+    // Pieces no larger than what is held in memory.
+    std::vector<char> piece(std::clamp<std::size_t>(gatheredBytes, 1, std::size_t{1} << 20));
+    for (;;) {
+      const std::size_t got = std::fread(piece.data(), 1, piece.size(), file);
+      feed(std::string_view(piece.data(), got));
+      if (got < piece.size()) break;
+    }
+    if (std::ferror(file) != 0) return false;
+  }
+  feed(board.output);
+  if (!carry.empty()) take(std::string_view(carry));
+  return true;
+}
+
 BoardOutcome ListBoard(const Collection& c, std::size_t index,
                        std::unique_ptr<platform::FileSystem> outputs, int workers) {
   BoardOutcome out;
@@ -295,7 +360,8 @@ BoardOutcome ListBoard(const Collection& c, std::size_t index,
               std::make_unique<FactsRenderer>(std::move(inner), facts));
         };
       } else {
-        ctx.listing.CaptureInto(&out.output);
+        ctx.listing.CaptureInto(&out.output, gatheredBytes,
+                                [&out](std::string& bytes) { return Spill(out, bytes); });
       }
       out.exitCode = RunProgram(ctx);
       if (!ctx.stopWords.empty()) {
@@ -357,9 +423,11 @@ class CollectionWriter {
     }
   }
 
-  void Board(std::size_t index, const BoardOutcome& board) {
+  // False when a board's gathered output could not be read back.
+  bool Board(std::size_t index, const BoardOutcome& board) {
     const std::string name = JsonText(c_.names[index]);
-    if (c_.textFiles || c_.site) return;
+    if (c_.textFiles || c_.site) return true;
+    auto put = [this](std::string_view bytes) { out_.Write(bytes); };
     if (c_.options.format == ListingFormat::Json) {
       std::string text = index == 0 ? "\n" : ",\n";
       text += "    {\n      \"board\": " + name +
@@ -367,12 +435,16 @@ class CollectionWriter {
               ",\n      \"listed\": " + (board.stopped ? "false" : "true") +
               ",\n      \"exitCode\": " + std::to_string(board.exitCode);
       if (board.stopped) text += ",\n      \"reason\": " + JsonText(board.why);
-      if (!board.output.empty()) {
-        text += std::string(",\n      \"") + (c_.options.audit ? "audit" : "listing") +
-                "\": " + IndentDocument(board.output, 6);
+      bool read = true;
+      if (board.spilled != nullptr || !board.output.empty()) {
+        text += std::string(",\n      \"") + (c_.options.audit ? "audit" : "listing") + "\": ";
+        out_.Write(text);
+        Indenter indenter(6);
+        read = EachLineOf(board, [&](std::string_view line) { indenter.Line(line, put); });
+        text.clear();
       }
       out_.Write(text + "\n    }");
-      return;
+      return read;
     }
     if (c_.options.format == ListingFormat::JsonLines) {
       std::string record = "{\"board\": " + name +
@@ -381,27 +453,29 @@ class CollectionWriter {
                            ", \"exitCode\": " + std::to_string(board.exitCode);
       if (board.stopped) record += ", \"reason\": " + JsonText(board.why);
       out_.Write(record + "}\n");
-      out_.Write(TagRecords(board.output, name));
-      return;
+      return EachLineOf(board, [&](std::string_view line) { TagRecord(line, name, put); });
     }
     // The audit's lines, each with the board's name in a first column of
-    // its own; the heading line once.
-    std::string_view text = board.output;
-    const std::size_t headingEnd = text.find('\n');
-    if (!headingWritten_ && headingEnd != std::string_view::npos) {
-      out_.Write(text.substr(0, headingEnd + 1));
-      headingWritten_ = true;
-    }
-    if (headingEnd != std::string_view::npos) text.remove_prefix(headingEnd + 1);
-    std::string lines;
-    if (board.stopped) lines += c_.names[index] + "\tunlisted\t\t\t" + board.why + "\n";
-    while (!text.empty()) {
-      const std::size_t end = std::min(text.find('\n'), text.size() - 1);
-      lines += c_.names[index] + "\t";
-      lines.append(text.substr(0, end + 1));
-      text.remove_prefix(end + 1);
-    }
-    out_.Write(lines);
+    // its own; the heading line once, and an unlisted board's line after it.
+    const std::string unlisted =
+        board.stopped ? c_.names[index] + "\tunlisted\t\t\t" + board.why + "\n" : std::string();
+    bool first = true;
+    const bool read = EachLineOf(board, [&](std::string_view line) {
+      if (first) {
+        first = false;
+        if (line.back() == '\n') {
+          if (!headingWritten_) out_.Write(line);
+          headingWritten_ = true;
+          out_.Write(unlisted);
+          return;
+        }
+        out_.Write(unlisted);
+      }
+      out_.Write(c_.names[index] + "\t");
+      out_.Write(line);
+    });
+    if (first) out_.Write(unlisted);
+    return read;
   }
 
   void End() {
@@ -548,6 +622,8 @@ void ClearGoneBoards(platform::FileSystem& files, const Collection& c,
 
 }  // namespace
 
+void SetGatheredBytes(std::size_t bytes) { gatheredBytes = bytes; }
+std::uint64_t SpilledBoardsOfLastRun() { return spilledBoards; }
 void ReadOutDirOnce(bool once) { outDirReadOnce = once; }
 std::uint64_t OutDirAnswersOfLastRun() { return outDirAnswers; }
 
@@ -609,35 +685,37 @@ std::vector<std::string> BoardPathsOfList(std::string_view text) {
   return paths;
 }
 
-std::string TagRecords(std::string_view text, std::string_view boardJson) {
-  std::string out;
-  out.reserve(text.size() + (boardJson.size() + 12) * 64);
+namespace {
+
+// Each line of text, with its line end (the last may have none).
+template <class Take>
+void EachLine(std::string_view text, Take&& take) {
   while (!text.empty()) {
     std::size_t end = text.find('\n');
     end = end == std::string_view::npos ? text.size() : end + 1;
-    const std::string_view line = text.substr(0, end);
-    if (line.size() > 1 && line.front() == '{') {
-      out += "{\"board\": ";
-      out.append(boardJson);
-      out += line[1] == '}' ? "" : ", ";
-      out.append(line.substr(1));
-    } else {
-      out.append(line);
-    }
+    take(text.substr(0, end));
     text.remove_prefix(end);
   }
+}
+
+}  // namespace
+
+std::string TagRecords(std::string_view text, std::string_view boardJson) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  EachLine(text, [&](std::string_view line) {
+    TagRecord(line, boardJson, [&out](std::string_view bytes) { out.append(bytes); });
+  });
   return out;
 }
 
 std::string IndentDocument(std::string_view text, std::size_t indent) {
-  while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  const std::string pad(indent, ' ');
-  for (const char c : text) {
-    out += c;
-    if (c == '\n') out += pad;
-  }
+  Indenter indenter(indent);
+  EachLine(text, [&](std::string_view line) {
+    indenter.Line(line, [&out](std::string_view bytes) { out.append(bytes); });
+  });
   return out;
 }
 
@@ -744,6 +822,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   }
   CollectionWriter writer(c, out);
   writer.Begin();
+  spilledBoards = 0;
 
   // The --threads budget shared: as many boards at once as it allows, each
   // with its share for its long areas' pieces. Outcomes are taken in the
@@ -782,7 +861,13 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
       host.console.Write(kHostPrefix + std::string("board ") + c.names[done] + " (" +
                          c.paths[done] + ")\r\n" + board.console);
     }
-    writer.Board(done, board);
+    if (!writer.Board(done, board)) {
+      host.console.WriteReport(
+          Describe(RunStop{StopKind::RuntimeError, platform::kDiskReadError,
+                           "reading back the output of board " + c.names[done]}) +
+          "\r\n");
+      return platform::kDiskReadError;
+    }
     if (c.site) {
       summaries.push_back(board.summary);
       newestFiles.Take(board.newestFiles, done);
