@@ -84,6 +84,7 @@ void ListingStream::Bind(FileHandle handle) {
 HostStatus ListingStream::WriteOut(std::string_view bytes) {
   if (handle_ == kCaptured) {
     sink_->append(bytes);
+    if (spill_ && sink_->size() >= budget_) return spill_(*sink_);
     return {};
   }
   if (terminal_) {
