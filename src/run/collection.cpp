@@ -308,6 +308,8 @@ BoardOutcome ListBoard(const Collection& c, std::size_t index,
       summary.kilobytes = facts.kilobytes;
       summary.hasNewest = facts.newestKey >= 0;
       summary.newest = facts.newest;
+      summary.searchFolder = listing::SearchFolderOfBoard(
+          *outputs, c.options.web.siteFolder + "/" + listing::kBoardsFolder + "/" + c.names[index]);
       out.newestFiles = std::move(facts.newestFiles);
     }
   } catch (const std::bad_alloc&) {
@@ -699,6 +701,13 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   }
   writer.End();
   if (c.site) {
+    platform::ListingStream search(host.files);
+    if (int err = listing::WriteCollectionSearch(search, siteFolder, summaries); err != 0) {
+      host.console.WriteReport(
+          Describe(RunStop{StopKind::RuntimeError, err, "writing the search of " + siteFolder}) +
+          "\r\n");
+      return err;
+    }
     platform::ListingStream index(host.files);
     if (int err =
             listing::WriteCollectionIndex(index, siteFolder, summaries, longOptions.web, c.clock);

@@ -10,6 +10,7 @@
 #include "listing/documents/html_parts.h"
 #include "listing/renderer.h"
 #include "listing/site/site_parts.h"
+#include "listing/site/site_search.h"
 #include "searchlight/record_rules.h"
 
 namespace vortel::listing {
@@ -88,6 +89,44 @@ std::string HeaderTitleLine(const std::vector<std::string>& header, std::size_t 
   return {};
 }
 
+std::string SearchFolderOfBoard(platform::SiteFolder& files, const std::string& boardFolder) {
+  for (const std::string& name : site::HashedNamesOfIndex(files, boardFolder)) {
+    if (name.substr(0, site::kSearchPrefix.size()) == site::kSearchPrefix) return name;
+  }
+  return {};
+}
+
+int WriteCollectionSearch(platform::ListingStream& out, const std::string& folder,
+                          const std::vector<BoardSummary>& boards) {
+  if (int err = out.OpenInFolder(folder, std::string(kCollectionSearchFile), site::kScriptMark);
+      err != 0) {
+    return err;
+  }
+  out.MarkTextAsUtf8(platform::DocumentSyntax::Json);
+  std::string text(site::kScriptMark);
+  text +=
+      "vortelSearch(\"c\",0,{\"version\":" + std::to_string(SiteSearch::kVersion) + ",\"boards\":[";
+  bool first = true;
+  for (const BoardSummary& board : boards) {
+    if (!board.listed || board.searchFolder.empty()) continue;
+    text += first ? "\n[" : ",\n[";
+    first = false;
+    AppendJsonString(text, std::string(kBoardsFolder) + "/" + board.name);
+    text += ',';
+    if (board.title.empty()) {
+      AppendJsonString(text, board.hostName);
+    } else {
+      AppendJsonCp437(text, board.title);
+    }
+    text += ',';
+    AppendJsonString(text, board.searchFolder);
+    text += ']';
+  }
+  text += "]});\n";
+  out.Write(text);
+  return out.Close();
+}
+
 int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
                          const std::vector<BoardSummary>& boards, const DocumentOptions& web,
                          const ClockReading& clock) {
@@ -101,8 +140,16 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
   std::string titleHtml;
   AppendHtmlText(titleHtml, title);
   page += html::PageStart(titleHtml, "");
+  page.insert(page.rfind("</style>"), site::kCollectionStyle);
   page += "<main>\n<h1>" + titleHtml + "</h1>\n";
   page += html::HeadingNotes(HtmlText(CompiledOnLine(clock)), "");
+  // The search across the boards; shown by the script, so hidden without it.
+  page +=
+      "<form class=\"across\" role=\"search\" hidden><label for=\"search-words\">Search the files "
+      "of every board</label> <input id=\"search-words\" type=\"search\" name=\"q\" "
+      "autocomplete=\"off\"> <button type=\"submit\">Search</button></form>\n"
+      "<section id=\"search-results\" class=\"search-results\" aria-live=\"polite\" "
+      "aria-label=\"Search results\" hidden></section>\n";
   std::int64_t files = 0;
   std::size_t listed = 0;
   for (const BoardSummary& board : boards) {
@@ -147,7 +194,9 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
     page += "</ul></div>\n";
   }
   page += "</main>\n";
-  page += html::PageEnd("", false);
+  page += html::PageEnd("", true);
+  page.insert(page.rfind("</body>"),
+              "<script>" + std::string(site::kCollectionScript) + "</script>\n");
   out.Write(page);
   return out.Close();
 }

@@ -52,6 +52,7 @@ struct BoardSummary {
   double kilobytes = 0.0;
   bool hasNewest = false;
   searchlight::FileDate newest;  // the newest file's date, when hasNewest
+  std::string searchFolder;      // its site's search index, search-HASH; empty when none
 };
 
 // The first line of a header with a letter or a digit, its frame (box
@@ -62,12 +63,23 @@ std::string HeaderTitleLine(const std::vector<std::string>& header, std::size_t 
 
 // The folder below a collection's site that holds each board's site.
 inline constexpr const char* kBoardsFolder = "boards";
+// The file beside the index that names the boards its search asks.
+inline constexpr const char* kCollectionSearchFile = "search.js";
 
 // Writes folder/index.html (a page of the site's, which only a page of the
 // site's may replace); 0 or the DOS error.
 int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
                          const std::vector<BoardSummary>& boards, const DocumentOptions& web,
                          const ClockReading& clock);
+
+// The board's search index, as its site's index page names it; "" when
+// it names none.
+std::string SearchFolderOfBoard(platform::SiteFolder& files, const std::string& boardFolder);
+
+// Writes folder/search.js, the boards the index page's search asks in
+// turn, each through its own site's search index; 0 or the DOS error.
+int WriteCollectionSearch(platform::ListingStream& out, const std::string& folder,
+                          const std::vector<BoardSummary>& boards);
 
 // Writes folder/new.xml, the Atom feed of the collection's newest files,
 // each linking to its board's site; 0 or the DOS error.
