@@ -702,7 +702,8 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   writer.End();
   if (c.site) {
     platform::ListingStream search(host.files);
-    if (int err = listing::WriteCollectionSearch(search, siteFolder, summaries); err != 0) {
+    if (int err = listing::WriteCollectionSearch(search, host.files, siteFolder, summaries);
+        err != 0) {
       host.console.WriteReport(
           Describe(RunStop{StopKind::RuntimeError, err, "writing the search of " + siteFolder}) +
           "\r\n");

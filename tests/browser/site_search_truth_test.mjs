@@ -228,6 +228,13 @@ function collectionSearch(site) {
     return files.get(name);
   };
   const get = (name) => Promise.resolve(read(name));
+  // The same without the boards' manifests in search.js, as for a board
+  // whose manifest is too large to be held there: the script loads each.
+  const getLoading = (name) => {
+    if (name !== 'search.js') return get(name);
+    const c = read(name);
+    return Promise.resolve({ ...c, boards: c.boards.map((b) => [b[0], b[1], b[2], null]) });
+  };
   const find = context.window.vortelFind;
   // A file's key as the scan makes it: its board, area and name.
   const keysOf = (found) => found.found.flatMap((f) => Array.from(f.ids, (id) => {
@@ -235,7 +242,8 @@ function collectionSearch(site) {
     const r = read(`${f.board[0]}/${f.board[2]}/${find.file('r', Math.floor(id / m.chunk), m)}`)[id % m.chunk];
     return `${f.board[0].replace(/^boards\//, '')}\t${m.areas[r[0]][0]}\t${r[2]}`;
   }));
-  return { across: (text, plain) => find.across(get, text, plain), keysOf };
+  // plain: each word's own files, and every board's manifest loaded.
+  return { across: (text, plain) => find.across(plain ? getLoading : get, text, plain), keysOf };
 }
 
 test('the search across a collection\'s boards finds what a scan of its --json-lines finds',

@@ -31,6 +31,11 @@ bool HasWord(std::string_view line) {
   return false;
 }
 
+// A board's manifest is held in the collection's search.js up to this
+// size; a larger one (a board of many millions of files) is loaded by the
+// page's script when a query asks that board.
+constexpr std::size_t kMostManifestBytes = std::size_t{256} * 1024;
+
 // Whether a goes before b in the feed: newer, then by board, area and name.
 bool Before(const NewestFile& a, const NewestFile& b) {
   if (a.day != b.day) return a.day > b.day;
@@ -96,8 +101,25 @@ std::string SearchFolderOfBoard(platform::SiteFolder& files, const std::string& 
   return {};
 }
 
-int WriteCollectionSearch(platform::ListingStream& out, const std::string& folder,
-                          const std::vector<BoardSummary>& boards) {
+// The manifest of a board's search index, its data without the call
+// around it; "null" when it cannot be read whole, and the page's script
+// then loads it itself.
+static std::string ManifestOfBoard(platform::SiteFolder& files, const std::string& searchFolder) {
+  static constexpr std::string_view kCall = "vortelSearch(\"m\",0,";
+  static constexpr std::string_view kEnd = ");\n";
+  const std::string text = files.ReadHeadInFolder(searchFolder, "search.js", kMostManifestBytes);
+  std::string_view data = text;
+  if (data.substr(0, site::kScriptMark.size()) != site::kScriptMark) return "null";
+  data.remove_prefix(site::kScriptMark.size());
+  if (data.substr(0, kCall.size()) != kCall || data.size() < kCall.size() + kEnd.size() ||
+      data.substr(data.size() - kEnd.size()) != kEnd) {
+    return "null";
+  }
+  return std::string(data.substr(kCall.size(), data.size() - kCall.size() - kEnd.size()));
+}
+
+int WriteCollectionSearch(platform::ListingStream& out, platform::SiteFolder& files,
+                          const std::string& folder, const std::vector<BoardSummary>& boards) {
   if (int err = out.OpenInFolder(folder, std::string(kCollectionSearchFile), site::kScriptMark);
       err != 0) {
     return err;
@@ -120,7 +142,13 @@ int WriteCollectionSearch(platform::ListingStream& out, const std::string& folde
     }
     text += ',';
     AppendJsonString(text, board.searchFolder);
+    text += ',';
+    const std::string boardFolder = folder + "/" + kBoardsFolder + "/" + board.name;
+    text += ManifestOfBoard(files, boardFolder + "/" + board.searchFolder);
     text += ']';
+    // Written a board at a time: the boards' manifests are never all held.
+    out.Write(text);
+    text.clear();
   }
   text += "]});\n";
   out.Write(text);
@@ -157,8 +185,8 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
     ++listed;
     files += board.files;
   }
-  page += "<p>" + std::to_string(listed) + (listed == 1 ? " board, " : " boards, ") +
-          std::to_string(files) + (files == 1 ? " file" : " files") + "</p>\n";
+  page += "<p>" + GroupedDigits(std::to_string(listed)) + (listed == 1 ? " board, " : " boards, ") +
+          GroupedDigits(std::to_string(files)) + (files == 1 ? " file" : " files") + "</p>\n";
   page += "<p class=\"feed\"><a href=\"" + std::string(site::kFeedFile) +
           "\" type=\"application/atom+xml\">New files of every board (Atom feed)</a></p>\n";
   page +=
@@ -173,8 +201,8 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
     } else {
       AppendHtmlCp437(page, board.title);
     }
-    page += "</a></td><td>" + std::to_string(board.files) + "</td><td>" +
-            std::to_string(board.areas) + "</td><td>";
+    page += "</a></td><td>" + GroupedDigits(std::to_string(board.files)) + "</td><td>" +
+            GroupedDigits(std::to_string(board.areas)) + "</td><td>";
     if (board.hasNewest) page += IsoDate(board.newest);
     page += "</td><td>";
     AppendHtmlCp437(page, board.excerpt);

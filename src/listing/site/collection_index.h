@@ -77,9 +77,11 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
 std::string SearchFolderOfBoard(platform::SiteFolder& files, const std::string& boardFolder);
 
 // Writes folder/search.js, the boards the index page's search asks in
-// turn, each through its own site's search index; 0 or the DOS error.
-int WriteCollectionSearch(platform::ListingStream& out, const std::string& folder,
-                          const std::vector<BoardSummary>& boards);
+// turn, each through its own site's search index, whose manifest it
+// holds (read back from the board's site one board at a time); 0 or the
+// DOS error.
+int WriteCollectionSearch(platform::ListingStream& out, platform::SiteFolder& files,
+                          const std::string& folder, const std::vector<BoardSummary>& boards);
 
 // Writes folder/new.xml, the Atom feed of the collection's newest files,
 // each linking to its board's site; 0 or the DOS error.

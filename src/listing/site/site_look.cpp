@@ -63,7 +63,7 @@ const std::string_view kCollectionScript = R"js(
   if (!find) return;
   // Boards asked at once: enough to keep the loads going, few enough that
   // only some boards' index files are held at a time.
-  var atOnce = 8;
+  var atOnce = 32;
   // The boards' files that hold a query's files, in the boards' order:
   // get(path) gives an index file's data; each(done, boards) is told as
   // boards answer.
@@ -71,7 +71,9 @@ const std::string_view kCollectionScript = R"js(
     return get('search.js').then(function (c) {
       var boards = c.boards, found = new Array(boards.length), next = 0, done = 0, unions = 0;
       var ask = function (b) {
-        var board = boards[b], base = board[0] + '/' + board[2] + '/', m = null, cache = {};
+        var board = boards[b], base = board[0] + '/' + board[2] + '/', m = board[3], cache = {};
+        // The board's manifest is in search.js, unless it was too large.
+        if (m) cache[base + find.file('m', 0, m)] = Promise.resolve(m);
         var load = function (kind, n) {
           var path = base + find.file(kind, n, m);
           if (!cache[path]) {
@@ -227,6 +229,19 @@ form.across input{flex:1 1 12rem;max-width:28rem;font:inherit;padding:.25rem .4r
 table.boards{width:100%;border-collapse:collapse}
 table.boards th,table.boards td{padding:.3rem .5rem;text-align:left;vertical-align:top;border-bottom:1px solid var(--line)}
 table.boards td{overflow-wrap:anywhere}
+table.boards td:nth-child(2),table.boards td:nth-child(3),table.boards td:nth-child(4){white-space:nowrap}
+@media (max-width:40rem){
+table.boards,table.boards tbody,table.boards tr,table.boards td{display:block}
+table.boards thead{display:none}
+table.boards tr{display:flex;flex-wrap:wrap;column-gap:.8rem;padding:.45rem 0;border-bottom:1px solid var(--line)}
+table.boards td{border:0;padding:0}
+table.boards td:first-child{flex:1 1 100%;font-weight:600}
+table.boards td:nth-child(2)::before{content:"Files: ";color:var(--muted)}
+table.boards td:nth-child(3)::before{content:"Areas: ";color:var(--muted)}
+table.boards td:nth-child(4)::before{content:"Newest: ";color:var(--muted)}
+table.boards td:nth-child(5){flex:1 1 100%;color:var(--muted)}
+table.boards td:nth-child(5):empty{display:none}
+}
 )css";
 
 }  // namespace vortel::listing::site
