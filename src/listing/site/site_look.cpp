@@ -172,8 +172,13 @@ const std::string_view kCollectionScript = R"js(
     records = {};
     if (!find.words(text).length) { out.textContent = 'Type a word of a file\'s name or description.'; return; }
     out.textContent = 'Searching\u2026';
+    // Told a few times a second: each telling lays out the page again,
+    // and an index of 10,000 boards is a long table.
+    var told = Date.now();
     across(get, text, false, function (done, all) {
-      if (ask === asked) out.textContent = 'Searching\u2026 ' + n(done) + ' of ' + n(all) + ' boards';
+      if (ask !== asked || Date.now() - told < 250) return;
+      told = Date.now();
+      out.textContent = 'Searching\u2026 ' + n(done) + ' of ' + n(all) + ' boards';
     }).then(function (found) {
       if (ask !== asked) return;
       var list = document.createElement('ol'), head = document.createElement('p'), more = document.createElement('button');
