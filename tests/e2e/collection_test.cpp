@@ -259,12 +259,32 @@ TEST_F(Collection, SiteIndexesTheBoardsAndHoldsEachBoardsOwnSite) {
     ++entries;
   }
   EXPECT_EQ(entries, 100u);
+  // Each entry leads to the file's permalink in its board's site.
   EXPECT_NE(feed.find("<author><name>Boards</name></author>\n<entry>\n<title>RETRO26.ZIP</title>\n"
-                      "<id>urn:vortel:collection:file:sample:GAMES:RETRO26.ZIP:2026-12-20</id>\n"
-                      "<updated>2026-12-20T00:00:00Z</updated>\n<link "
-                      "href=\"boards/sample/index.html\"/>\n"),
+                      "<id>urn:vortel:collection:file:sample:games:RETRO26.ZIP</id>\n"
+                      "<updated>2026-12-20T00:00:00Z</updated>\n<link rel=\"alternate\" "
+                      "type=\"text/html\" href=\"boards/sample/file.html#games/RETRO26.ZIP\"/>\n"),
             std::string::npos);
-  EXPECT_NE(feed.find("urn:vortel:collection:file:BOARD.ZIP:GAMES:RETRO26.ZIP:2026-12-20"),
+  EXPECT_NE(feed.find("<id>urn:vortel:collection:file:BOARD.ZIP:games:RETRO26.ZIP</id>"),
+            std::string::npos);
+  // And is its board's own entry: the same link and id from the
+  // collection's folder, the board named in its summary.
+  for (std::size_t at = feed.find("<entry>"); at != std::string::npos;
+       at = feed.find("<entry>", at + 1)) {
+    std::string entry = feed.substr(at, feed.find("<summary", at) - at);
+    const std::string idStart = "<id>urn:vortel:collection:file:";
+    const std::size_t from = entry.find(idStart) + idStart.size();
+    const std::string name = entry.substr(from, entry.find(':', from) - from);
+    entry.replace(entry.find(idStart), idStart.size() + name.size() + 1, "<id>urn:vortel:file:");
+    const std::string path = "href=\"boards/" + name + "/";
+    entry.replace(entry.find(path), path.size(), "href=\"");
+    EXPECT_NE(ReadFileBytes(work_ / ("site/boards/" + name + "/new.xml")).find(entry),
+              std::string::npos)
+        << entry;
+  }
+  EXPECT_NE(feed.find("<summary type=\"text\">RETRO26.ZIP in GAMES (Shareware Games &amp; BBS "
+                      "Doors) of T H E   L O S T   L O G I C   B B S, 1.2 MB (1,212,416 bytes), "
+                      "2026-12-20: "),
             std::string::npos);
   fs::create_directories(work_ / "site1");
   All({"--site=site1", "--threads=1"});
