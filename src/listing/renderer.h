@@ -150,8 +150,8 @@ std::unique_ptr<ListingRenderer> MakeSiteRenderer(platform::ListingStream& out,
 // Binds out to the site's index page in the site folder, staged to be put
 // in place with the rest of the build, once what a killed run left there
 // is cleared. The caller holds the folder's lock (LockSiteFolder).
-int OpenSiteIndex(platform::SiteFolder& files, platform::ListingStream& out,
-                  const DocumentOptions& web);
+platform::HostStatus OpenSiteIndex(platform::SiteFolder& files, platform::ListingStream& out,
+                                   const DocumentOptions& web);
 // The mark of the site's lock file.
 std::string_view SiteLockMark();
 

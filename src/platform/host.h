@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_status.h"
 #include "platform/on_disk.h"
 #include "support/calendar.h"
 #include "support/run_stop.h"
@@ -27,7 +28,8 @@ inline constexpr FileHandle kNoFile = -1;
 // decides what the run does without it.
 inline constexpr int kNotSupported = -6;
 
-// Every call returns 0 or a DOS error number (platform/dos_error.h).
+// Every call returns 0 or a DOS error number (platform/dos_error.h); the
+// calls of the outputs return it as a HostStatus, with the host's words.
 // Answers FindFile for the files of one folder from any thread, for as long
 // as its file system lives: for the walks beside the run's own.
 class FolderFinder {
@@ -51,7 +53,9 @@ class FolderNames;
 //                    from overwriting a file the run reads;
 //   SiteFolder       the pages of a site, in a folder of their own;
 //   NameFinder       whether a board's file is on disk, and where;
-//   HostNotes        the host's own words for what went wrong.
+//   HostNotes        the host's notes: its current folder, what a name
+//                    stands for, a set-up note.
+// A failed output call's words come back with its number (HostStatus).
 // FileSystem is all of them at once, as a run is given it.
 
 class CatalogueReader {
@@ -131,7 +135,7 @@ class ListingTarget {
   // The listing, created or emptied; an empty name is standard output. A
   // host may write a named file beside it and put it in its place when the
   // listing is closed, so that readers never see half a listing.
-  [[nodiscard]] virtual int CreateListing(const std::string& name, FileHandle& handle) = 0;
+  virtual HostStatus CreateListing(const std::string& name, FileHandle& handle) = 0;
 
   // What an open answers, in place of a DOS error, when the listing would
   // overwrite a file the run reads: the file being opened is the listing's
@@ -178,7 +182,10 @@ class ListingTarget {
   virtual bool ReplacesAtClose(FileHandle /*handle*/) { return false; }
   virtual void Abandon(FileHandle handle) = 0;
   // Writes all of data or fails.
-  [[nodiscard]] virtual int Write(FileHandle handle, const void* data, std::size_t count) = 0;
+  virtual HostStatus Write(FileHandle handle, const void* data, std::size_t count) = 0;
+  // Closes a handle this room or SiteFolder gave, putting a listing
+  // written beside its target in place.
+  virtual HostStatus CloseOutput(FileHandle handle) = 0;
   // Whether an open listing handle is a terminal.
   virtual bool IsTerminal(FileHandle handle) = 0;
   // Whether an open listing handle wants UTF-8 rather than code page 437:
@@ -195,12 +202,12 @@ class ListingTarget {
 class SiteFolder {
  public:
   virtual ~SiteFolder() = default;
-  [[nodiscard]] virtual int CreateInFolder(const std::string& folder, const std::string& name,
-                                           std::string_view mark, FileHandle& handle) = 0;
+  virtual HostStatus CreateInFolder(const std::string& folder, const std::string& name,
+                                    std::string_view mark, FileHandle& handle) = 0;
   // ReplaceInFolder is CreateInFolder with the old file left in place
   // until the close puts the new one over it.
-  [[nodiscard]] virtual int ReplaceInFolder(const std::string& folder, const std::string& name,
-                                            std::string_view mark, FileHandle& handle) {
+  virtual HostStatus ReplaceInFolder(const std::string& folder, const std::string& name,
+                                     std::string_view mark, FileHandle& handle) {
     return CreateInFolder(folder, name, mark, handle);
   }
 
@@ -211,17 +218,17 @@ class SiteFolder {
   // PublishStaged puts one staged file over its place, the old one kept
   // aside until ForgetReplaced; RevertPublished puts the old one back (or
   // removes the new one where there was none). DiscardStaged removes every
-  // temporary not yet published. A host without them writes in place.
-  [[nodiscard]] virtual int StageInFolder(const std::string& folder, const std::string& name,
-                                          std::string_view mark, FileHandle& handle) {
+  // temporary not yet published. A host without them writes in place,
+  // and has nothing to patch: PatchStaged says kNotSupported.
+  virtual HostStatus StageInFolder(const std::string& folder, const std::string& name,
+                                   std::string_view mark, FileHandle& handle) {
     return CreateInFolder(folder, name, mark, handle);
   }
-  [[nodiscard]] virtual int PatchStaged(const std::string& /*folder*/, const std::string& /*name*/,
-                                        std::uint64_t /*offset*/, std::string_view /*bytes*/) {
-    return 0;
+  virtual HostStatus PatchStaged(const std::string& /*folder*/, const std::string& /*name*/,
+                                 std::uint64_t /*offset*/, std::string_view /*bytes*/) {
+    return kNotSupported;
   }
-  [[nodiscard]] virtual int PublishStaged(const std::string& /*folder*/,
-                                          const std::string& /*name*/) {
+  virtual HostStatus PublishStaged(const std::string& /*folder*/, const std::string& /*name*/) {
     return 0;
   }
   virtual void RevertPublished(const std::string& /*folder*/, const std::string& /*name*/) {}
@@ -231,10 +238,11 @@ class SiteFolder {
   // The lock that keeps two runs from writing one site at once: a marked
   // file in folder, held until the process ends. kLockBusy when another
   // process holds it and wait is false; with wait, the call returns once
-  // the lock is taken.
+  // the lock is taken. A host that no other process writes through has
+  // nothing to lock against: 0.
   static constexpr int kLockBusy = -5;
-  [[nodiscard]] virtual int LockFolder(const std::string& /*folder*/, std::string_view /*mark*/,
-                                       bool /*wait*/) {
+  virtual HostStatus LockFolder(const std::string& /*folder*/, std::string_view /*mark*/,
+                                bool /*wait*/) {
     return 0;
   }
 
@@ -248,15 +256,15 @@ class SiteFolder {
                                        std::size_t /*max*/) {
     return {};
   }
-  [[nodiscard]] virtual int MakeFreshFolder(const std::string& /*path*/) { return kNotSupported; }
+  virtual HostStatus MakeFreshFolder(const std::string& /*path*/) { return kNotSupported; }
   // A new file in a folder this run made with MakeFreshFolder, which
   // therefore holds nothing but what the run put there: none of the
   // checks of CreateInFolder are needed. A file of that name is an error.
-  [[nodiscard]] virtual int CreateInFreshFolder(const std::string& folder, const std::string& name,
-                                                std::string_view mark, FileHandle& handle) {
+  virtual HostStatus CreateInFreshFolder(const std::string& folder, const std::string& name,
+                                         std::string_view mark, FileHandle& handle) {
     return CreateInFolder(folder, name, mark, handle);
   }
-  [[nodiscard]] virtual int RenameFolder(const std::string& /*from*/, const std::string& /*to*/) {
+  virtual HostStatus RenameFolder(const std::string& /*from*/, const std::string& /*to*/) {
     return kNotSupported;
   }
   struct Folder {
@@ -326,16 +334,6 @@ class HostNotes {
   // A line for the operator about host set-up that an open lacked (a drive
   // without a folder), given once; empty when there is none.
   virtual std::string TakeSetupNote() { return {}; }
-  // The host's words for the last create, write or close that failed: what
-  // failed, on which path, the host's reason and, where there is one, what
-  // to do; with the DOS error it answered, so that words of an older
-  // failure are never told for a newer one. Given once; hosts without
-  // words give none.
-  struct Failure {
-    int error = 0;
-    std::string words;
-  };
-  virtual Failure TakeFailure() { return {}; }
 };
 
 // Every room at once: what a run is given. It holds only the answers that
@@ -350,10 +348,12 @@ class FileSystem : public CatalogueReader,
   // A listing written in place has nothing to keep back: it is closed.
   void Abandon(FileHandle handle) override { Close(handle); }
   // A page is a listing of its own, named by its folder.
-  [[nodiscard]] int CreateInFolder(const std::string& folder, const std::string& name,
-                                   std::string_view /*mark*/, FileHandle& handle) override {
+  HostStatus CreateInFolder(const std::string& folder, const std::string& name,
+                            std::string_view /*mark*/, FileHandle& handle) override {
     return CreateListing(folder + "/" + name, handle);
   }
+  // Outputs and inputs share their handles: one close for both.
+  HostStatus CloseOutput(FileHandle handle) override { return Close(handle); }
 };
 
 // The host's own answers stand in place of a DOS error, which is positive:
@@ -383,8 +383,8 @@ inline void StopOnClash(std::string_view input, std::string_view why) {
   StopWithConsoleMessage(std::string(settings::kHostPrefix) + "the listing would overwrite " +
                          std::string(input) + ", " + std::string(why));
 }
-inline void StopOnListingClash(ListingTarget& files, int err) {
-  if (err == ListingTarget::kOverwritesInput)
+inline void StopOnListingClash(ListingTarget& files, const HostStatus& status) {
+  if (status.error() == ListingTarget::kOverwritesInput)
     StopOnClash(files.ClashingInput(), files.ClashingWhy());
 }
 // name as the run named it; "" is standard input.

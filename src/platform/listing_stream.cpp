@@ -1,6 +1,7 @@
 #include "platform/listing_stream.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -11,38 +12,40 @@ namespace {
 constexpr FileHandle kCaptured = -2;
 }  // namespace
 
-int ListingStream::Open(const std::string& name) {
+HostStatus ListingStream::Open(const std::string& name) {
   FileHandle handle = kNoFile;
   if (sink_ != nullptr) {
     Bind(kCaptured);
-    return 0;
+    return {};
   }
-  int err = files_.CreateListing(name, handle);
-  StopOnListingClash(files_, err);
-  if (err != 0) return err;
+  HostStatus status = files_.CreateListing(name, handle);
+  StopOnListingClash(files_, status);
+  if (!status.ok()) return status;
   Bind(handle);
-  return 0;
+  return {};
 }
 
-int ListingStream::OpenInFolder(const std::string& folder, const std::string& name,
-                                std::string_view mark, bool replace) {
+HostStatus ListingStream::OpenInFolder(const std::string& folder, const std::string& name,
+                                       std::string_view mark, bool replace) {
+  if (pages_ == nullptr) return kNotSupported;
   FileHandle handle = kNoFile;
-  int err = replace ? files_.ReplaceInFolder(folder, name, mark, handle)
-                    : files_.CreateInFolder(folder, name, mark, handle);
-  StopOnListingClash(files_, err);
-  if (err != 0) return err;
+  HostStatus status = replace ? pages_->ReplaceInFolder(folder, name, mark, handle)
+                              : pages_->CreateInFolder(folder, name, mark, handle);
+  StopOnListingClash(files_, status);
+  if (!status.ok()) return status;
   Bind(handle);
-  return 0;
+  return {};
 }
 
-int ListingStream::OpenStaged(const std::string& folder, const std::string& name,
-                              std::string_view mark) {
+HostStatus ListingStream::OpenStaged(const std::string& folder, const std::string& name,
+                                     std::string_view mark) {
+  if (pages_ == nullptr) return kNotSupported;
   FileHandle handle = kNoFile;
-  const int err = files_.StageInFolder(folder, name, mark, handle);
-  StopOnListingClash(files_, err);
-  if (err != 0) return err;
+  HostStatus status = pages_->StageInFolder(folder, name, mark, handle);
+  StopOnListingClash(files_, status);
+  if (!status.ok()) return status;
   Bind(handle);
-  return 0;
+  return {};
 }
 
 void ListingStream::Bind(FileHandle handle) {
@@ -55,7 +58,7 @@ void ListingStream::Bind(FileHandle handle) {
     utf8_ = false;
     terminal_ = false;
     shown_.reset();
-    error_ = 0;
+    failure_ = {};
     leftTargetAsItWas_ = false;
     return;
   }
@@ -74,19 +77,25 @@ void ListingStream::Bind(FileHandle handle) {
                               .lineFeedAlone = textIsUtf8_,
                               .asciiOnly = !textIsUtf8_ && utf8_ && !utf8Terminal,
                               .syntax = syntax_});
-  error_ = 0;
+  failure_ = {};
   leftTargetAsItWas_ = false;
 }
 
-int ListingStream::WriteOut(std::string_view bytes) {
+HostStatus ListingStream::WriteOut(std::string_view bytes) {
   if (handle_ == kCaptured) {
     sink_->append(bytes);
-    return spill_ && sink_->size() >= budget_ ? spill_(*sink_) : 0;
+    if (spill_ && sink_->size() >= budget_) return spill_(*sink_);
+    return {};
   }
   if (terminal_) {
-    return shown_->Show(bytes, [this](const char* shown, std::size_t count) {
-      return files_.Write(handle_, shown, count);
+    // The form stops at the first write that fails, so the last one's
+    // status is the answer.
+    HostStatus last;
+    (void)shown_->Show(bytes, [this, &last](const char* shown, std::size_t count) {
+      last = files_.Write(handle_, shown, count);
+      return last.error();
     });
+    return last;
   }
   if (!utf8_) return files_.Write(handle_, bytes.data(), bytes.size());
   translated_.clear();
@@ -99,60 +108,61 @@ bool ListingStream::IsTerminal() {
 }
 
 void ListingStream::WriteSlowly(std::string_view bytes) {
-  if (error_ != 0 || handle_ == kNoFile) return;
+  if (!failure_.ok() || handle_ == kNoFile) return;
   if (used_ + bytes.size() > kBufferSize) {
-    if (FlushBuffer() != 0) return;
+    if (!FlushBuffer().ok()) return;
     if (bytes.size() >= kBufferSize) {
       given_ += bytes.size();
-      error_ = WriteOut(bytes);
+      failure_ = WriteOut(bytes);
       return;
     }
   }
   Put(bytes);
 }
 
-int ListingStream::FlushBuffer() {
-  if (error_ == 0 && handle_ != kNoFile && used_ != 0) {
+const HostStatus& ListingStream::FlushBuffer() {
+  if (failure_.ok() && handle_ != kNoFile && used_ != 0) {
     given_ += used_;
-    error_ = WriteOut(std::string_view(buffer_.get(), used_));
+    failure_ = WriteOut(std::string_view(buffer_.get(), used_));
   }
   used_ = 0;
-  return error_;
+  return failure_;
 }
 
-int ListingStream::Flush() {
+HostStatus ListingStream::Flush() {
   FlushBuffer();
   // A carriage return the terminal's form holds back for a line feed that
   // may follow: nothing follows now.
-  if (error_ == 0 && handle_ != kNoFile && terminal_) {
-    error_ = shown_->Finish([this](const char* shown, std::size_t count) {
-      return files_.Write(handle_, shown, count);
+  if (failure_.ok() && handle_ != kNoFile && terminal_) {
+    (void)shown_->Finish([this](const char* shown, std::size_t count) {
+      failure_ = files_.Write(handle_, shown, count);
+      return failure_.error();
     });
   }
-  return error_;
+  return failure_;
 }
 
-int ListingStream::Close() {
-  if (handle_ == kNoFile) return error_;
-  Flush();
+HostStatus ListingStream::Close() {
+  if (handle_ == kNoFile) return failure_;
+  (void)Flush();
   if (handle_ == kCaptured) {
     handle_ = kNoFile;
-    return error_;
+    return failure_;
   }
   const bool replaces = files_.ReplacesAtClose(handle_);
   // A listing whose last bytes did not go out is not put in place.
-  if (replaces && error_ != 0) {
+  if (replaces && !failure_.ok()) {
     Abandon();
-    return error_;
+    return failure_;
   }
-  int err = files_.Close(handle_);
+  HostStatus closed = files_.CloseOutput(handle_);
   handle_ = kNoFile;
   utf8_ = false;
   terminal_ = false;
-  if (error_ == 0) error_ = err;
+  if (failure_.ok()) failure_ = std::move(closed);
   // A replacement that failed to reach its place was removed.
-  if (replaces && error_ != 0) leftTargetAsItWas_ = true;
-  return error_;
+  if (replaces && !failure_.ok()) leftTargetAsItWas_ = true;
+  return failure_;
 }
 
 bool ListingStream::Abandon() {

@@ -33,21 +33,26 @@ class ListingStream final : public PendingErrorSource {
  public:
   static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
-  explicit ListingStream(FileSystem& files) : files_(files) {}
+  // A stream of listings only: OpenInFolder and OpenStaged answer
+  // kNotSupported.
+  explicit ListingStream(ListingTarget& target) : files_(target) {}
+  // A stream that may also be one of a site's pages. The two rooms are one
+  // host's: a page's handle is written and closed through the target.
+  ListingStream(ListingTarget& target, SiteFolder& pages) : files_(target), pages_(&pages) {}
   ListingStream(const ListingStream&) = delete;
   ListingStream& operator=(const ListingStream&) = delete;
 
   // Binds the stream to the named file (created or emptied) or, for an empty
-  // name, to standard output. Returns 0 or the DOS error of the create;
-  // stops the run when the target is a file the run has read.
-  int Open(const std::string& name);
-  // Binds the stream to one file of a set of pages (FileSystem::CreateInFolder,
+  // name, to standard output. Returns the create's status; stops the run
+  // when the target is a file the run has read.
+  HostStatus Open(const std::string& name);
+  // Binds the stream to one file of a set of pages (SiteFolder::CreateInFolder,
   // or ReplaceInFolder when the old file must stay whole until the close).
-  int OpenInFolder(const std::string& folder, const std::string& name, std::string_view mark,
-                   bool replace = false);
-  // The same, staged (FileSystem::StageInFolder): the close leaves the file
+  HostStatus OpenInFolder(const std::string& folder, const std::string& name, std::string_view mark,
+                          bool replace = false);
+  // The same, staged (SiteFolder::StageInFolder): the close leaves the file
   // beside its place, to be published with the rest of its set.
-  int OpenStaged(const std::string& folder, const std::string& name, std::string_view mark);
+  HostStatus OpenStaged(const std::string& folder, const std::string& name, std::string_view mark);
   // From the next Open on, the bytes go to sink, unchanged, instead of to
   // the named file: a run of a collection is gathered so that the
   // collection writes it where it belongs, in the boards' order whatever
@@ -107,14 +112,14 @@ class ListingStream final : public PendingErrorSource {
   // where the next byte lands in a file written unchanged.
   std::uint64_t Position() const { return given_ + used_; }
 
-  // 0, or the DOS error of the first write that failed.
-  int PendingError() const override { return error_; }
-  // Writes what is buffered; returns the pending error.
-  int Flush();
-  // Flushes and closes; returns the first error met. Safe to call twice.
-  int Close();
+  // The first write that failed, with the host's words; ok when none did.
+  const HostStatus& PendingFailure() const override { return failure_; }
+  // Writes what is buffered; returns the pending failure.
+  HostStatus Flush();
+  // Flushes and closes; returns the first failure met. Safe to call twice.
+  HostStatus Close();
   // For a stopped run: a listing that was to replace its target whole
-  // (FileSystem::ReplacesAtClose) is dropped, and the target keeps its old
+  // (ListingTarget::ReplacesAtClose) is dropped, and the target keeps its old
   // bytes, or stays absent; true then. Any other destination is left open,
   // to be closed as ever.
   bool Abandon();
@@ -123,15 +128,16 @@ class ListingStream final : public PendingErrorSource {
   bool LeftTargetAsItWas() const { return leftTargetAsItWas_; }
 
  private:
-  FileSystem& files_;
+  ListingTarget& files_;
+  SiteFolder* pages_ = nullptr;  // the site's pages, when the stream writes them
   FileHandle handle_ = kNoFile;
   std::string* sink_ = nullptr;  // CaptureInto's, else null
   std::size_t budget_ = 0;
   std::function<int(std::string&)> spill_;
   // Writes bytes to the handle, translated when the destination wants it.
-  int WriteOut(std::string_view bytes);
+  HostStatus WriteOut(std::string_view bytes);
   bool Fits(std::size_t count) const {
-    return error_ == 0 && handle_ != kNoFile && count <= kBufferSize - used_;
+    return failure_.ok() && handle_ != kNoFile && count <= kBufferSize - used_;
   }
   void Put(std::string_view bytes) {
     if (bytes.empty()) return;
@@ -140,7 +146,7 @@ class ListingStream final : public PendingErrorSource {
   }
   void WriteSlowly(std::string_view bytes);
   // Writes what is buffered, but not what the terminal's form holds back.
-  int FlushBuffer();
+  const HostStatus& FlushBuffer();
   void Bind(FileHandle handle);
 
   std::unique_ptr<char[]> buffer_;
@@ -153,7 +159,7 @@ class ListingStream final : public PendingErrorSource {
   bool textIsUtf8_ = false;
   DocumentSyntax syntax_ = DocumentSyntax::Text;
   ListingEncoding encoding_ = ListingEncoding::Automatic;
-  int error_ = 0;
+  HostStatus failure_;
   bool leftTargetAsItWas_ = false;
 };
 

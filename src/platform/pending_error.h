@@ -3,12 +3,17 @@
 // with it, so that the first error met is the one reported.
 #pragma once
 
+#include "platform/host_status.h"
+
 namespace vortel::platform {
 
 class PendingErrorSource {
  public:
+  // The failure waiting to be reported, with the host's words; ok when
+  // there is none.
+  virtual const HostStatus& PendingFailure() const = 0;
   // 0, or the DOS error waiting to be reported.
-  virtual int PendingError() const = 0;
+  int PendingError() const { return PendingFailure().error(); }
 
  protected:
   ~PendingErrorSource() = default;

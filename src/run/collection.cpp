@@ -579,13 +579,13 @@ std::optional<RunStop> PublishCollection(platform::FileSystem& files, const std:
   const std::string indexName(listing::site::kIndexFile);
   try {
     {
-      platform::ListingStream search(files);
+      platform::ListingStream search(files, files);
       if (int err = listing::WriteCollectionSearch(search, files, folder, summaries); err != 0) {
         return failed(err, "writing the search of " + folder);
       }
     }
     {
-      platform::ListingStream feed(files);
+      platform::ListingStream feed(files, files);
       if (int err = listing::WriteCollectionFeed(feed, folder, newestFiles.Sorted(), summaries, web,
                                                  clock);
           err != 0) {
@@ -593,19 +593,19 @@ std::optional<RunStop> PublishCollection(platform::FileSystem& files, const std:
       }
     }
     {
-      platform::ListingStream index(files);
+      platform::ListingStream index(files, files);
       if (int err = listing::WriteCollectionIndex(index, folder, summaries, web, clock); err != 0) {
         return failed(err, "writing the index of " + folder);
       }
     }
-    if (int err = files.PublishStaged(folder, searchName); err != 0) {
+    if (int err = files.PublishStaged(folder, searchName).error(); err != 0) {
       return failed(err, "putting the search of " + folder + " in place");
     }
-    if (int err = files.PublishStaged(folder, feedName); err != 0) {
+    if (int err = files.PublishStaged(folder, feedName).error(); err != 0) {
       files.RevertPublished(folder, searchName);
       return failed(err, "putting the feed of " + folder + " in place");
     }
-    if (int err = files.PublishStaged(folder, indexName); err != 0) {
+    if (int err = files.PublishStaged(folder, indexName).error(); err != 0) {
       files.RevertPublished(folder, feedName);
       files.RevertPublished(folder, searchName);
       return failed(err, "putting the index of " + folder + " in place");
@@ -629,7 +629,7 @@ void ClearGoneBoards(platform::FileSystem& files, const Collection& c,
     if (kept.count(folder.name) != 0 || linkedBefore.count(folder.name) != 0) continue;
     const std::string path = boardsFolder + "/" + folder.name;
     const std::unique_ptr<platform::FileSystem> lock = platform::MakePosixFileSystem(c.environment);
-    if (lock->LockFolder(path, listing::SiteLockMark(), false) != 0) continue;
+    if (!lock->LockFolder(path, listing::SiteLockMark(), false).ok()) continue;
     listing::site::ClearSite(files, path);
   }
 }
@@ -828,7 +828,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   if (stream) {
     out.MarkTextAsUtf8(longOptions.format == ListingFormat::Text ? platform::DocumentSyntax::Text
                                                                  : platform::DocumentSyntax::Json);
-    if (int err = out.Open(""); err != 0) {
+    if (int err = out.Open("").error(); err != 0) {
       host.console.WriteReport(
           Describe(RunStop{StopKind::RuntimeError, err, "opening standard output"}) + "\r\n");
       return err;
@@ -902,7 +902,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
     ClearGoneBoards(host.files, c, linkedBefore);
   }
   if (stream) {
-    if (int err = out.Close(); err != 0) {
+    if (int err = out.Close().error(); err != 0) {
       host.console.WriteReport(
           Describe(RunStop{StopKind::RuntimeError, err, "writing the listing"}) + "\r\n");
       return err;

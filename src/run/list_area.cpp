@@ -134,8 +134,8 @@ void ListDirectory(RunContext& ctx, const searchlight::DirectoryEntry& entry,
 void WriteGrandTotal(RunContext& ctx) {
   ctx.renderer->GrandTotal(ctx.totals.listing.files, ctx.totals.listing.kilobytes);
   CheckListing(ctx);
-  int err = ctx.listing.Close();
-  if (err != 0) StopWithRuntimeError(err, "closing the listing");
+  if (platform::HostStatus status = ctx.listing.Close(); !status.ok())
+    platform::StopWithHostFailure(status, "closing the listing");
   ctx.renderer->Closed();
   if (ctx.format == ListingFormat::Html &&
       ctx.totals.listing.files > listing::html::kFilesOnOnePage) {

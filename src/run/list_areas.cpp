@@ -58,8 +58,8 @@ struct AreaLine {
 void ListAreas(RunContext& ctx) {
   // Standard output may be a board's file opened for writing too.
   ctx.host.files.ExpectInputs([&ctx] { return CatalogueInputs(ctx); });
-  if (int err = ctx.listing.Open(""); err != 0)
-    StopWithRuntimeError(err, "opening standard output");
+  if (platform::HostStatus status = ctx.listing.Open(""); !status.ok())
+    platform::StopWithHostFailure(status, "opening standard output");
   std::vector<AreaLine> lines;
   std::size_t nameWidth = 0, levelWidth = 0;
   for (const searchlight::DirectoryEntry* entry = ctx.directories.head; entry != nullptr;
@@ -93,7 +93,8 @@ void ListAreas(RunContext& ctx) {
     }
     CheckListing(ctx);
   }
-  if (int err = ctx.listing.Close(); err != 0) StopWithRuntimeError(err, "writing the areas");
+  if (platform::HostStatus status = ctx.listing.Close(); !status.ok())
+    platform::StopWithHostFailure(status, "writing the areas");
 }
 
 }  // namespace vortel

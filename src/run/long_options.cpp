@@ -29,10 +29,10 @@ const char* FormatOption(ListingFormat format) {
   return "";
 }
 
-std::string SetFormat(LongOptions& options, ListingFormat format) {
+OptionStatus SetFormat(LongOptions& options, ListingFormat format) {
   if (options.format != ListingFormat::Text && options.format != format) {
-    return std::string(FormatOption(options.format)) + " and " + FormatOption(format) +
-           " cannot be used together";
+    return OptionStatus::Refused(std::string(FormatOption(options.format)) + " and " +
+                                 FormatOption(format) + " cannot be used together");
   }
   options.format = format;
   return {};
@@ -52,7 +52,7 @@ bool ReadPageSize(std::string_view text, std::int64_t& size) {
 }
 
 // --since's WHEN: a date, YYYY-MM-DD, or a number of days back from today.
-std::string SetSince(LongOptions& options, std::string_view value) {
+OptionStatus SetSince(LongOptions& options, std::string_view value) {
   auto digits = [&](std::size_t from, std::size_t count, int& n) {
     n = 0;
     for (std::size_t i = from; i < from + count; ++i) {
@@ -78,7 +78,8 @@ std::string SetSince(LongOptions& options, std::string_view value) {
     options.sinceDaysBack = -1;
     return {};
   }
-  return "--since takes a date (2026-12-01) or a number of days (3), not " + std::string(value);
+  return OptionStatus::Refused("--since takes a date (2026-12-01) or a number of days (3), not " +
+                               std::string(value));
 }
 
 // A constant table: nothing is allocated before main, where a shortage of
@@ -87,26 +88,27 @@ constexpr LongOptionRow kTable[] = {
     {"areas", nullptr, "print the areas: name, access level, description",
      [](LongOptions& o, std::string_view) {
        o.areas = true;
-       return std::string();
+       return OptionStatus();
      }},
     {"audit", nullptr, "report the board against its disk, not the listing",
      [](LongOptions& o, std::string_view) {
        o.audit = true;
        o.keepGoing = true;
-       return std::string();
+       return OptionStatus();
      }},
     {"board", "PATH", "read the board from PATH, its folder or an archive",
      [](LongOptions& o, std::string_view value) {
-       if (value.empty()) return std::string("--board takes a folder or an archive");
+       if (value.empty()) return OptionStatus::Refused("--board takes a folder or an archive");
        o.board = std::string(value);
        o.boards.emplace_back(value);
-       return std::string();
+       return OptionStatus();
      }},
     {"boards", "LIST", "list every board named in file LIST (- reads stdin)",
      [](LongOptions& o, std::string_view value) {
-       if (value.empty()) return std::string("--boards takes a file of board paths, or -");
+       if (value.empty())
+         return OptionStatus::Refused("--boards takes a file of board paths, or -");
        o.boardsList = std::string(value);
-       return std::string();
+       return OptionStatus();
      }},
     {"encoding", "NAME", "write the text listing in utf-8 or in cp437",
      [](LongOptions& o, std::string_view value) {
@@ -116,14 +118,15 @@ constexpr LongOptionRow kTable[] = {
        } else if (name == "CP437" || name == "IBM437") {
          o.encoding = platform::ListingEncoding::Cp437;
        } else {
-         return "unknown encoding " + std::string(value) + " (utf-8 or cp437)";
+         return OptionStatus::Refused("unknown encoding " + std::string(value) +
+                                      " (utf-8 or cp437)");
        }
-       return std::string();
+       return OptionStatus();
      }},
     {"help", nullptr, "show this help and stop",
      [](LongOptions& o, std::string_view) {
        o.help = true;
-       return std::string();
+       return OptionStatus();
      }},
     {"html", nullptr, "write the listing as one web page (UTF-8)",
      [](LongOptions& o, std::string_view) { return SetFormat(o, ListingFormat::Html); }},
@@ -134,60 +137,63 @@ constexpr LongOptionRow kTable[] = {
     {"keep-going", nullptr, "go on past an area that cannot be read",
      [](LongOptions& o, std::string_view) {
        o.keepGoing = true;
-       return std::string();
+       return OptionStatus();
      }},
     {"link-base", "URL", "make files on disk links to URL + their path",
      [](LongOptions& o, std::string_view value) {
        if (!listing::html::SafeLinkBase(value)) {
-         return "--link-base takes an http: or https: address or a relative path, not " +
-                std::string(value);
+         return OptionStatus::Refused(
+             "--link-base takes an http: or https: address or a relative path, not " +
+             std::string(value));
        }
        o.web.linkBase = std::string(value);
-       return std::string();
+       return OptionStatus();
      }},
     {"no-disk", nullptr, "do not look for the files on this host's disk",
      [](LongOptions& o, std::string_view) {
        o.web.checkDisk = false;
-       return std::string();
+       return OptionStatus();
      }},
     {"no-wait", nullptr, "with --site, stop when another run writes DIR",
      [](LongOptions& o, std::string_view) {
        o.web.waitForLock = false;
-       return std::string();
+       return OptionStatus();
      }},
     {"no-warnings", nullptr, "no warnings about parameters that do nothing",
      [](LongOptions& o, std::string_view) {
        o.warnings = false;
-       return std::string();
+       return OptionStatus();
      }},
     {"out-dir", "DIR", "a collection's text listings: DIR/NAME.TXT each",
      [](LongOptions& o, std::string_view value) {
-       if (value.empty()) return std::string("--out-dir needs a folder: --out-dir=DIR");
+       if (value.empty()) return OptionStatus::Refused("--out-dir needs a folder: --out-dir=DIR");
        o.outDir = std::string(value);
-       return std::string();
+       return OptionStatus();
      }},
     {"page-size", "N", "at most N files on a page of a site (1000)",
      [](LongOptions& o, std::string_view value) {
        if (!ReadPageSize(value, o.web.pageSize)) {
-         return "--page-size takes a whole number from 1 to 1000000, not " + std::string(value);
+         return OptionStatus::Refused("--page-size takes a whole number from 1 to 1000000, not " +
+                                      std::string(value));
        }
-       return std::string();
+       return OptionStatus();
      }},
     {"quiet", nullptr, "no progress message and no screen clearing",
      [](LongOptions& o, std::string_view) {
        o.quiet = true;
-       return std::string();
+       return OptionStatus();
      }},
     {"search", "TEXT", "list the files that hold TEXT, blanks and all (as =)",
      [](LongOptions& o, std::string_view value) {
        o.searchText = std::string(value);
        o.searchGiven = true;
-       return std::string();
+       return OptionStatus();
      }},
     {"since", "WHEN", "by date, files since a date (2026-12-01) or N days", SetSince},
     {"site", "DIR", "write web pages in DIR (a collection: one search)",
      [](LongOptions& o, std::string_view value) {
-       if (value.empty()) return std::string("--site needs a folder: --site=DIR or --site DIR");
+       if (value.empty())
+         return OptionStatus::Refused("--site needs a folder: --site=DIR or --site DIR");
        o.web.siteFolder = std::string(value);
        return SetFormat(o, ListingFormat::Site);
      }},
@@ -195,20 +201,21 @@ constexpr LongOptionRow kTable[] = {
      [](LongOptions& o, std::string_view value) {
        std::int64_t n = 0;  // read as a page size is, then held to 64
        if (!ReadPageSize(value, n) || n > 64) {
-         return "--threads takes a whole number from 1 to 64, not " + std::string(value);
+         return OptionStatus::Refused("--threads takes a whole number from 1 to 64, not " +
+                                      std::string(value));
        }
        o.threads = static_cast<int>(n);
-       return std::string();
+       return OptionStatus();
      }},
     {"title", "TEXT", "the web pages' title and heading",
      [](LongOptions& o, std::string_view value) {
        o.web.title = std::string(value);
-       return std::string();
+       return OptionStatus();
      }},
     {"version", nullptr, "print the name and version and stop",
      [](LongOptions& o, std::string_view) {
        o.version = true;
-       return std::string();
+       return OptionStatus();
      }},
 };
 
@@ -318,13 +325,14 @@ LongOptions TakeLongOptions(const std::vector<std::string>& arguments,
     } else if (row != nullptr && inlineValue) {
       error = std::string("--") + row->name + " takes no value";
     }
-    if (!options.error.empty()) continue;
-    options.error = error.empty() ? row->set(options, value) : error;
+    if (!options.error.ok()) continue;
+    options.error = error.empty() ? row->set(options, value) : OptionStatus::Refused(error);
   }
-  if (options.error.empty() && options.audit && options.format != ListingFormat::Text &&
+  if (options.error.ok() && options.audit && options.format != ListingFormat::Text &&
       options.format != ListingFormat::Json) {
-    options.error = std::string("--audit writes text, or JSON with --json; not ") +
-                    FormatOption(options.format);
+    options.error =
+        OptionStatus::Refused(std::string("--audit writes text, or JSON with --json; not ") +
+                              FormatOption(options.format));
   }
   return options;
 }

@@ -10,12 +10,34 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "listing/listing_options.h"
 #include "platform/listing_stream.h"
 
 namespace vortel {
+
+// What taking an option answers: ok, or refused with the message to show
+// (without the "vortel: " in front). A host call's status (HostStatus)
+// without its number: a refused option always ends the run with exit
+// code 1, so only the words are the option's own.
+class [[nodiscard]] OptionStatus {
+ public:
+  OptionStatus() = default;
+  static OptionStatus Refused(std::string words) {
+    OptionStatus status;
+    status.words_ = std::move(words);
+    status.refused_ = true;
+    return status;
+  }
+  bool ok() const { return !refused_; }
+  const std::string& words() const { return words_; }
+
+ private:
+  std::string words_;
+  bool refused_ = false;
+};
 
 struct LongOptions {
   bool help = false;
@@ -45,18 +67,17 @@ struct LongOptions {
   // A line for each option that took as its value what looks like another
   // option, which the run goes on with (without the "vortel: " in front).
   std::vector<std::string> notes;
-  // The first option that could not be taken, as the message to show
-  // (without the "vortel: " in front); empty when all were fine.
-  std::string error;
+  // The first option that could not be taken; ok when all were fine.
+  OptionStatus error;
 };
 
 struct LongOptionRow {
   const char* name;       // without the two dashes
   const char* valueName;  // "NAME" for --name=NAME; nullptr for an option without a value
   const char* help;       // one line for --help
-  // Sets what the option stands for; returns an error text, empty when the
-  // option is fine.
-  std::string (*set)(LongOptions& options, std::string_view value);
+  // Sets what the option stands for; refused, with the message, when the
+  // value will not do.
+  OptionStatus (*set)(LongOptions& options, std::string_view value);
 };
 
 // Every long option, in the order --help shows them.

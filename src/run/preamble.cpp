@@ -8,8 +8,8 @@ namespace vortel {
 
 void LockSiteFolder(platform::FileSystem& files, platform::Console& console,
                     const std::string& folder, bool wait) {
-  int err = files.LockFolder(folder, listing::SiteLockMark(), false);
-  if (err == platform::FileSystem::kLockBusy) {
+  platform::HostStatus status = files.LockFolder(folder, listing::SiteLockMark(), false);
+  if (status.error() == platform::FileSystem::kLockBusy) {
     if (!wait) {
       StopWithConsoleMessage(std::string(settings::kHostPrefix) +
                                  "another run is writing the site in " + folder +
@@ -18,10 +18,10 @@ void LockSiteFolder(platform::FileSystem& files, platform::Console& console,
     }
     console.Write(std::string(settings::kHostPrefix) + "another run is writing the site in " +
                   folder + "; waiting for it to end\r\n");
-    err = files.LockFolder(folder, listing::SiteLockMark(), true);
+    status = files.LockFolder(folder, listing::SiteLockMark(), true);
   }
-  platform::StopOnListingClash(files, err);
-  if (err != 0) StopWithRuntimeError(err, "locking the site folder " + folder);
+  platform::StopOnListingClash(files, status);
+  if (!status.ok()) platform::StopWithHostFailure(status, "locking the site folder " + folder);
 }
 
 void WritePreamble(RunContext& ctx) {
@@ -32,13 +32,14 @@ void WritePreamble(RunContext& ctx) {
   ctx.host.files.ExpectUploads(BoardUploads(ctx));
   if (ctx.format == ListingFormat::Site) {
     LockSiteFolder(ctx.host.files, ctx.host.console, ctx.web.siteFolder, ctx.web.waitForLock);
-    if (int err = listing::OpenSiteIndex(ctx.host.files, ctx.listing, ctx.web); err != 0) {
-      StopWithRuntimeError(err, "creating the site index in " + ctx.web.siteFolder);
+    if (platform::HostStatus status = listing::OpenSiteIndex(ctx.host.files, ctx.listing, ctx.web);
+        !status.ok()) {
+      platform::StopWithHostFailure(status, "creating the site index in " + ctx.web.siteFolder);
     }
     ctx.siteBegun = true;
-  } else if (int err = ctx.listing.Open(output); err != 0) {
-    StopWithRuntimeError(err, output.empty() ? std::string("opening standard output")
-                                             : "creating the listing file " + output);
+  } else if (platform::HostStatus status = ctx.listing.Open(output); !status.ok()) {
+    platform::StopWithHostFailure(status, output.empty() ? std::string("opening standard output")
+                                                         : "creating the listing file " + output);
   }
   ctx.renderer->Preamble(ctx.clock);
   CheckListing(ctx);

@@ -24,13 +24,13 @@ RunContext::RunContext(const platform::Host& h)
     : host(h),
       heapExhausted{StopKind::RuntimeError, platform::kHeapExhausted,
                     std::string(kHeapExhaustedPlace)},
-      listing(h.files),
+      listing(h.files, h.files),
       directoryCatalogue(h.files, h.files, nullptr, StopKind::ConsoleMessage),
       fileCatalogue(h.files, h.files, &listing, StopKind::ListingMessage) {}
 
 void CheckListing(RunContext& ctx) {
-  if (int err = ctx.listing.PendingError(); err != 0) {
-    StopWithRuntimeError(err, "writing the listing");
+  if (const platform::HostStatus& status = ctx.listing.PendingFailure(); !status.ok()) {
+    platform::StopWithHostFailure(status, "writing the listing");
   }
 }
 
@@ -55,7 +55,7 @@ bool PassOverArea(RunContext& ctx, const searchlight::DirectoryEntry& entry, con
   ctx.renderer->AreaPassedOver({entry.name, line, stop.exitCode}, ctx.totals);
   CheckListing(ctx);
   if (ListingUnseen(ctx)) ctx.host.console.Write(line + "\r\n");
-  if (stop.kind == StopKind::RuntimeError) TellRuntimeErrorInWords(ctx, stop.exitCode, stop.text);
+  if (stop.kind == StopKind::RuntimeError) TellRuntimeErrorInWords(ctx, stop);
   if (ctx.areasPassedOver++ == 0) ctx.firstPassedOverExit = stop.exitCode;
   return true;
 }
@@ -241,8 +241,8 @@ int RunProgram(RunContext& ctx) {
 int Main(const platform::Host& host, const std::vector<std::string>& arguments) {
   std::vector<std::string> dosArguments;
   const LongOptions longOptions = TakeLongOptions(arguments, dosArguments);
-  if (!longOptions.error.empty()) {
-    host.console.Write(std::string(settings::kHostPrefix) + longOptions.error + "\r\n");
+  if (!longOptions.error.ok()) {
+    host.console.Write(std::string(settings::kHostPrefix) + longOptions.error.words() + "\r\n");
     return 1;
   }
   // What was asked for on standard output and did not get there is a

@@ -46,7 +46,7 @@ platform::FileSystem::PossibleInputs CatalogueInputs(const RunContext& ctx);
 void ListAreas(RunContext& ctx);
 // The console line in the host's words that follows a run-time error's
 // report: what failed, where, why, and what to do.
-void TellRuntimeErrorInWords(RunContext& ctx, int number, std::string_view place);
+void TellRuntimeErrorInWords(RunContext& ctx, const RunStop& stop);
 // Ends a stopped run: tells the stop where it belongs and closes or drops
 // the listing; returns the exit code.
 int FinishStoppedRun(RunContext& ctx, const RunStop& stop);

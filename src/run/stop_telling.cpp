@@ -38,11 +38,10 @@ std::string_view StopLine(RunContext& ctx, StopKind kind, int number, std::strin
 }
 
 // A run-time error in the host's words, for the line after its report:
-// the host's own when its last failure is the one reported, else what the
+// the host's own for the failure reported, when it had any, else what the
 // DOS number means at that place.
-std::string StopInWords(int number, std::string_view where,
-                        const platform::FileSystem::Failure& failure) {
-  if (failure.error == number && !failure.words.empty()) return failure.words;
+std::string StopInWords(int number, std::string_view where, std::string_view words) {
+  if (!words.empty()) return std::string(words);
   const std::string place(where);
   switch (number) {
     case platform::kFileNotFound:
@@ -71,26 +70,23 @@ std::string StopInWords(int number, std::string_view where,
 // The stop told where it belongs; its exit code.
 int TellStop(RunContext& ctx, const RunStop& stop) {
   platform::Console& console = ctx.host.console;
-  // Taken before the close, whose own failure would be another.
-  platform::FileSystem::Failure failure = ctx.host.files.TakeFailure();
+  // The close's own failure, which is the one reported when the stop's
+  // number came without words.
+  platform::HostStatus closed;
   // A JSON or HTML document carries the error itself; a report after it on
   // standard output would spoil the document, so it goes to the console.
   // The line in words follows it there.
-  auto report = [&](int number, std::string_view place) {
+  auto report = [&](int number, std::string_view place, std::string_view words) {
     const std::string_view line = StopLine(ctx, StopKind::RuntimeError, number, place);
     if (ctx.format == ListingFormat::Text) {
       console.WriteReport(line);
     } else {
       console.Write(line);
     }
-    // A failure of the close itself is a newer one.
-    if (failure.error != number) {
-      platform::FileSystem::Failure closing = ctx.host.files.TakeFailure();
-      if (closing.error != 0) failure = std::move(closing);
-    }
+    if (words.empty() && closed.error() == number) words = closed.words();
     // The words need the heap, which may be what ran out.
     try {
-      console.Write(kHostPrefix + StopInWords(number, place, failure) + "\r\n");
+      console.Write(kHostPrefix + StopInWords(number, place, words) + "\r\n");
     } catch (const std::bad_alloc&) {
     }
   };
@@ -103,15 +99,16 @@ int TellStop(RunContext& ctx, const RunStop& stop) {
       } catch (const std::bad_alloc&) {
       }
     }
-    return ctx.listing.Close();
+    closed = ctx.listing.Close();
+    return closed;
   };
   switch (stop.kind) {
     case StopKind::ListingMessage:
       if (ctx.listing.IsOpen() && ctx.renderer) {
         const bool unseen = ListingUnseen(ctx);
-        if (int err = closeListing(true); err != 0) {
-          report(err, "writing the listing");
-          return err;
+        if (const platform::HostStatus& status = closeListing(true); !status.ok()) {
+          report(status.error(), "writing the listing", status.words());
+          return status.error();
         }
         if (unseen) console.Write(StopLine(ctx, stop.kind, 0, stop.text));
       } else {
@@ -119,12 +116,12 @@ int TellStop(RunContext& ctx, const RunStop& stop) {
       }
       return stop.exitCode;
     case StopKind::ConsoleMessage:
-      closeListing(false);
+      (void)closeListing(false);
       console.Write(StopLine(ctx, stop.kind, 0, stop.text));
       return stop.exitCode;
     case StopKind::RuntimeError:
-      closeListing(false);
-      report(stop.exitCode, stop.text);
+      (void)closeListing(false);
+      report(stop.exitCode, stop.text, stop.words);
       return stop.exitCode;
   }
   return stop.exitCode;
@@ -132,11 +129,11 @@ int TellStop(RunContext& ctx, const RunStop& stop) {
 
 }  // namespace
 
-void TellRuntimeErrorInWords(RunContext& ctx, int number, std::string_view place) {
-  const platform::FileSystem::Failure failure = ctx.host.files.TakeFailure();
+void TellRuntimeErrorInWords(RunContext& ctx, const RunStop& stop) {
   // The words need the heap, which may be what ran out.
   try {
-    ctx.host.console.Write(kHostPrefix + StopInWords(number, place, failure) + "\r\n");
+    ctx.host.console.Write(kHostPrefix + StopInWords(stop.exitCode, stop.text, stop.words) +
+                           "\r\n");
   } catch (const std::bad_alloc&) {
   }
 }

@@ -142,7 +142,7 @@ bool DataFile::GatherLinksBefore(std::int32_t n) {
 }
 
 void DataFile::StopForPendingError() const {
-  StopWithRuntimeError(pending_->PendingError(), "writing the listing");
+  platform::StopWithHostFailure(pending_->PendingFailure(), "writing the listing");
 }
 
 template <class Place>

@@ -24,6 +24,9 @@ struct RunStop {
   StopKind kind;
   int exitCode;
   std::string text;  // the place for a run-time error, else the message line
+  // For a run-time error, the host's words for the failure, told on the
+  // line after its report; empty when the host had none.
+  std::string words = {};
 };
 
 // The stop in words, as every report of it says it: "Runtime error N
@@ -52,8 +55,9 @@ inline std::string Describe(const RunStop& stop) {
   return words;
 }
 
-[[noreturn]] inline void StopWithRuntimeError(int number, std::string place) {
-  throw RunStop{StopKind::RuntimeError, number, std::move(place)};
+[[noreturn]] inline void StopWithRuntimeError(int number, std::string place,
+                                              std::string words = {}) {
+  throw RunStop{StopKind::RuntimeError, number, std::move(place), std::move(words)};
 }
 
 [[noreturn]] inline void StopWithConsoleMessage(std::string line, int exitCode = 1) {

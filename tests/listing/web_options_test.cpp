@@ -173,14 +173,14 @@ class CountingFiles final : public platform::FileSystem {
   int OpenText(const std::string& n, platform::FileHandle& h) override {
     return real_.OpenText(n, h);
   }
-  int CreateListing(const std::string& n, platform::FileHandle& h) override {
+  platform::HostStatus CreateListing(const std::string& n, platform::FileHandle& h) override {
     return real_.CreateListing(n, h);
   }
   int Seek(platform::FileHandle h, std::uint64_t p) override { return real_.Seek(h, p); }
   int Read(platform::FileHandle h, void* b, std::size_t c, std::size_t& g) override {
     return real_.Read(h, b, c, g);
   }
-  int Write(platform::FileHandle h, const void* d, std::size_t c) override {
+  platform::HostStatus Write(platform::FileHandle h, const void* d, std::size_t c) override {
     return real_.Write(h, d, c);
   }
   int Close(platform::FileHandle h) override { return real_.Close(h); }
@@ -194,16 +194,18 @@ class CountingFiles final : public platform::FileSystem {
     ++lookups;
     return real_.FindFile(n, p);
   }
-  int CreateInFolder(const std::string& f, const std::string& n, std::string_view m,
-                     platform::FileHandle& h) override {
+  platform::HostStatus CreateInFolder(const std::string& f, const std::string& n,
+                                      std::string_view m, platform::FileHandle& h) override {
     return real_.CreateInFolder(f, n, m, h);
   }
-  int MakeFreshFolder(const std::string& p) override { return real_.MakeFreshFolder(p); }
-  int RenameFolder(const std::string& f, const std::string& t) override {
+  platform::HostStatus MakeFreshFolder(const std::string& p) override {
+    return real_.MakeFreshFolder(p);
+  }
+  platform::HostStatus RenameFolder(const std::string& f, const std::string& t) override {
     return real_.RenameFolder(f, t);
   }
-  int CreateInFreshFolder(const std::string& f, const std::string& n, std::string_view m,
-                          platform::FileHandle& h) override {
+  platform::HostStatus CreateInFreshFolder(const std::string& f, const std::string& n,
+                                           std::string_view m, platform::FileHandle& h) override {
     return real_.CreateInFreshFolder(f, n, m, h);
   }
   std::string ReadHeadInFolder(const std::string& f, const std::string& n,
@@ -221,10 +223,53 @@ class CountingFiles final : public platform::FileSystem {
     real_.RemoveMarkedFolder(p, marks);
   }
   void RemoveFreshFolder(const std::string& p) override { real_.RemoveFreshFolder(p); }
+  // A site is staged and put in place as the real host does it, unless
+  // staging is turned off: then pages are written in place, as a host
+  // without staging writes them, and there is nothing to patch.
+  bool staging = true;
+  platform::HostStatus StageInFolder(const std::string& f, const std::string& n, std::string_view m,
+                                     platform::FileHandle& h) override {
+    return staging ? real_.StageInFolder(f, n, m, h) : real_.CreateInFolder(f, n, m, h);
+  }
+  platform::HostStatus PatchStaged(const std::string& f, const std::string& n, std::uint64_t at,
+                                   std::string_view bytes) override {
+    return staging ? real_.PatchStaged(f, n, at, bytes) : SiteFolder::PatchStaged(f, n, at, bytes);
+  }
+  platform::HostStatus PublishStaged(const std::string& f, const std::string& n) override {
+    return staging ? real_.PublishStaged(f, n) : SiteFolder::PublishStaged(f, n);
+  }
+  void RevertPublished(const std::string& f, const std::string& n) override {
+    real_.RevertPublished(f, n);
+  }
+  void ForgetReplaced() override { real_.ForgetReplaced(); }
+  void DiscardStaged() override { real_.DiscardStaged(); }
+  bool ReplacesAtClose(platform::FileHandle h) override { return real_.ReplacesAtClose(h); }
+  void Abandon(platform::FileHandle h) override { real_.Abandon(h); }
+  platform::HostStatus CloseOutput(platform::FileHandle h) override { return real_.CloseOutput(h); }
 
  private:
   platform::FileSystem& real_;
 };
+
+// Regression: a host without staging answered 0 to a patch that did
+// nothing, and the site's pages kept their placeholders where the search
+// index's name and the pagers belong.
+TEST(SiteWithoutStaging, StopsSayingSoInsteadOfLeavingPagesUnpatched) {
+  fixtures::TempDir root;
+  const std::string board = WriteLinkBoard(root);
+  auto posix = [&] {
+    test::WorkingDirectory in(board);
+    return platform::MakePosixFileSystem();
+  }();
+  CountingFiles inPlace(*posix);
+  inPlace.staging = false;
+  const test::InProcessRun run = RunInFolder(board, {"--site=site"}, &inPlace);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.console.find("vortel: --site writes its pages beside their places, which this "
+                             "host cannot\r\n"),
+            std::string::npos)
+      << run.console;
+}
 
 TEST(NoDisk, LeavesOutTheCheckItsFieldsAndItsCost) {
   struct Case {

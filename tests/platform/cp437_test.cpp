@@ -107,7 +107,7 @@ class SinkFiles final : public FileSystem {
   explicit SinkFiles(bool utf8) : utf8_(utf8) {}
   int OpenData(const std::string&, FileHandle&) override { return 2; }
   int OpenText(const std::string&, FileHandle&) override { return 2; }
-  int CreateListing(const std::string&, FileHandle& handle) override {
+  platform::HostStatus CreateListing(const std::string&, FileHandle& handle) override {
     handle = 1;
     return 0;
   }
@@ -116,7 +116,7 @@ class SinkFiles final : public FileSystem {
     got = 0;
     return 0;
   }
-  int Write(FileHandle, const void* data, std::size_t count) override {
+  platform::HostStatus Write(FileHandle, const void* data, std::size_t count) override {
     written.append(static_cast<const char*>(data), count);
     return 0;
   }
@@ -145,12 +145,12 @@ TEST(ListingStreamOnAScreen, TranslatesOnlyForAUtf8Destination) {
   for (bool utf8 : {false, true}) {
     SinkFiles files(utf8);
     ListingStream listing(files);
-    ASSERT_EQ(listing.Open(""), 0);
+    ASSERT_EQ(listing.Open("").error(), 0);
     EXPECT_EQ(listing.TranslatesToUtf8(), utf8);
     listing.Write(std::string_view(cp437).substr(0, 5));
     listing.Write(std::string_view(cp437).substr(5));
     listing.WriteLine("\xCD");
-    ASSERT_EQ(listing.Close(), 0);
+    ASSERT_EQ(listing.Close().error(), 0);
     EXPECT_EQ(files.written, utf8 ? expected + "═\r\n" : cp437 + "\xCD\r\n");
   }
 }
@@ -162,9 +162,9 @@ TEST(ListingStreamOnAScreen, NeverPassesAnEscapeByteToATerminal) {
     SCOPED_TRACE(terminal ? "terminal" : "file");
     SinkFiles sink(terminal);
     ListingStream listing(sink);
-    ASSERT_EQ(listing.Open(""), 0);
+    ASSERT_EQ(listing.Open("").error(), 0);
     listing.WriteLine("A\x1b[2JB");
-    ASSERT_EQ(listing.Close(), 0);
+    ASSERT_EQ(listing.Close().error(), 0);
     EXPECT_EQ(sink.written, terminal ? "A\u2190[2JB\r\n" : "A\x1b[2JB\r\n");
   }
 }

@@ -69,7 +69,7 @@ TEST(DosErrorTest, RealOpensAndCreatesGiveTheirDosNumbers) {
     SCOPED_TRACE(c.name);
     FileHandle handle = kNoFile;
     const int err =
-        c.create ? files->CreateListing(c.name, handle) : files->OpenData(c.name, handle);
+        c.create ? files->CreateListing(c.name, handle).error() : files->OpenData(c.name, handle);
     EXPECT_EQ(err, c.dos);
     EXPECT_EQ(handle, kNoFile);
   }

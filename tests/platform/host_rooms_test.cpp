@@ -14,8 +14,8 @@ namespace {
 // A site folder that can only make files, as the least host would.
 class FilesOnly final : public SiteFolder {
  public:
-  int CreateInFolder(const std::string& /*folder*/, const std::string& /*name*/,
-                     std::string_view /*mark*/, FileHandle& handle) override {
+  platform::HostStatus CreateInFolder(const std::string& /*folder*/, const std::string& /*name*/,
+                                      std::string_view /*mark*/, FileHandle& handle) override {
     handle = kNoFile;
     return kAccessDenied;
   }
@@ -23,8 +23,10 @@ class FilesOnly final : public SiteFolder {
 
 TEST(HostRooms, MissingFolderCapabilitiesAnswerNotSupported) {
   FilesOnly pages;
-  EXPECT_EQ(pages.MakeFreshFolder("site/search-new"), kNotSupported);
-  EXPECT_EQ(pages.RenameFolder("site/search-new", "site/search-1"), kNotSupported);
+  EXPECT_EQ(pages.MakeFreshFolder("site/search-new").error(), kNotSupported);
+  EXPECT_EQ(pages.RenameFolder("site/search-new", "site/search-1").error(), kNotSupported);
+  // A page written in place, for want of staging, has no staged copy to patch.
+  EXPECT_EQ(pages.PatchStaged("site", "index.html", 0, "x").error(), kNotSupported);
   // No DOS error and no other answer of the host's is taken for it.
   EXPECT_LT(kNotSupported, 0);
   EXPECT_NE(kNotSupported, FileSystem::kLockBusy);

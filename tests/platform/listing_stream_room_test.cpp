@@ -18,7 +18,7 @@ TEST(ListingStreamRoomTest, RoomOnlyWhereAWriteWouldFit) {
   std::unique_ptr<FileSystem> files = MakePosixFileSystem();
   ListingStream out(*files);
   EXPECT_EQ(out.Room(1), nullptr);  // not open
-  ASSERT_EQ(out.Open(dir / "OUT.TXT"), 0);
+  ASSERT_EQ(out.Open(dir / "OUT.TXT").error(), 0);
   out.Write("ab");
   char* room = out.Room(8);
   ASSERT_NE(room, nullptr);
@@ -28,7 +28,7 @@ TEST(ListingStreamRoomTest, RoomOnlyWhereAWriteWouldFit) {
   out.Write(std::string(ListingStream::kBufferSize - 9, 'f'));
   EXPECT_NE(out.Room(2), nullptr);
   EXPECT_EQ(out.Room(3), nullptr);  // would need a flush
-  ASSERT_EQ(out.Close(), 0);
+  ASSERT_EQ(out.Close().error(), 0);
   EXPECT_EQ(out.Room(1), nullptr);  // closed
   EXPECT_EQ(fixtures::ReadFileBytes(dir / "OUT.TXT"),
             "abcde\r\n" + std::string(ListingStream::kBufferSize - 9, 'f'));

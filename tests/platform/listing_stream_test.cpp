@@ -23,7 +23,7 @@ class CountingFileSystem final : public FileSystem {
   int OpenText(const std::string& name, FileHandle& handle) override {
     return real_->OpenText(name, handle);
   }
-  int CreateListing(const std::string& name, FileHandle& handle) override {
+  platform::HostStatus CreateListing(const std::string& name, FileHandle& handle) override {
     return real_->CreateListing(name, handle);
   }
   int Seek(FileHandle handle, std::uint64_t position) override {
@@ -32,7 +32,7 @@ class CountingFileSystem final : public FileSystem {
   int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) override {
     return real_->Read(handle, buffer, count, got);
   }
-  int Write(FileHandle handle, const void* data, std::size_t count) override {
+  platform::HostStatus Write(FileHandle handle, const void* data, std::size_t count) override {
     ++writes;
     return real_->Write(handle, data, count);
   }
@@ -54,12 +54,12 @@ TEST(ListingStreamTest, BuffersUntilFullOrFlushed) {
   fixtures::TempDir dir;
   CountingFileSystem files;
   ListingStream out(files);
-  ASSERT_EQ(out.Open(dir / "OUT.TXT"), kNoError);
+  ASSERT_EQ(out.Open(dir / "OUT.TXT").error(), kNoError);
   for (int i = 0; i < 1000; ++i) out.WriteLine("a line of the listing");
   EXPECT_EQ(files.writes, 0);
   const std::string big(ListingStream::kBufferSize, 'b');
   out.Write(big);
-  EXPECT_EQ(out.Close(), kNoError);
+  EXPECT_EQ(out.Close().error(), kNoError);
   EXPECT_LE(files.writes, 2);
   std::string expected;
   for (int i = 0; i < 1000; ++i) expected += "a line of the listing\r\n";
@@ -109,9 +109,9 @@ TEST(ListingStreamTest, EncodingDecidesTheBytesThatGoOut) {
     files.utf8Terminal = c.utf8Terminal;
     ListingStream out(files);
     out.SetEncoding(c.encoding);
-    ASSERT_EQ(out.Open(dir / "OUT.TXT"), kNoError);
+    ASSERT_EQ(out.Open(dir / "OUT.TXT").error(), kNoError);
     out.Write(made);
-    ASSERT_EQ(out.Close(), kNoError);
+    ASSERT_EQ(out.Close().error(), kNoError);
     EXPECT_EQ(fixtures::ReadFileBytes(dir / "OUT.TXT"), c.want);
   }
 }
@@ -126,7 +126,7 @@ TEST(ListingStreamTest, FailedWriteIsStickyAndStopsAllOutput) {
     SCOPED_TRACE(c.what);
     CountingFileSystem files;
     ListingStream out(files);
-    ASSERT_EQ(out.Open("/dev/full"), kNoError);
+    ASSERT_EQ(out.Open("/dev/full").error(), kNoError);
     out.Write(std::string(c.bytesBeforeTest, 'x'));
     if (c.bytesBeforeTest > ListingStream::kBufferSize) {
       EXPECT_EQ(out.PendingError(), kDiskWriteError);
@@ -136,14 +136,34 @@ TEST(ListingStreamTest, FailedWriteIsStickyAndStopsAllOutput) {
     const int writesAtError = c.bytesBeforeTest > ListingStream::kBufferSize ? files.writes : -1;
     out.WriteLine("more");
     out.Write(std::string(ListingStream::kBufferSize * 2, 'y'));
-    EXPECT_EQ(out.Close(), kDiskWriteError);
-    EXPECT_EQ(out.PendingError(), kDiskWriteError);
-    EXPECT_EQ(out.Close(), kDiskWriteError);  // a second close changes nothing
+    // The first failure is kept with the host's words for it, which the
+    // stop carries to the line after its report.
+    const HostStatus closed = out.Close();
+    EXPECT_EQ(closed.error(), kDiskWriteError);
+    EXPECT_NE(closed.words().find("/dev/full"), std::string::npos) << closed.words();
+    EXPECT_EQ(out.PendingFailure().words(), closed.words());
+    EXPECT_EQ(out.Close().error(), kDiskWriteError);  // a second close changes nothing
     if (writesAtError >= 0) {
       EXPECT_EQ(files.writes, writesAtError);
     }
     EXPECT_EQ(files.writes, 1);  // the one write that failed
   }
+}
+
+// A stream given no SiteFolder says so to a page's open, rather than
+// opening nothing and answering 0.
+TEST(ListingStreamTest, PageOpenWithoutASiteFolderIsNotSupported) {
+  fixtures::TempDir dir;
+  CountingFileSystem files;
+  ListingStream listingOnly(files);
+  EXPECT_EQ(listingOnly.OpenStaged(dir.path(), "index.html", "<!--").error(), kNotSupported);
+  EXPECT_EQ(listingOnly.OpenInFolder(dir.path(), "a.js", "//").error(), kNotSupported);
+  EXPECT_FALSE(listingOnly.IsOpen());
+  ListingStream pages(files, files);
+  ASSERT_EQ(pages.OpenInFolder(dir.path(), "a.js", "//").error(), kNoError);
+  pages.Write("//");
+  EXPECT_EQ(pages.Close().error(), kNoError);
+  EXPECT_EQ(fixtures::ReadFileBytes(dir / "a.js"), "//");
 }
 
 TEST(ListingStreamTest, RunToAFullDiskEndsWithRuntimeError101) {

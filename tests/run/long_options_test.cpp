@@ -39,7 +39,8 @@ TEST_P(TakeLongOptionsTest, SetsWhatTheTableSays) {
   EXPECT_EQ(got.encoding, c.want.encoding);
   EXPECT_EQ(got.warnings, c.want.warnings);
   EXPECT_EQ(got.notes, c.want.notes);
-  EXPECT_EQ(got.error, c.want.error);
+  EXPECT_EQ(got.error.ok(), c.want.error.ok());
+  EXPECT_EQ(got.error.words(), c.want.error.words());
 }
 
 const TakeCase kTakeCases[] = {
@@ -55,13 +56,17 @@ const TakeCase kTakeCases[] = {
     {"NameInAnyCase",
      {"--QUIET", "--Js"},
      {},
-     {.quiet = true, .error = "option --Js is ambiguous: --json or --json-lines"}},
+     {.quiet = true,
+      .error = OptionStatus::Refused("option --Js is ambiguous: --json or --json-lines")}},
     {"ExactNameWinsOverLonger", {"--json"}, {}, {.format = ListingFormat::Json}},
     {"AmbiguousNamesEveryCandidate",
      {"--js"},
      {},
-     {.error = "option --js is ambiguous: --json or --json-lines"}},
-    {"AmbiguousHelpOrHtml", {"--h"}, {}, {.error = "option --h is ambiguous: --help or --html"}},
+     {.error = OptionStatus::Refused("option --js is ambiguous: --json or --json-lines")}},
+    {"AmbiguousHelpOrHtml",
+     {"--h"},
+     {},
+     {.error = OptionStatus::Refused("option --h is ambiguous: --help or --html")}},
     {"ValueAsNextArgument",
      {"--encoding", "cp437", "+A"},
      {"+A"},
@@ -71,7 +76,7 @@ const TakeCase kTakeCases[] = {
     {"ValueThatLooksLikeAnOption",
      {"--encoding", "--quiet"},
      {},
-     {.error = "unknown encoding --quiet (utf-8 or cp437)"}},
+     {.error = OptionStatus::Refused("unknown encoding --quiet (utf-8 or cp437)")}},
     // A text value that names an option is taken, and a line says so.
     {"TitleThatLooksLikeAnOption",
      {"--title", "--site=x9"},
@@ -99,7 +104,8 @@ const TakeCase kTakeCases[] = {
     {"NoAmbiguous",
      {"--no"},
      {},
-     {.error = "option --no is ambiguous: --no-disk, --no-wait or --no-warnings"}},
+     {.error = OptionStatus::Refused(
+          "option --no is ambiguous: --no-disk, --no-wait or --no-warnings")}},
     {"Quiet", {"--quiet", "=X"}, {"=X"}, {.quiet = true}},
     {"Areas", {"--areas"}, {}, {.areas = true}},
     {"HelpAndVersion", {"--help", "--version"}, {}, {.help = true, .version = true}},
@@ -115,17 +121,25 @@ const TakeCase kTakeCases[] = {
     {"UnknownOption",
      {"--nosuch", "--quiet"},
      {},
-     {.quiet = false, .error = "unknown option --nosuch (vortel --help lists the options)"}},
+     {.quiet = false,
+      .error = OptionStatus::Refused("unknown option --nosuch (vortel --help lists the options)")}},
     {"UnknownEncoding",
      {"--encoding=latin1"},
      {},
-     {.error = "unknown encoding latin1 (utf-8 or cp437)"}},
+     {.error = OptionStatus::Refused("unknown encoding latin1 (utf-8 or cp437)")}},
     {"EncodingWithoutValue",
      {"--encoding"},
      {},
-     {.error = "--encoding needs a value: --encoding=NAME or --encoding NAME"}},
-    {"EmptyEncoding", {"--encoding="}, {}, {.error = "unknown encoding  (utf-8 or cp437)"}},
-    {"FlagWithValue", {"--quiet=yes"}, {}, {.error = "--quiet takes no value"}},
+     {.error =
+          OptionStatus::Refused("--encoding needs a value: --encoding=NAME or --encoding NAME")}},
+    {"EmptyEncoding",
+     {"--encoding="},
+     {},
+     {.error = OptionStatus::Refused("unknown encoding  (utf-8 or cp437)")}},
+    {"FlagWithValue",
+     {"--quiet=yes"},
+     {},
+     {.error = OptionStatus::Refused("--quiet takes no value")}},
     {"KeepGoing", {"--keep-going", "+A"}, {"+A"}, {.keepGoing = true}},
     {"AuditKeepsGoing", {"--audit"}, {}, {.keepGoing = true, .audit = true}},
     {"AuditAsJson",
@@ -138,7 +152,7 @@ const TakeCase kTakeCases[] = {
      {.keepGoing = true,
       .audit = true,
       .format = ListingFormat::Html,
-      .error = "--audit writes text, or JSON with --json; not --html"}},
+      .error = OptionStatus::Refused("--audit writes text, or JSON with --json; not --html")}},
     {"SinceDays", {"--since=3"}, {}, {.sinceDaysBack = 3}},
     {"SinceToday", {"--since=0"}, {}, {.sinceDaysBack = 0}},
     {"SinceDate", {"--since=2026-12-01"}, {}, {.sinceDay = DmyToDayNumber(1, 12, 2026)}},
@@ -146,28 +160,33 @@ const TakeCase kTakeCases[] = {
     {"SinceNoSuchDay",
      {"--since=2026-02-30"},
      {},
-     {.error = "--since takes a date (2026-12-01) or a number of days (3), not 2026-02-30"}},
+     {.error = OptionStatus::Refused(
+          "--since takes a date (2026-12-01) or a number of days (3), not 2026-02-30")}},
     {"SinceNegative",
      {"--since=-3"},
      {},
-     {.error = "--since takes a date (2026-12-01) or a number of days (3), not -3"}},
+     {.error = OptionStatus::Refused(
+          "--since takes a date (2026-12-01) or a number of days (3), not -3")}},
     {"SinceDayMonthYear",
      {"--since=01-12-2026"},
      {},
-     {.error = "--since takes a date (2026-12-01) or a number of days (3), not 01-12-2026"}},
+     {.error = OptionStatus::Refused(
+          "--since takes a date (2026-12-01) or a number of days (3), not 01-12-2026")}},
     {"SinceEmpty",
      {"--since="},
      {},
-     {.error = "--since takes a date (2026-12-01) or a number of days (3), not "}},
+     {.error = OptionStatus::Refused(
+          "--since takes a date (2026-12-01) or a number of days (3), not ")}},
     {"JsonAndHtml",
      {"--json", "--html"},
      {},
-     {.format = ListingFormat::Json, .error = "--json and --html cannot be used together"}},
+     {.format = ListingFormat::Json,
+      .error = OptionStatus::Refused("--json and --html cannot be used together")}},
     // The first error is the one told; the DOS arguments are still split.
     {"FirstErrorCounts",
      {"--x", "+A", "--y"},
      {"+A"},
-     {.error = "unknown option --x (vortel --help lists the options)"}},
+     {.error = OptionStatus::Refused("unknown option --x (vortel --help lists the options)")}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TakeLongOptionsTest, ::testing::ValuesIn(kTakeCases),
@@ -192,7 +211,7 @@ TEST(UnixHelp, ListsEveryOptionOfTheTableOnceOnOneLine) {
     // Every option without a value that the help names is one the parser takes.
     if (row.valueName == nullptr) {
       std::vector<std::string> dos;
-      EXPECT_EQ(TakeLongOptions({std::string("--") + row.name}, dos).error, "") << row.name;
+      EXPECT_TRUE(TakeLongOptions({std::string("--") + row.name}, dos).error.ok()) << row.name;
     }
   }
   for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
@@ -218,7 +237,7 @@ TEST(WebLongOptions, EachSetsItsPart) {
       TakeLongOptions({"--site=pub lic", "--page-size=25", "--link-base=https://x/f/",
                        "--title=Lost Logic", "--no-disk", "/E", "-GAMES"},
                       dos);
-  EXPECT_EQ(o.error, "");
+  EXPECT_TRUE(o.error.ok());
   EXPECT_EQ(o.format, ListingFormat::Site);
   EXPECT_EQ(o.web.siteFolder, "pub lic");
   EXPECT_EQ(o.web.pageSize, 25);
@@ -234,7 +253,7 @@ TEST(WebLongOptions, ValueAsTheNextArgument) {
   const LongOptions o = TakeLongOptions(
       {"--site", "pub lic", "--page", "25", "--title", "Lost Logic", "--search", "two words", "/E"},
       dos);
-  EXPECT_EQ(o.error, "");
+  EXPECT_TRUE(o.error.ok());
   EXPECT_EQ(o.format, ListingFormat::Site);
   EXPECT_EQ(o.web.siteFolder, "pub lic");
   EXPECT_EQ(o.web.pageSize, 25);
@@ -247,7 +266,7 @@ TEST(WebLongOptions, ValueAsTheNextArgument) {
 TEST(WebLongOptions, Defaults) {
   std::vector<std::string> dos;
   const LongOptions o = TakeLongOptions({"--json-lines"}, dos);
-  EXPECT_EQ(o.error, "");
+  EXPECT_TRUE(o.error.ok());
   EXPECT_EQ(o.format, ListingFormat::JsonLines);
   EXPECT_EQ(o.web.pageSize, 1000);
   EXPECT_TRUE(o.web.checkDisk);
@@ -290,13 +309,13 @@ TEST(WebLongOptions, ValuesRefused) {
                           "file:///etc/"}}) {
     SCOPED_TRACE(c.argument);
     std::vector<std::string> dos;
-    EXPECT_EQ(TakeLongOptions({c.argument}, dos).error, c.error);
+    EXPECT_EQ(TakeLongOptions({c.argument}, dos).error.words(), c.error);
   }
   std::vector<std::string> dos;
-  EXPECT_EQ(TakeLongOptions({"--page-size=1000000"}, dos).error, "");
+  EXPECT_TRUE(TakeLongOptions({"--page-size=1000000"}, dos).error.ok());
   for (const std::string base : {"https://bbs.example/files/", "HTTP://x/", "files/", "../f/",
                                  "/files/", "//cdn.example/f/", "a/b:c/"}) {
-    EXPECT_EQ(TakeLongOptions({"--link-base=" + base}, dos).error, "") << base;
+    EXPECT_TRUE(TakeLongOptions({"--link-base=" + base}, dos).error.ok()) << base;
   }
 }
 
@@ -320,7 +339,7 @@ TEST(ThreadsOption, TakesAWholeNumberFromOneTo64) {
     SCOPED_TRACE(c.argument);
     std::vector<std::string> dos;
     const LongOptions o = TakeLongOptions({c.argument}, dos);
-    EXPECT_EQ(o.error, c.error);
+    EXPECT_EQ(o.error.words(), c.error);
     EXPECT_EQ(o.threads, c.threads);
   }
   std::vector<std::string> dos;
@@ -338,10 +357,10 @@ TEST(WebLongOptions, RenderingsThatCannotGoTogether) {
            {{"--site=x", "--json-lines"}, "--site and --json-lines cannot be used together"}}) {
     SCOPED_TRACE(c.error);
     std::vector<std::string> dos;
-    EXPECT_EQ(TakeLongOptions(c.arguments, dos).error, c.error);
+    EXPECT_EQ(TakeLongOptions(c.arguments, dos).error.words(), c.error);
   }
   std::vector<std::string> dos;
-  EXPECT_EQ(TakeLongOptions({"--site=a", "--site=b"}, dos).error, "");
+  EXPECT_TRUE(TakeLongOptions({"--site=a", "--site=b"}, dos).error.ok());
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ class SeekAndReadFileSystem final : public platform::FileSystem {
   int OpenText(const std::string& name, platform::FileHandle& handle) override {
     return real_->OpenText(name, handle);
   }
-  int CreateListing(const std::string& name, platform::FileHandle& handle) override {
+  platform::HostStatus CreateListing(const std::string& name,
+                                     platform::FileHandle& handle) override {
     return real_->CreateListing(name, handle);
   }
   int Seek(platform::FileHandle handle, std::uint64_t position) override {
@@ -40,7 +41,8 @@ class SeekAndReadFileSystem final : public platform::FileSystem {
            std::size_t& got) override {
     return real_->Read(handle, buffer, count, got);
   }
-  int Write(platform::FileHandle handle, const void* data, std::size_t count) override {
+  platform::HostStatus Write(platform::FileHandle handle, const void* data,
+                             std::size_t count) override {
     return real_->Write(handle, data, count);
   }
   int Close(platform::FileHandle handle) override { return real_->Close(handle); }

@@ -42,7 +42,8 @@ class WatchedFileSystem final : public platform::FileSystem {
   int OpenText(const std::string& name, platform::FileHandle& handle) override {
     return inner_.OpenText(name, handle);
   }
-  int CreateListing(const std::string& name, platform::FileHandle& handle) override {
+  platform::HostStatus CreateListing(const std::string& name,
+                                     platform::FileHandle& handle) override {
     return inner_.CreateListing(name, handle);
   }
   int Seek(platform::FileHandle handle, std::uint64_t position) override {
@@ -66,7 +67,8 @@ class WatchedFileSystem final : public platform::FileSystem {
     if (err == 0) ++gathered;
     return err;
   }
-  int Write(platform::FileHandle handle, const void* data, std::size_t count) override {
+  platform::HostStatus Write(platform::FileHandle handle, const void* data,
+                             std::size_t count) override {
     return inner_.Write(handle, data, count);
   }
   int Close(platform::FileHandle handle) override { return inner_.Close(handle); }

@@ -107,7 +107,8 @@ static std::string ManifestOfBoard(platform::SiteFolder& files, const std::strin
 
 int WriteCollectionSearch(platform::ListingStream& out, platform::SiteFolder& files,
                           const std::string& folder, const std::vector<BoardSummary>& boards) {
-  if (int err = out.OpenStaged(folder, std::string(kCollectionSearchFile), site::kScriptMark);
+  if (int err =
+          out.OpenStaged(folder, std::string(kCollectionSearchFile), site::kScriptMark).error();
       err != 0) {
     return err;
   }
@@ -139,13 +140,13 @@ int WriteCollectionSearch(platform::ListingStream& out, platform::SiteFolder& fi
   }
   text += "]});\n";
   out.Write(text);
-  return out.Close();
+  return out.Close().error();
 }
 
 int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
                          const std::vector<BoardSummary>& boards, const DocumentOptions& web,
                          const ClockReading& clock) {
-  if (int err = out.OpenStaged(folder, std::string(site::kIndexFile), site::kPageMarkHead);
+  if (int err = out.OpenStaged(folder, std::string(site::kIndexFile), site::kPageMarkHead).error();
       err != 0) {
     return err;
   }
@@ -213,7 +214,7 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
   page.insert(page.rfind("</body>"),
               "<script>" + std::string(site::kCollectionScript) + "</script>\n");
   out.Write(page);
-  return out.Close();
+  return out.Close().error();
 }
 
 std::set<std::string> BoardsOfIndex(platform::SiteFolder& files, const std::string& folder) {
@@ -239,7 +240,8 @@ int WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
                         const std::vector<NewestFile>& files,
                         const std::vector<BoardSummary>& boards, const DocumentOptions& web,
                         const ClockReading& clock) {
-  if (int err = out.OpenStaged(folder, std::string(site::kFeedFile), site::kFeedMark); err != 0) {
+  if (int err = out.OpenStaged(folder, std::string(site::kFeedFile), site::kFeedMark).error();
+      err != 0) {
     return err;
   }
   out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
@@ -271,7 +273,7 @@ int WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
   }
   feed += "</feed>\n";
   out.Write(feed);
-  return out.Close();
+  return out.Close().error();
 }
 
 }  // namespace vortel::listing

@@ -66,13 +66,13 @@ class HashingFiles final : public platform::FileSystem {
   }
   int Size(platform::FileHandle h, std::uint64_t& s) override { return inner_.Size(h, s); }
   int Close(platform::FileHandle h) override { return inner_.Close(h); }
-  int CreateListing(const std::string& n, platform::FileHandle& h) override {
+  platform::HostStatus CreateListing(const std::string& n, platform::FileHandle& h) override {
     return inner_.CreateListing(n, h);
   }
   std::string ClashingInput() override { return inner_.ClashingInput(); }
   bool ReplacesAtClose(platform::FileHandle h) override { return inner_.ReplacesAtClose(h); }
   void Abandon(platform::FileHandle h) override { inner_.Abandon(h); }
-  int Write(platform::FileHandle h, const void* d, std::size_t c) override {
+  platform::HostStatus Write(platform::FileHandle h, const void* d, std::size_t c) override {
     hash_ = HashOfMany(std::string_view(static_cast<const char*>(d), c), hash_);
     return inner_.Write(h, d, c);
   }
@@ -80,17 +80,19 @@ class HashingFiles final : public platform::FileSystem {
   // plain files, none of them a terminal, and nothing there to check.
   bool IsTerminal(platform::FileHandle /*h*/) override { return false; }
   bool TakesUtf8(platform::FileHandle /*h*/) override { return false; }
-  int CreateInFolder(const std::string& f, const std::string& n, std::string_view m,
-                     platform::FileHandle& h) override {
+  platform::HostStatus CreateInFolder(const std::string& f, const std::string& n,
+                                      std::string_view m, platform::FileHandle& h) override {
     hash_ = HashOf(n, HashOf(std::string_view("\0", 1), hash_));
     return inner_.CreateInFreshFolder(f, n, m, h);
   }
   // The index's subfolders, inside the fresh folder.
-  int MakeFreshFolder(const std::string& path) override {
+  platform::HostStatus MakeFreshFolder(const std::string& path) override {
     hash_ = HashOf(path.substr(path.rfind('/') + 1), HashOf(std::string_view("/", 1), hash_));
     return inner_.MakeFreshFolder(path);
   }
-  Failure TakeFailure() override { return inner_.TakeFailure(); }
+  platform::HostStatus CloseOutput(platform::FileHandle h) override {
+    return inner_.CloseOutput(h);
+  }
 
  private:
   platform::FileSystem& inner_;
@@ -103,8 +105,8 @@ class SiteRenderer final : public ListingRenderer {
       : index_(index),
         files_(context.files),
         hashing_(context.files),
-        page_(context.files),
-        names_(context.files),
+        page_(context.files, context.files),
+        names_(context.files, context.files),
         web_(context.web),
         disk_(context.files, context.web.checkDisk),
         pageSize_(context.web.pageSize > 0 ? context.web.pageSize : 1000),
@@ -226,10 +228,11 @@ class SiteRenderer final : public ListingRenderer {
     pages_.back().last.assign(file.fileName());
     ++rowsOnPage_;
     if (feed_.Wants(file)) feed_.Take(file, rowId_, html::FileHref(file, disk, links));
-    if (int err = search_->Add(file, pageNumber_,
-                               repeat > 1 ? std::string_view(rowId_) : std::string_view());
-        err != 0) {
-      StopWithRuntimeError(err, "writing the site's search index " + search_->failedFile());
+    if (platform::HostStatus status = search_->Add(
+            file, pageNumber_, repeat > 1 ? std::string_view(rowId_) : std::string_view());
+        !status.ok()) {
+      platform::StopWithHostFailure(status,
+                                    "writing the site's search index " + search_->failedFile());
     }
   }
 
@@ -292,12 +295,12 @@ class SiteRenderer final : public ListingRenderer {
     oldHashed_ = HashedNamesOfIndex(files_, web_.siteFolder);
     NoteLinksOfIndex(files_, web_.siteFolder, made_);
     newSearch_ = web_.siteFolder + "/" + std::string(kNewSearchFolder);
-    if (int err = files_.MakeFreshFolder(newSearch_); err != 0) {
-      if (err == platform::kNotSupported) {
+    if (platform::HostStatus status = files_.MakeFreshFolder(newSearch_); !status.ok()) {
+      if (status.error() == platform::kNotSupported) {
         StopWithConsoleMessage(std::string(settings::kHostPrefix) +
                                "--site makes folders, which this host cannot");
       }
-      StopWithRuntimeError(err, "creating the site folder " + newSearch_);
+      platform::StopWithHostFailure(status, "creating the site folder " + newSearch_);
     }
     searchMade_ = true;
     search_.emplace(hashing_, newSearch_, kScriptMark);
@@ -318,12 +321,23 @@ class SiteRenderer final : public ListingRenderer {
     CloseStaged(page_);
   }
 
+  // A page is written whole and then patched where it names what is known
+  // only later: a host that writes pages in place cannot do that.
+  [[noreturn]] static void StopForFailedPatch(const platform::HostStatus& status,
+                                              std::string place) {
+    if (status.error() == platform::kNotSupported) {
+      StopWithConsoleMessage(std::string(settings::kHostPrefix) +
+                             "--site writes its pages beside their places, which this host cannot");
+    }
+    platform::StopWithHostFailure(status, std::move(place));
+  }
+
   // Opens out on a staged file, to be put in place with the build.
   void Stage(platform::ListingStream& out, const std::string& folder, const std::string& name,
              std::string_view mark) {
     pageName_ = folder + "/" + name;
-    if (int err = out.OpenStaged(folder, name, mark); err != 0) {
-      StopWithRuntimeError(err, "creating the site page " + pageName_);
+    if (platform::HostStatus status = out.OpenStaged(folder, name, mark); !status.ok()) {
+      platform::StopWithHostFailure(status, "creating the site page " + pageName_);
     }
     if (&out != &index_) staged_.push_back({folder, name});
     const std::string relative = folder == web_.siteFolder ? std::string() : folder_;
@@ -331,8 +345,8 @@ class SiteRenderer final : public ListingRenderer {
   }
 
   void CloseStaged(platform::ListingStream& out) {
-    if (int err = out.Close(); err != 0) {
-      StopWithRuntimeError(err, "writing the site page " + pageName_);
+    if (platform::HostStatus status = out.Close(); !status.ok()) {
+      platform::StopWithHostFailure(status, "writing the site page " + pageName_);
     }
   }
 
@@ -355,8 +369,8 @@ class SiteRenderer final : public ListingRenderer {
   std::string PageName(std::int64_t page) const { return PageFileName(folder_, page); }
 
   void CheckPage(const char* doing) {
-    if (int err = page_.PendingError(); err != 0) {
-      StopWithRuntimeError(err, std::string(doing) + " the site page " + pageName_);
+    if (platform::HostStatus status = page_.PendingError(); !status.ok()) {
+      platform::StopWithHostFailure(status, std::string(doing) + " the site page " + pageName_);
     }
   }
 
@@ -461,8 +475,9 @@ class SiteRenderer final : public ListingRenderer {
       assert(tail.size() <= TailRoom());
       const PageOfArea& of = pages_[static_cast<std::size_t>(page - 1)];
       for (const std::uint64_t at : {of.topTailAt, of.bottomTailAt}) {
-        if (int err = files_.PatchStaged(folderPath_, PageName(page), at, tail); err != 0) {
-          StopWithRuntimeError(err, "writing the site page " + folderPath_ + "/" + PageName(page));
+        if (platform::HostStatus status = files_.PatchStaged(folderPath_, PageName(page), at, tail);
+            !status.ok()) {
+          StopForFailedPatch(status, "writing the site page " + folderPath_ + "/" + PageName(page));
         }
       }
     }
@@ -497,8 +512,9 @@ class SiteRenderer final : public ListingRenderer {
     page += html::PageEnd(scriptName_, true);
     index_.Write(page);
     contents_.clear();
-    if (int err = search_->Finish(); err != 0) {
-      StopWithRuntimeError(err, "writing the site's search index " + search_->failedFile());
+    if (platform::HostStatus status = search_->Finish(); !status.ok()) {
+      platform::StopWithHostFailure(status,
+                                    "writing the site's search index " + search_->failedFile());
     }
     // The permalink page, then the feed: put in place just before the index.
     folder_.clear();
@@ -534,28 +550,30 @@ class SiteRenderer final : public ListingRenderer {
     if (searchThere) {
       // The same index as a build before: that one stays.
       RemoveFreshSearchFolder(files_, newSearch_);
-    } else if (int err = files_.RenameFolder(newSearch_, searchPath); err != 0) {
-      StopWithRuntimeError(err, "naming the site's search index " + searchPath);
+    } else if (platform::HostStatus status = files_.RenameFolder(newSearch_, searchPath);
+               !status.ok()) {
+      platform::StopWithHostFailure(status, "naming the site's search index " + searchPath);
     } else {
       newSearch_ = searchPath;  // to go again if the rest fails
     }
     searchMade_ = !searchThere;
     for (const Placeholder& p : placeholders_) {
-      if (int err = files_.PatchStaged(p.folder, p.name, p.at, hash); err != 0) {
-        StopWithRuntimeError(err, "writing the site page " + p.folder + "/" + p.name);
+      if (platform::HostStatus status = files_.PatchStaged(p.folder, p.name, p.at, hash);
+          !status.ok()) {
+        StopForFailedPatch(status, "writing the site page " + p.folder + "/" + p.name);
       }
     }
     staged_.push_back({web_.siteFolder, std::string(kFeedFile)});
     staged_.push_back({web_.siteFolder, std::string(kIndexFile)});
     for (std::size_t i = 0; i < staged_.size(); ++i) {
       const auto& [folder, name] = staged_[i];
-      if (int err = files_.PublishStaged(folder, name); err != 0) {
+      if (platform::HostStatus status = files_.PublishStaged(folder, name); !status.ok()) {
         std::string place = "putting the site page " + folder;
         place += "/";
         place += name;
         place += " in place";
         while (i-- > 0) files_.RevertPublished(staged_[i].first, staged_[i].second);
-        StopWithRuntimeError(err, place);
+        platform::StopWithHostFailure(status, place);
       }
     }
     files_.ForgetReplaced();
@@ -628,8 +646,8 @@ class SiteRenderer final : public ListingRenderer {
 
 }  // namespace
 
-int OpenSiteIndex(platform::SiteFolder& files, platform::ListingStream& out,
-                  const DocumentOptions& web) {
+platform::HostStatus OpenSiteIndex(platform::SiteFolder& files, platform::ListingStream& out,
+                                   const DocumentOptions& web) {
   site::ClearLeftovers(files, web.siteFolder);
   return out.OpenStaged(web.siteFolder, std::string(site::kIndexFile), site::kPageMarkHead);
 }

@@ -188,8 +188,8 @@ std::uint32_t SiteSearch::Intern(std::string_view word) {
   return static_cast<std::uint32_t>(table_.size() - 1);
 }
 
-int SiteSearch::Add(const searchlight::FileRecord& file, std::int64_t page,
-                    std::string_view rowId) {
+platform::HostStatus SiteSearch::Add(const searchlight::FileRecord& file, std::int64_t page,
+                                     std::string_view rowId) {
   const std::uint32_t record = next_++;
   chunk_ += inChunk_ == 0 ? "[" : ",";
   chunk_ += '[';
@@ -237,11 +237,11 @@ int SiteSearch::Add(const searchlight::FileRecord& file, std::int64_t page,
   ForEachWord(file.extendedLine2(), take);
   ends_.push_back(held_.size());
   if (++inChunk_ == kRecordsPerChunk) return FlushChunk();
-  return 0;
+  return {};
 }
 
-int SiteSearch::FlushChunk() {
-  if (inChunk_ == 0) return 0;
+platform::HostStatus SiteSearch::FlushChunk() {
+  if (inChunk_ == 0) return {};
   const std::size_t number = (next_ - 1) / kRecordsPerChunk;
   std::string body = "vortelSearch(\"r\"," + std::to_string(number) + "," + chunk_ + "]);\n";
   chunk_.clear();
@@ -249,36 +249,37 @@ int SiteSearch::FlushChunk() {
   return WriteIndexFile('r', number, body);
 }
 
-int SiteSearch::WriteIndexFile(char kind, std::size_t number, const std::string& body) {
+platform::HostStatus SiteSearch::WriteIndexFile(char kind, std::size_t number,
+                                                const std::string& body) {
   // Files of a kind are numbered from 0 and written in that order, so a
   // subfolder is made with its first file.
   const std::string sub = kind + std::to_string(number / kFilesPerFolder);
   const std::string folder = folder_ + "/" + sub;
   if (number % kFilesPerFolder == 0) {
-    if (int err = files_.MakeFreshFolder(folder); err != 0) {
+    if (platform::HostStatus status = files_.MakeFreshFolder(folder); !status.ok()) {
       failed_ = folder;
-      return err;
+      return status;
     }
   }
   return WriteFile(folder, "search-" + std::string(1, kind) + std::to_string(number) + ".js", body);
 }
 
-int SiteSearch::WriteFile(const std::string& folder, const std::string& name,
-                          const std::string& body) {
-  platform::ListingStream out(files_);
+platform::HostStatus SiteSearch::WriteFile(const std::string& folder, const std::string& name,
+                                           const std::string& body) {
+  platform::ListingStream out(files_, files_);
   out.MarkTextAsUtf8(platform::DocumentSyntax::Json);
-  int err = out.OpenInFolder(folder, name, mark_);
-  if (err == 0) {
+  platform::HostStatus status = out.OpenInFolder(folder, name, mark_);
+  if (status.ok()) {
     out.Write(mark_);
     out.Write(body);
-    err = out.Close();
+    status = out.Close();
   }
-  if (err != 0) failed_ = folder + "/" + name;
-  return err;
+  if (!status.ok()) failed_ = folder + "/" + name;
+  return status;
 }
 
-int SiteSearch::Finish() {
-  if (int err = FlushChunk(); err != 0) return err;
+platform::HostStatus SiteSearch::Finish() {
+  if (platform::HostStatus status = FlushChunk(); !status.ok()) return status;
   // Each word's files, word after word: a counting sort of the records'
   // words, which keeps each word's files in record order.
   std::vector<std::uint64_t> first(table_.size() + 1, 0);
@@ -354,8 +355,8 @@ int SiteSearch::Finish() {
   std::string entry;
   std::string starts;  // the first word of each shard
   std::size_t shards = 0;
-  auto flush = [&]() {
-    if (shard.empty()) return 0;
+  auto flush = [&]() -> platform::HostStatus {
+    if (shard.empty()) return {};
     const std::string body = "vortelSearch(\"w\"," + std::to_string(shards) + "," + shard + "]);\n";
     shard.clear();
     return WriteIndexFile('w', shards++, body);
@@ -386,7 +387,7 @@ int SiteSearch::Finish() {
     if (!open.empty()) open.back().bytes += entry.size() + 1;
     // A word whose files fill a shard gets one of its own.
     if (!shard.empty() && shard.size() + entry.size() > kShardBytes) {
-      if (int err = flush(); err != 0) return err;
+      if (platform::HostStatus status = flush(); !status.ok()) return status;
     }
     if (shard.empty()) {
       starts += starts.empty() ? "" : ",";
@@ -400,7 +401,7 @@ int SiteSearch::Finish() {
     shard += entry;
   }
   close(0, order.size());
-  if (int err = flush(); err != 0) return err;
+  if (platform::HostStatus status = flush(); !status.ok()) return status;
 
   std::sort(prefixes.begin(), prefixes.end(),
             [](const Prefix& a, const Prefix& b) { return a.text < b.text; });
@@ -434,7 +435,7 @@ int SiteSearch::Finish() {
     body += ",\"";
     AppendPostings(body, held.data(), held.size(), next_);
     body += "\"]);\n";
-    if (int err = WriteIndexFile('p', p, body); err != 0) return err;
+    if (platform::HostStatus status = WriteIndexFile('p', p, body); !status.ok()) return status;
     named += p == 0 ? "\"" : ",\"";
     named += prefixes[p].text;
     named += '"';

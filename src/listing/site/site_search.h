@@ -42,13 +42,14 @@ class SiteSearch {
   // appended to link to a row through the site's permalink page.
   void EnterArea(std::string_view name, std::string_view description, std::string_view pageStem,
                  std::string_view permalink);
-  // A listed file, on page `page` of the area; 0, or the error of a write.
+  // A listed file, on page `page` of the area; the status of its writes.
   // rowId: the row's id when it is not the name's own (a name repeated in
   // its area).
-  int Add(const searchlight::FileRecord& file, std::int64_t page, std::string_view rowId = {});
+  platform::HostStatus Add(const searchlight::FileRecord& file, std::int64_t page,
+                           std::string_view rowId = {});
   // The word shards, the prefix files and the manifest, search.js; 0, or
-  // the error.
-  int Finish();
+  // the status of their writes.
+  platform::HostStatus Finish();
   // The file a failed write was writing.
   const std::string& failedFile() const { return failed_; }
 
@@ -90,9 +91,10 @@ class SiteSearch {
   std::uint32_t Intern(std::string_view word);
   std::string_view Text(const Word& w) const { return {words_.data() + w.at, w.length}; }
   // File `number` of a kind ('w', 'p' or 'r'), in its subfolder.
-  int WriteIndexFile(char kind, std::size_t number, const std::string& body);
-  int WriteFile(const std::string& folder, const std::string& name, const std::string& body);
-  int FlushChunk();
+  platform::HostStatus WriteIndexFile(char kind, std::size_t number, const std::string& body);
+  platform::HostStatus WriteFile(const std::string& folder, const std::string& name,
+                                 const std::string& body);
+  platform::HostStatus FlushChunk();
 
   platform::FileSystem& files_;
   const std::string folder_;

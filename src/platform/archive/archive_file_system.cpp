@@ -501,6 +501,11 @@ int ArchiveFileSystem::Close(FileHandle handle) {
   return outputs_.Close(handle);
 }
 
+HostStatus ArchiveFileSystem::CloseOutput(FileHandle handle) {
+  if (opens_.erase(handle) != 0) return kNoError;
+  return outputs_.CloseOutput(handle);
+}
+
 int ArchiveFileSystem::ReadAt(FileHandle handle, std::uint64_t position, void* buffer,
                               std::size_t count, std::size_t& got) {
   Open* open = Opened(handle);
@@ -598,43 +603,44 @@ void ArchiveFileSystem::PrepareInputs() {
   if (!members_->ReadMembers(std::move(wanted))) StopOnFault();
 }
 
-int ArchiveFileSystem::CreateListing(const std::string& name, FileHandle& handle) {
+HostStatus ArchiveFileSystem::CreateListing(const std::string& name, FileHandle& handle) {
   handle = kNoFile;
   if (!name.empty() && IntoArchive(name)) return Clash();
   PrepareInputs();
   return outputs_.CreateListing(name, handle);
 }
 
-int ArchiveFileSystem::CreateInFolder(const std::string& folder, const std::string& name,
-                                      std::string_view mark, FileHandle& handle) {
+HostStatus ArchiveFileSystem::CreateInFolder(const std::string& folder, const std::string& name,
+                                             std::string_view mark, FileHandle& handle) {
   handle = kNoFile;
   if (IntoArchive(folder)) return Clash();
   PrepareInputs();
   return outputs_.CreateInFolder(folder, name, mark, handle);
 }
 
-int ArchiveFileSystem::ReplaceInFolder(const std::string& folder, const std::string& name,
-                                       std::string_view mark, FileHandle& handle) {
+HostStatus ArchiveFileSystem::ReplaceInFolder(const std::string& folder, const std::string& name,
+                                              std::string_view mark, FileHandle& handle) {
   handle = kNoFile;
   if (IntoArchive(folder)) return Clash();
   PrepareInputs();
   return outputs_.ReplaceInFolder(folder, name, mark, handle);
 }
 
-int ArchiveFileSystem::StageInFolder(const std::string& folder, const std::string& name,
-                                     std::string_view mark, FileHandle& handle) {
+HostStatus ArchiveFileSystem::StageInFolder(const std::string& folder, const std::string& name,
+                                            std::string_view mark, FileHandle& handle) {
   handle = kNoFile;
   if (IntoArchive(folder)) return Clash();
   PrepareInputs();
   return outputs_.StageInFolder(folder, name, mark, handle);
 }
 
-int ArchiveFileSystem::LockFolder(const std::string& folder, std::string_view mark, bool wait) {
+HostStatus ArchiveFileSystem::LockFolder(const std::string& folder, std::string_view mark,
+                                         bool wait) {
   if (IntoArchive(folder)) return Clash();
   return outputs_.LockFolder(folder, mark, wait);
 }
 
-int ArchiveFileSystem::MakeFreshFolder(const std::string& path) {
+HostStatus ArchiveFileSystem::MakeFreshFolder(const std::string& path) {
   if (IntoArchive(path)) return Clash();
   PrepareInputs();
   return outputs_.MakeFreshFolder(path);

@@ -56,6 +56,8 @@ class ArchiveFileSystem final : public FileSystem {
   int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) override;
   int Size(FileHandle handle, std::uint64_t& size) override;
   int Close(FileHandle handle) override;
+  // An output's handle is the host's: its close, with the host's words.
+  HostStatus CloseOutput(FileHandle handle) override;
 
   // CatalogueViews: every member read is in memory or mapped.
   int ReadAt(FileHandle handle, std::uint64_t position, void* buffer, std::size_t count,
@@ -68,7 +70,7 @@ class ArchiveFileSystem final : public FileSystem {
 
   // ListingTarget and SiteFolder: the host's, once the target is known to
   // be neither the archive nor a path inside it.
-  int CreateListing(const std::string& name, FileHandle& handle) override;
+  HostStatus CreateListing(const std::string& name, FileHandle& handle) override;
   std::string ClashingInput() override;
   void ExpectInputs(std::function<PossibleInputs()> names) override;
   void ShareFolderNames(std::shared_ptr<FolderNames> names) override {
@@ -76,34 +78,34 @@ class ArchiveFileSystem final : public FileSystem {
   }
   bool ReplacesAtClose(FileHandle handle) override { return outputs_.ReplacesAtClose(handle); }
   void Abandon(FileHandle handle) override { outputs_.Abandon(handle); }
-  int Write(FileHandle handle, const void* data, std::size_t count) override {
+  HostStatus Write(FileHandle handle, const void* data, std::size_t count) override {
     return outputs_.Write(handle, data, count);
   }
   bool IsTerminal(FileHandle handle) override { return outputs_.IsTerminal(handle); }
   bool TakesUtf8(FileHandle handle) override { return outputs_.TakesUtf8(handle); }
-  int CreateInFolder(const std::string& folder, const std::string& name, std::string_view mark,
-                     FileHandle& handle) override;
-  int ReplaceInFolder(const std::string& folder, const std::string& name, std::string_view mark,
-                      FileHandle& handle) override;
+  HostStatus CreateInFolder(const std::string& folder, const std::string& name,
+                            std::string_view mark, FileHandle& handle) override;
+  HostStatus ReplaceInFolder(const std::string& folder, const std::string& name,
+                             std::string_view mark, FileHandle& handle) override;
   std::string ReadHeadInFolder(const std::string& folder, const std::string& name,
                                std::size_t max) override {
     return outputs_.ReadHeadInFolder(folder, name, max);
   }
-  int MakeFreshFolder(const std::string& path) override;
+  HostStatus MakeFreshFolder(const std::string& path) override;
   std::vector<Folder> FoldersIn(const std::string& path) override {
     return outputs_.FoldersIn(path);
   }
-  int StageInFolder(const std::string& folder, const std::string& name, std::string_view mark,
-                    FileHandle& handle) override;
-  int CreateInFreshFolder(const std::string& folder, const std::string& name, std::string_view mark,
-                          FileHandle& handle) override {
+  HostStatus StageInFolder(const std::string& folder, const std::string& name,
+                           std::string_view mark, FileHandle& handle) override;
+  HostStatus CreateInFreshFolder(const std::string& folder, const std::string& name,
+                                 std::string_view mark, FileHandle& handle) override {
     return outputs_.CreateInFreshFolder(folder, name, mark, handle);
   }
-  int PatchStaged(const std::string& folder, const std::string& name, std::uint64_t offset,
-                  std::string_view bytes) override {
+  HostStatus PatchStaged(const std::string& folder, const std::string& name, std::uint64_t offset,
+                         std::string_view bytes) override {
     return outputs_.PatchStaged(folder, name, offset, bytes);
   }
-  int PublishStaged(const std::string& folder, const std::string& name) override {
+  HostStatus PublishStaged(const std::string& folder, const std::string& name) override {
     return outputs_.PublishStaged(folder, name);
   }
   void RevertPublished(const std::string& folder, const std::string& name) override {
@@ -111,8 +113,8 @@ class ArchiveFileSystem final : public FileSystem {
   }
   void ForgetReplaced() override { outputs_.ForgetReplaced(); }
   void DiscardStaged() override { outputs_.DiscardStaged(); }
-  int LockFolder(const std::string& folder, std::string_view mark, bool wait) override;
-  int RenameFolder(const std::string& from, const std::string& to) override {
+  HostStatus LockFolder(const std::string& folder, std::string_view mark, bool wait) override;
+  HostStatus RenameFolder(const std::string& from, const std::string& to) override {
     return outputs_.RenameFolder(from, to);
   }
   std::vector<std::string> FilesIn(const std::string& path) override {
@@ -141,7 +143,6 @@ class ArchiveFileSystem final : public FileSystem {
   std::string CurrentFolder() override;
   std::string KindOfNonFile(const std::string& name) override;
   std::string TakeSetupNote() override { return outputs_.TakeSetupNote(); }
-  Failure TakeFailure() override { return outputs_.TakeFailure(); }
 
   // Passes over the archive so far, for tests.
   std::size_t Passes() const { return members_->passes(); }

@@ -18,7 +18,7 @@ namespace vortel::platform::posix {
 // bytes, since boards copied to Linux carry both spellings.
 template <class Open>
 int PosixFileSystem::ForEachSpelling(const std::string& name, FileHandle& handle, Open&& open) {
-  if (utf8Locale_) {
+  if (state_.utf8Locale) {
     const std::string utf8 = Cp437NameToUtf8(name);
     if (utf8 != name) {
       const int err = open(utf8);
@@ -84,7 +84,7 @@ int PosixFileSystem::Size(FileHandle handle, std::uint64_t& size) {
   return kNoError;
 }
 
-int PosixFileSystem::Close(FileHandle handle) {
+HostStatus PosixFileSystem::CloseOutput(FileHandle handle) {
   if (auto it = stagedOpen_.find(handle); it != stagedOpen_.end()) {
     const std::string path = it->second;
     stagedOpen_.erase(it);
@@ -95,7 +95,7 @@ int PosixFileSystem::Close(FileHandle handle) {
     const int err = staged->second.file->CloseKept();
     if (err != 0) {
       staged_.erase(staged);
-      return Failed(DosErrorFromErrno(err, FileOp::Close), CreateFailureWords(path, err));
+      return {DosErrorFromErrno(err, FileOp::Close), CreateFailureWords(path, err)};
     }
     return kNoError;
   }
@@ -111,25 +111,21 @@ int PosixFileSystem::Close(FileHandle handle) {
       const int err = replacement->Commit();
       const std::string path = PathOf(handle);
       listingPaths_.erase(handle);
-      return err != 0 ? Failed(DosErrorFromErrno(err, FileOp::Close), CreateFailureWords(path, err))
-                      : kNoError;
+      if (err != 0) return {DosErrorFromErrno(err, FileOp::Close), CreateFailureWords(path, err)};
+      return kNoError;
     }
   }
   listingPaths_.erase(handle);
   // The standard streams stay open for the report that may follow.
   if (handle <= STDERR_FILENO) return kNoError;
-  gather_.Forget(handle);
-  if (auto it = mappings_.find(handle); it != mappings_.end()) {
-    Unmap(it->second);
-    mappings_.erase(it);
-  }
+  views_.Forget(handle);
   if (::close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno, FileOp::Close);
   return kNoError;
 }
 
 int PosixFileSystem::OpenDosName(const std::string& name, const std::string& runName,
                                  FileHandle& handle) {
-  HostName host = Resolve(name);
+  HostName host = state_.Resolve(name);
   if (host.unmappedDrive != 0) {
     handle = kNoFile;
     return kPathNotFound;

@@ -3,6 +3,8 @@
 // the advice a walk gives and the thread that fills a mapping's page
 // tables ahead of it. A mapping is read under the bus guard, since the
 // file may be cut short beneath it.
+#include "platform/posix/posix_catalogue_views.h"
+
 #include "platform/posix/posix_file_system.h"
 
 #include <pthread.h>
@@ -21,15 +23,26 @@
 namespace vortel::platform::posix {
 
 PosixFileSystem::~PosixFileSystem() {
-  for (auto& [fd, mapping] : mappings_) Unmap(mapping);
   // The site's lock goes with the file system that took it.
   if (lockFd_ >= 0) ::close(lockFd_);
   ForgetFresh("");
   for (const auto& [path, ticket] : stagedFolders_) ForgetTemporary(ticket);
 }
 
-int PosixFileSystem::ReadAt(FileHandle handle, std::uint64_t position, void* buffer,
-                            std::size_t count, std::size_t& got) {
+PosixCatalogueViews::~PosixCatalogueViews() {
+  for (auto& [fd, mapping] : mappings_) Unmap(mapping);
+}
+
+void PosixCatalogueViews::Forget(FileHandle handle) {
+  gather_.Forget(handle);
+  if (auto it = mappings_.find(handle); it != mappings_.end()) {
+    Unmap(it->second);
+    mappings_.erase(it);
+  }
+}
+
+int PosixCatalogueViews::ReadAt(FileHandle handle, std::uint64_t position, void* buffer,
+                                std::size_t count, std::size_t& got) {
   return ReadFully(buffer, count, got,
                    [handle, position](unsigned char* to, std::size_t want, std::size_t done) {
                      return ::pread(handle, to, want,
@@ -37,13 +50,13 @@ int PosixFileSystem::ReadAt(FileHandle handle, std::uint64_t position, void* buf
                    });
 }
 
-int PosixFileSystem::GatherAt(FileHandle handle, std::uint64_t position, std::size_t recordLength,
-                              std::size_t count, std::size_t fieldOffset, std::size_t fieldSize,
-                              void* out) {
+int PosixCatalogueViews::GatherAt(FileHandle handle, std::uint64_t position,
+                                  std::size_t recordLength, std::size_t count,
+                                  std::size_t fieldOffset, std::size_t fieldSize, void* out) {
   return gather_.Gather(handle, position, recordLength, count, fieldOffset, fieldSize, out);
 }
 
-int PosixFileSystem::MapData(FileHandle handle, DataView& view) {
+int PosixCatalogueViews::MapData(FileHandle handle, DataView& view) {
   view = {};
   struct stat st;
   if (::fstat(handle, &st) != 0) return DosErrorFromErrno(errno, FileOp::Read);
@@ -65,7 +78,7 @@ int PosixFileSystem::MapData(FileHandle handle, DataView& view) {
   return kNoError;
 }
 
-void PosixFileSystem::AdviseData(FileHandle handle, Access access) {
+void PosixCatalogueViews::AdviseData(FileHandle handle, Access access) {
   auto it = mappings_.find(handle);
   if (it == mappings_.end()) return;
   // Only the bytes the file really holds are read ahead: the records of a
@@ -90,7 +103,7 @@ void PosixFileSystem::AdviseData(FileHandle handle, Access access) {
 #endif
 }
 
-void PosixFileSystem::StartFilling(Mapping& mapping, std::size_t length, bool backwards) {
+void PosixCatalogueViews::StartFilling(Mapping& mapping, std::size_t length, bool backwards) {
 #ifdef MADV_POPULATE_READ
   if (mapping.filler != nullptr) return;
   auto filler = std::make_unique<Filler>();
@@ -137,7 +150,7 @@ void PosixFileSystem::StartFilling(Mapping& mapping, std::size_t length, bool ba
 #endif
 }
 
-void PosixFileSystem::Unmap(Mapping& mapping) {
+void PosixCatalogueViews::Unmap(Mapping& mapping) {
   if (mapping.base == nullptr) return;
   if (mapping.filler != nullptr) {
     mapping.filler->stop.store(true);

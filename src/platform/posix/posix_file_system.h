@@ -1,31 +1,30 @@
-// The POSIX host's file system: one class, since its rooms share what the
-// run has opened, its definitions spread over one file a room:
+// The POSIX host's file system. Two rooms are classes of their own that it
+// holds and passes calls on to: the CatalogueViews (posix_catalogue_views.h,
+// PosixCatalogueViews: reads at a position, gathers and mappings, told of
+// each close) and the NameFinder (posix_name_finder.h, PosixNameFinder). The
+// other rooms are this one class, since the inputs, listings and staged
+// pages cross all of them; its definitions are spread over one file a room:
 //   posix_catalogue_reader.cpp  opening the board's files (DOS names, both
 //                               spellings of a name) and reading them;
-//   posix_catalogue_views.cpp   reads at a position, gathered fields,
-//                               mappings and the thread that fills them;
 //   posix_listing_target.cpp    the listing: made beside its target and
 //                               put in place at the close;
 //   posix_input_guard.cpp       the check that no output overwrites a file
 //                               the run reads or may read;
 //   posix_site_folder.cpp       the pages of a site, never through a link;
-//   posix_name_finder.cpp       folder indexes, finders, drives and notes.
-// Only those files and posix_host.cpp, which makes it, include this.
+//   posix_host.cpp              HostNotes, and the making of it.
+// Only those files include this.
 //
-// What the rooms share, each with the rooms that use it (the members'
-// block at the end of the class):
-//   the DOS names and folder indexes   CatalogueReader opens through them,
-//                                      NameFinder looks files up in them;
-//   the mappings and gathers           CatalogueViews makes them, and
-//                                      CatalogueReader's Close ends them;
+// What the rooms share lives in one object, PosixHostState
+// (posix_host_state.h): the DOS names, the note of a drive without a
+// folder and the locale, which the reader, the name finder and the
+// listing's target all use. What only this class's rooms share, each with
+// the rooms that use it (the members' block at the end of the class):
 //   the inputs, targets and clash      CatalogueReader records every input,
 //                                      ListingTarget and SiteFolder refuse
 //                                      an output that is one of them;
 //   the listings and replacements      ListingTarget and SiteFolder open
 //                                      them, CatalogueReader's Close puts
-//                                      them in place;
-//   the last failure's words           ListingTarget, SiteFolder and Close
-//                                      leave them, HostNotes gives them.
+//                                      them in place.
 // A second host fills the same rooms with its own state (the memory host of
 // the tests, an archive's): only these pairs need to agree.
 #pragma once
@@ -51,6 +50,9 @@
 #include "platform/host.h"
 #include "platform/mapped_gather.h"
 #include "platform/on_disk.h"
+#include "platform/posix/posix_catalogue_views.h"
+#include "platform/posix/posix_host_state.h"
+#include "platform/posix/posix_name_finder.h"
 #include "platform/posix/posix_support.h"
 #include "platform/posix/replaced_file.h"
 
@@ -73,16 +75,21 @@ class PosixFileSystem final : public FileSystem {
   bool SkipHole(FileHandle handle) override;
   int Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& got) override;
   int Size(FileHandle handle, std::uint64_t& size) override;
-  int Close(FileHandle handle) override;
+  // Any handle, an output's too, as CloseOutput closes it.
+  int Close(FileHandle handle) override { return CloseOutput(handle).error(); }
 
-  // CatalogueViews (posix_catalogue_views.cpp).
+  // CatalogueViews: the room of its own this one holds (posix_catalogue_views.h).
   int ReadAt(FileHandle handle, std::uint64_t position, void* buffer, std::size_t count,
-             std::size_t& got) override;
+             std::size_t& got) override {
+    return views_.ReadAt(handle, position, buffer, count, got);
+  }
   int GatherAt(FileHandle handle, std::uint64_t position, std::size_t recordLength,
                std::size_t count, std::size_t fieldOffset, std::size_t fieldSize,
-               void* out) override;
-  int MapData(FileHandle handle, DataView& view) override;
-  void AdviseData(FileHandle handle, Access access) override;
+               void* out) override {
+    return views_.GatherAt(handle, position, recordLength, count, fieldOffset, fieldSize, out);
+  }
+  int MapData(FileHandle handle, DataView& view) override { return views_.MapData(handle, view); }
+  void AdviseData(FileHandle handle, Access access) override { views_.AdviseData(handle, access); }
 
   // ListingTarget (posix_listing_target.cpp, posix_input_guard.cpp).
   // A named listing that is or will be a regular file is written beside
@@ -90,7 +97,7 @@ class PosixFileSystem final : public FileSystem {
   // file whose folder takes no new file, are written in place. Either way
   // the target is first known to be none of the files the run reads or
   // may read: nothing is made or emptied before.
-  int CreateListing(const std::string& name, FileHandle& handle) override;
+  HostStatus CreateListing(const std::string& name, FileHandle& handle) override;
   std::string ClashingInput() override { return clash_; }
   void ExpectInputs(std::function<PossibleInputs()> names) override {
     possibleInputs_ = std::move(names);
@@ -106,30 +113,31 @@ class PosixFileSystem final : public FileSystem {
     return replacements_.count(handle) != 0 || stagedOpen_.count(handle) != 0;
   }
   void Abandon(FileHandle handle) override;
-  int Write(FileHandle handle, const void* data, std::size_t count) override;
+  HostStatus Write(FileHandle handle, const void* data, std::size_t count) override;
+  HostStatus CloseOutput(FileHandle handle) override;
   bool IsTerminal(FileHandle handle) override { return ::isatty(handle) == 1; }
-  bool TakesUtf8(FileHandle handle) override { return utf8Locale_ && ::isatty(handle) == 1; }
+  bool TakesUtf8(FileHandle handle) override { return state_.utf8Locale && ::isatty(handle) == 1; }
 
   // SiteFolder (posix_site_folder.cpp).
-  int CreateInFolder(const std::string& folder, const std::string& name, std::string_view mark,
-                     FileHandle& handle) override;
-  int ReplaceInFolder(const std::string& folder, const std::string& name, std::string_view mark,
-                      FileHandle& handle) override;
+  HostStatus CreateInFolder(const std::string& folder, const std::string& name,
+                            std::string_view mark, FileHandle& handle) override;
+  HostStatus ReplaceInFolder(const std::string& folder, const std::string& name,
+                             std::string_view mark, FileHandle& handle) override;
   std::string ReadHeadInFolder(const std::string& folder, const std::string& name,
                                std::size_t max) override;
-  int StageInFolder(const std::string& folder, const std::string& name, std::string_view mark,
-                    FileHandle& handle) override;
-  int PatchStaged(const std::string& folder, const std::string& name, std::uint64_t offset,
-                  std::string_view bytes) override;
-  int PublishStaged(const std::string& folder, const std::string& name) override;
+  HostStatus StageInFolder(const std::string& folder, const std::string& name,
+                           std::string_view mark, FileHandle& handle) override;
+  HostStatus PatchStaged(const std::string& folder, const std::string& name, std::uint64_t offset,
+                         std::string_view bytes) override;
+  HostStatus PublishStaged(const std::string& folder, const std::string& name) override;
   void RevertPublished(const std::string& folder, const std::string& name) override;
   void ForgetReplaced() override;
   void DiscardStaged() override;
-  int LockFolder(const std::string& folder, std::string_view mark, bool wait) override;
-  int MakeFreshFolder(const std::string& path) override;
-  int CreateInFreshFolder(const std::string& folder, const std::string& name, std::string_view mark,
-                          FileHandle& handle) override;
-  int RenameFolder(const std::string& from, const std::string& to) override;
+  HostStatus LockFolder(const std::string& folder, std::string_view mark, bool wait) override;
+  HostStatus MakeFreshFolder(const std::string& path) override;
+  HostStatus CreateInFreshFolder(const std::string& folder, const std::string& name,
+                                 std::string_view mark, FileHandle& handle) override;
+  HostStatus RenameFolder(const std::string& from, const std::string& to) override;
   std::vector<Folder> FoldersIn(const std::string& path) override;
   std::vector<std::string> FilesIn(const std::string& path) override;
   bool RemoveMarkedFile(const std::string& folder, const std::string& name,
@@ -138,63 +146,30 @@ class PosixFileSystem final : public FileSystem {
                           const std::vector<std::string_view>& marks) override;
   void RemoveFreshFolder(const std::string& path) override;
 
-  // NameFinder (posix_name_finder.cpp).
-  // Each folder asked about is read once, into an index that every later
-  // question about it is answered from.
-  bool FileExists(const std::string& name) override;
-  bool FindFile(const std::string& name, std::string& boardPath) override;
-  // A name in the folder asked about last is looked up where it lies: the
-  // joined name made per file cost more than the lookup, its bytes read
-  // back just after they were stored.
-  OnDisk FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
-                    std::string& boardPath) override;
-  std::vector<std::string> TakeLookupFailures() override {
-    return std::exchange(lookupFailures_, {});
+  // NameFinder: the room of its own this one holds (posix_name_finder.h).
+  bool FileExists(const std::string& name) override { return finder_.FileExists(name); }
+  bool FindFile(const std::string& name, std::string& boardPath) override {
+    return finder_.FindFile(name, boardPath);
   }
-  const FolderFinder* FinderFor(std::string_view folder) override;
-  FolderIndex* IndexFor(std::string_view folder) override;
-  bool NamesAreUtf8() override { return utf8Locale_; }
+  OnDisk FindFileIn(std::string_view folder, std::string_view fileName, std::string& scratch,
+                    std::string& boardPath) override {
+    return finder_.FindFileIn(folder, fileName, scratch, boardPath);
+  }
+  std::vector<std::string> TakeLookupFailures() override { return finder_.TakeLookupFailures(); }
+  const FolderFinder* FinderFor(std::string_view folder) override {
+    return finder_.FinderFor(folder);
+  }
+  FolderIndex* IndexFor(std::string_view folder) override { return finder_.IndexFor(folder); }
+  bool NamesAreUtf8() override { return finder_.NamesAreUtf8(); }
 
-  // HostNotes (posix_name_finder.cpp).
+  // HostNotes (posix_host.cpp).
   std::string CurrentFolder() override {
-    return boardGiven_ ? names_.CurrentFolder() : posix::CurrentFolder();
+    return state_.boardGiven ? state_.names.CurrentFolder() : posix::CurrentFolder();
   }
   std::string KindOfNonFile(const std::string& name) override;
-  std::string TakeSetupNote() override;
-  Failure TakeFailure() override { return std::exchange(failure_, Failure{}); }
-
-  // A name of one segment, not empty, that names something.
-  static bool PlainName(std::string_view name);
+  std::string TakeSetupNote() override { return state_.TakeSetupNote(); }
 
  private:
-  // A host folder the run asked about, read once.
-  struct IndexedFolder final : FolderFinder {
-    std::unique_ptr<FolderIndex> index;  // its names; null for a drive without a folder
-    // Its path below the board's folder, ending in a separator ("" for
-    // the board's folder itself), when it lies below it.
-    std::string below;
-    bool isBelow = false;  // whether below is set
-
-    // The index is only read once it is made, so any thread may ask.
-    Answer Find(std::string_view fileName, std::string& boardPath) const override;
-    // A plain file name in this folder; boardPath as FindFile gives it.
-    OnDisk Look(std::string_view fileName, std::string& boardPath) const;
-  };
-
-  // Fills a mapping's page tables on a thread of its own, a block at a
-  // time from the start, while the walk lists what is filled already: the
-  // walk then finds its pages mapped. Only page tables change; what the
-  // walk reads, and where it stops, are as without.
-  struct Filler {
-    std::atomic<bool> stop{false};  // set to end the thread early
-    std::thread thread;             // the thread filling the tables
-  };
-  struct Mapping {
-    void* base = nullptr;            // where the file is mapped
-    std::size_t length = 0;          // how many bytes are mapped
-    std::unique_ptr<Filler> filler;  // the thread filling it, if any
-  };
-
   // Reading (posix_catalogue_reader.cpp).
   // Names reach us in the board's code page. On a UTF-8 host a name with
   // letters from its high half is tried in UTF-8 first and then as the raw
@@ -208,14 +183,6 @@ class PosixFileSystem final : public FileSystem {
   int OpenInput(const std::string& path, const std::string& name, FileHandle& handle);
   int OpenStandardInput(FileHandle& handle);
 
-  // Mappings (posix_catalogue_views.cpp).
-  // From the start of the mapping, or back from its end.
-  static void StartFilling(Mapping& mapping, std::size_t length, bool backwards);
-  static void Unmap(Mapping& mapping);
-  static constexpr std::uint64_t kSmallestMapped = std::uint64_t{256} * 1024;
-  // What a walk forwards has filled in at once; pages past it fault in.
-  static constexpr std::size_t kMostPopulated = std::size_t{1} << 30;
-
   // The listing (posix_listing_target.cpp).
   int CreateStandardOutputListing(FileHandle& handle);
   // The host file a listing's name means, looked up as the board's own
@@ -224,9 +191,8 @@ class PosixFileSystem final : public FileSystem {
   // a new file of the name as typed.
   int ListingPath(const std::string& name, std::string& path);
   std::string PathOf(FileHandle handle) const;
-  // Keeps the host's words for a failure and answers its DOS error.
-  int Failed(int error, std::string words);
-  int CreateFailed(const std::string& path, int err);
+  // A create that failed on path with errno err, in the host's words.
+  static HostStatus CreateFailed(const std::string& path, int err);
 
   // The guard of the inputs (posix_input_guard.cpp).
   // Makes identity the listing's target: a clash when an input read
@@ -256,38 +222,13 @@ class PosixFileSystem final : public FileSystem {
   static int OpenOwnFile(int dirFd, const char* name);
   static std::string InFolder(const std::string& folder, const std::string& name);
   // A file in the way of a site's page, which the run did not make.
-  int NotOurs(const std::string& path, const char* what);
+  static HostStatus NotOurs(const std::string& path, const char* what);
 
-  // Names (posix_name_finder.cpp).
-  HostName Resolve(const std::string& name);
-  // FindFile's answer, which may be unknown.
-  OnDisk Look(const std::string& name, std::string& boardPath);
-  // The folder that a DOS file name names (null for a drive without a
-  // folder, or a name that names no file), and where the file's own name
-  // starts in it. The folder asked about last is kept at hand: a listing
-  // asks about the files of one area after another.
-  const IndexedFolder* FolderOf(const std::string& name, std::size_t& fileAt);
-  // Whether name's folder, its first fileAt bytes, is the one asked about
-  // last. A loop of its own: the name was made just before, and a library
-  // compare of a few bytes was a quarter of a document's walk, its wide
-  // loads waiting for those stores.
-  bool SameFolder(const std::string& name, std::size_t fileAt) const;
-  // The host folder that a DOS folder name (ending in a separator or a
-  // drive's colon, or "" for the current folder) means.
-  const IndexedFolder& FolderFor(const std::string& dosFolder);
-
-  // Names and mappings.
-  DosNames names_;                                // DOS names to host paths, drives included
-  MappedGather gather_;                           // the mappings GatherAt reads links through
-  std::map<FileHandle, Mapping> mappings_;        // each mapped data file's mapping
-  std::map<std::string, IndexedFolder> folders_;  // every folder asked about, by DOS folder
-  std::vector<std::string> lookupFailures_;    // folders not read since the last TakeLookupFailures
-  std::string lastDosFolder_;                  // the DOS folder asked about last
-  const IndexedFolder* lastFolder_ = nullptr;  // and its index
-  bool utf8Locale_;                            // names and terminals are UTF-8
-  bool boardGiven_ = false;                    // the board's folder is not the current one
-  char unmappedDrive_ = 0;                     // the first drive a name needed and had no folder
-  bool noteTaken_ = false;                     // whether the note of that drive was given
+  // What the rooms share, and the room of its own that holds it too.
+  PosixHostState state_;
+  PosixNameFinder finder_{state_};
+  // The views, a room of their own that the close tells of each handle.
+  PosixCatalogueViews views_;
 
   // Every input opened, with the name the run gave it, and the file the
   // listing goes to once it is known: the listing never overwrites an input.
@@ -332,11 +273,10 @@ class PosixFileSystem final : public FileSystem {
   int lockFd_ = -1;  // the site's lock, held until the end
   // Whether the place of a page may take a new one: absent, or a file of
   // the set (empty, or starting with mark) that the run does not read.
-  int CheckPagePlace(const std::string& path, std::string_view mark);
+  HostStatus CheckPagePlace(const std::string& path, std::string_view mark);
   // The host path each listing or page is written to, for the words of a
   // failed write.
   std::map<FileHandle, std::string> listingPaths_;
-  Failure failure_;  // the last failure's words, until taken
 };
 
 }  // namespace vortel::platform::posix

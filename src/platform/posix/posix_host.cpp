@@ -147,6 +147,19 @@ Environment ProcessEnvironment() {
   return environment;
 }
 
+// HostNotes: what a name is when it is no regular file.
+std::string posix::PosixFileSystem::KindOfNonFile(const std::string& name) {
+  if (name.empty() || HoldsNul(name)) return {};
+  HostName host = state_.names.Resolve(name);
+  struct stat st;
+  if (host.unmappedDrive != 0 || ::stat(host.path.c_str(), &st) != 0) return {};
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return {};
+}
+
 std::unique_ptr<FileSystem> MakePosixFileSystem() {
   return std::make_unique<PosixFileSystem>(ProcessEnvironment());
 }

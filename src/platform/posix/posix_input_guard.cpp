@@ -47,12 +47,12 @@ int PosixFileSystem::LoadPossibleInputs() {
     }
     if (HoldsNul(input.name)) continue;
     std::vector<std::string> spellings;
-    if (utf8Locale_) spellings.push_back(Cp437NameToUtf8(input.name));
+    if (state_.utf8Locale) spellings.push_back(Cp437NameToUtf8(input.name));
     if (spellings.empty() || spellings.front() != input.name) spellings.push_back(input.name);
     for (const std::string& spelling : spellings) {
       // A text by the name as given, then as a DOS name.
       if (input.text && ::stat(spelling.c_str(), &st) == 0) keep(st, input.name);
-      const HostName host = names_.Resolve(spelling);
+      const HostName host = state_.names.Resolve(spelling);
       if (host.unmappedDrive != 0) continue;
       if (::stat(host.path.c_str(), &st) == 0) {
         keep(st, input.name);
@@ -128,7 +128,7 @@ int PosixFileSystem::TakeUploadPlace(const std::string& path) {
       const std::size_t cut = areaPath.find_last_of("\\/:");
       const std::string dosFolder =
           cut == std::string::npos ? std::string() : areaPath.substr(0, cut + 1);
-      const HostName host = names_.Resolve(dosFolder + ".");
+      const HostName host = state_.names.Resolve(dosFolder + ".");
       std::string canonical;
       if (host.unmappedDrive == 0) {
         if (char* real = ::realpath(host.path.c_str(), nullptr); real != nullptr) {

@@ -15,10 +15,7 @@
 namespace vortel::platform::posix {
 
 PosixFileSystem::PosixFileSystem(const Environment& environment, const std::string& boardFolder)
-    : names_(environment, boardFolder.empty() ? posix::CurrentFolder() : boardFolder),
-      utf8Locale_(LocaleUsesUtf8(Value(environment, "LC_ALL"), Value(environment, "LC_CTYPE"),
-                                 Value(environment, "LANG"))),
-      boardGiven_(!boardFolder.empty()) {
+    : state_(environment, boardFolder) {
   InstallBusGuard();
   // A run-time error report goes to standard output wherever the listing
   // goes: a file there is written by the run whatever is asked for.
@@ -32,7 +29,7 @@ PosixFileSystem::PosixFileSystem(const Environment& environment, const std::stri
 // file whose folder takes no new file, are written in place. Either way
 // the target is first known to be none of the files the run reads or
 // may read: nothing is made or emptied before.
-int PosixFileSystem::CreateListing(const std::string& name, FileHandle& handle) {
+HostStatus PosixFileSystem::CreateListing(const std::string& name, FileHandle& handle) {
   handle = kNoFile;
   if (name.empty()) return CreateStandardOutputListing(handle);
   if (HoldsNul(name)) return kPathNotFound;
@@ -75,12 +72,12 @@ int PosixFileSystem::CreateListing(const std::string& name, FileHandle& handle) 
   if (fd < 0) return CreateFailed(path, errno);
   struct stat opened;
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
-    int err = LoadPossibleInputs();
-    if (err == 0) err = TakeTarget(IdentityOf(opened));
-    if (err == 0 && ::ftruncate(fd, 0) != 0) err = CreateFailed(path, errno);
-    if (err != 0) {
+    HostStatus status = LoadPossibleInputs();
+    if (status.ok()) status = TakeTarget(IdentityOf(opened));
+    if (status.ok() && ::ftruncate(fd, 0) != 0) status = CreateFailed(path, errno);
+    if (!status.ok()) {
       ::close(fd);
-      return err;
+      return status;
     }
   }
   listings_.insert(fd);
@@ -107,7 +104,7 @@ void PosixFileSystem::Abandon(FileHandle handle) {
   replacements_.erase(it);
 }
 
-int PosixFileSystem::Write(FileHandle handle, const void* data, std::size_t count) {
+HostStatus PosixFileSystem::Write(FileHandle handle, const void* data, std::size_t count) {
   // After a clash nothing more reaches the target.
   if (clashed_ && listings_.count(handle) != 0) return kNoError;
   const auto* in = static_cast<const unsigned char*>(data);
@@ -116,8 +113,7 @@ int PosixFileSystem::Write(FileHandle handle, const void* data, std::size_t coun
     ssize_t n = ::write(handle, in + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Failed(DosErrorFromErrno(errno, FileOp::Write),
-                    CreateFailureWords(PathOf(handle), errno));
+      return {DosErrorFromErrno(errno, FileOp::Write), CreateFailureWords(PathOf(handle), errno)};
     }
     if (n == 0) return kDiskWriteError;
     done += static_cast<std::size_t>(n);
@@ -145,7 +141,7 @@ int PosixFileSystem::CreateStandardOutputListing(FileHandle& handle) {
 // folders, and there a file that differs from it only in letter case, or
 // a new file of the name as typed.
 int PosixFileSystem::ListingPath(const std::string& name, std::string& path) {
-  const std::string typed = utf8Locale_ ? Cp437NameToUtf8(name) : name;
+  const std::string typed = state_.utf8Locale ? Cp437NameToUtf8(name) : name;
   struct stat st;
   if (::lstat(typed.c_str(), &st) == 0) {
     path = typed;
@@ -160,7 +156,7 @@ int PosixFileSystem::ListingPath(const std::string& name, std::string& path) {
   // what it says whatever drive the board's folder is on.
   std::string hostFolder = typed.substr(0, fileAt);
   if (!hostFolder.empty() && (::stat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
-    const HostName folder = Resolve(hostFolder + ".");
+    const HostName folder = state_.Resolve(hostFolder + ".");
     if (folder.unmappedDrive != 0) return kPathNotFound;
     hostFolder = folder.path.substr(0, folder.path.size() - 1);  // ends in "/"
   }
@@ -179,13 +175,8 @@ std::string PosixFileSystem::PathOf(FileHandle handle) const {
   return it != listingPaths_.end() ? it->second : std::string("the listing");
 }
 
-int PosixFileSystem::Failed(int error, std::string words) {
-  failure_ = {error, std::move(words)};
-  return error;
-}
-
-int PosixFileSystem::CreateFailed(const std::string& path, int err) {
-  return Failed(DosErrorFromErrno(err, FileOp::Create), CreateFailureWords(path, err));
+HostStatus PosixFileSystem::CreateFailed(const std::string& path, int err) {
+  return {DosErrorFromErrno(err, FileOp::Create), CreateFailureWords(path, err)};
 }
 
 }  // namespace vortel::platform::posix

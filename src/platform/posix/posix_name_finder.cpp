@@ -1,17 +1,16 @@
 // The POSIX host's finding of names: each folder a name lies in is read
 // once into an index that answers every later question about it, from the
-// run's thread or from finders on others; drives without a folder become
-// a setup note. Also what a name is when it is no regular file.
-#include "platform/posix/posix_file_system.h"
-
-#include <sys/stat.h>
+// run's thread or from finders on others.
+#include "platform/posix/posix_name_finder.h"
 
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/posix_support.h"
+
 namespace vortel::platform::posix {
 
-FolderFinder::Answer PosixFileSystem::IndexedFolder::Find(std::string_view fileName,
+FolderFinder::Answer PosixNameFinder::IndexedFolder::Find(std::string_view fileName,
                                                           std::string& boardPath) const {
   if (!PlainName(fileName)) {
     boardPath.clear();
@@ -28,7 +27,7 @@ FolderFinder::Answer PosixFileSystem::IndexedFolder::Find(std::string_view fileN
   return Answer::Unknown;
 }
 
-OnDisk PosixFileSystem::IndexedFolder::Look(std::string_view fileName,
+OnDisk PosixNameFinder::IndexedFolder::Look(std::string_view fileName,
                                             std::string& boardPath) const {
   boardPath.clear();
   std::string_view hostName;
@@ -39,19 +38,19 @@ OnDisk PosixFileSystem::IndexedFolder::Look(std::string_view fileName,
 
 // Each folder asked about is read once, into an index that every later
 // question about it is answered from.
-bool PosixFileSystem::FileExists(const std::string& name) {
+bool PosixNameFinder::FileExists(const std::string& name) {
   std::size_t fileAt = 0;
   const IndexedFolder* folder = FolderOf(name, fileAt);
   return folder != nullptr && folder->index->HoldsFile(std::string_view(name).substr(fileAt));
 }
 
-bool PosixFileSystem::FindFile(const std::string& name, std::string& boardPath) {
+bool PosixNameFinder::FindFile(const std::string& name, std::string& boardPath) {
   return Look(name, boardPath) == OnDisk::Yes;
 }
 
 // A name in the folder asked about last is looked up where it lies, with
 // no joined name made per file (bench/README.md, "Kept out of the code").
-OnDisk PosixFileSystem::FindFileIn(std::string_view folder, std::string_view fileName,
+OnDisk PosixNameFinder::FindFileIn(std::string_view folder, std::string_view fileName,
                                    std::string& scratch, std::string& boardPath) {
   if (lastFolder_ != nullptr && lastFolder_->index != nullptr && !folder.empty() &&
       (folder.back() == '\\' || folder.back() == '/') && folder == lastDosFolder_ &&
@@ -63,7 +62,7 @@ OnDisk PosixFileSystem::FindFileIn(std::string_view folder, std::string_view fil
   return Look(scratch, boardPath);
 }
 
-const FolderFinder* PosixFileSystem::FinderFor(std::string_view folder) {
+const FolderFinder* PosixNameFinder::FinderFor(std::string_view folder) {
   if (folder.empty() || (folder.back() != '\\' && folder.back() != '/') ||
       folder.find('\0') != std::string_view::npos) {
     return nullptr;
@@ -72,36 +71,12 @@ const FolderFinder* PosixFileSystem::FinderFor(std::string_view folder) {
   return found.index != nullptr ? &found : nullptr;
 }
 
-FolderIndex* PosixFileSystem::IndexFor(std::string_view folder) {
+FolderIndex* PosixNameFinder::IndexFor(std::string_view folder) {
   if (folder.find('\0') != std::string_view::npos) return nullptr;
   return FolderFor(std::string(folder)).index.get();
 }
 
-std::string PosixFileSystem::KindOfNonFile(const std::string& name) {
-  if (name.empty() || HoldsNul(name)) return {};
-  HostName host = names_.Resolve(name);
-  struct stat st;
-  if (host.unmappedDrive != 0 || ::stat(host.path.c_str(), &st) != 0) return {};
-  if (S_ISDIR(st.st_mode)) return "a folder";
-  if (S_ISFIFO(st.st_mode)) return "a FIFO";
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
-  if (S_ISSOCK(st.st_mode)) return "a socket";
-  return {};
-}
-
-std::string PosixFileSystem::TakeSetupNote() {
-  if (unmappedDrive_ == 0 || noteTaken_) return {};
-  noteTaken_ = true;
-  return UnmappedDriveNote(unmappedDrive_);
-}
-
-HostName PosixFileSystem::Resolve(const std::string& name) {
-  HostName host = names_.Resolve(name);
-  if (host.unmappedDrive != 0 && unmappedDrive_ == 0) unmappedDrive_ = host.unmappedDrive;
-  return host;
-}
-
-OnDisk PosixFileSystem::Look(const std::string& name, std::string& boardPath) {
+OnDisk PosixNameFinder::Look(const std::string& name, std::string& boardPath) {
   boardPath.clear();
   std::size_t fileAt = 0;
   const IndexedFolder* folder = FolderOf(name, fileAt);
@@ -113,7 +88,7 @@ OnDisk PosixFileSystem::Look(const std::string& name, std::string& boardPath) {
 // folder, or a name that names no file), and where the file's own name
 // starts in it. The folder asked about last is kept at hand: a listing
 // asks about the files of one area after another.
-const PosixFileSystem::IndexedFolder* PosixFileSystem::FolderOf(const std::string& name,
+const PosixNameFinder::IndexedFolder* PosixNameFinder::FolderOf(const std::string& name,
                                                                 std::size_t& fileAt) {
   // One pass for the last separator and for a NUL, which names nothing.
   fileAt = 0;
@@ -133,7 +108,7 @@ const PosixFileSystem::IndexedFolder* PosixFileSystem::FolderOf(const std::strin
 // Whether name's folder, its first fileAt bytes, is the one asked about
 // last. A loop of its own, byte by byte: the name was made just before
 // (bench/README.md, "Kept out of the code").
-bool PosixFileSystem::SameFolder(const std::string& name, std::size_t fileAt) const {
+bool PosixNameFinder::SameFolder(const std::string& name, std::size_t fileAt) const {
   if (fileAt != lastDosFolder_.size()) return false;
   for (std::size_t i = 0; i < fileAt; ++i) {
     if (name[i] != lastDosFolder_[i]) return false;
@@ -143,12 +118,12 @@ bool PosixFileSystem::SameFolder(const std::string& name, std::size_t fileAt) co
 
 // The host folder that a DOS folder name (ending in a separator or a
 // drive's colon, or "" for the current folder) means.
-const PosixFileSystem::IndexedFolder& PosixFileSystem::FolderFor(const std::string& dosFolder) {
+const PosixNameFinder::IndexedFolder& PosixNameFinder::FolderFor(const std::string& dosFolder) {
   auto it = folders_.find(dosFolder);
   if (it != folders_.end()) return it->second;
   // The folder as a name in it would find it: its components are looked
   // up as folders, and "." itself is not looked up.
-  const HostName host = Resolve(dosFolder + ".");
+  const HostName host = state_.Resolve(dosFolder + ".");
   IndexedFolder folder;
   if (host.unmappedDrive == 0) {
     const std::size_t slash = host.path.find_last_of('/');
@@ -162,9 +137,9 @@ const PosixFileSystem::IndexedFolder& PosixFileSystem::FolderFor(const std::stri
       std::free(real);
     }
     const FolderIndex::Inside inside = [this](const std::string& place) {
-      return names_.InsideBoard(place);
+      return state_.names.InsideBoard(place);
     };
-    if (!canonical.empty() && !names_.InsideBoard(canonical)) {
+    if (!canonical.empty() && !state_.names.InsideBoard(canonical)) {
       folder.index = std::make_unique<FolderIndex>(hostFolder, FolderIndex::Unread{});
       lookupFailures_.push_back("the folder " + hostFolder + " (" + canonical +
                                 ") lies outside the board, so it was not read: whether its files "
@@ -176,8 +151,8 @@ const PosixFileSystem::IndexedFolder& PosixFileSystem::FolderFor(const std::stri
     // A file's name is one segment of its path, so the path of every file
     // found here below the board's folder is this one's and the name.
     const std::string& path = folder.index->folder();
-    const std::string probe =
-        BelowFolder(names_.CurrentFolder(), (path.empty() ? names_.CurrentFolder() : path) + "/x");
+    const std::string probe = BelowFolder(
+        state_.names.CurrentFolder(), (path.empty() ? state_.names.CurrentFolder() : path) + "/x");
     folder.isBelow = !probe.empty();
     if (folder.isBelow) folder.below = probe.substr(0, probe.size() - 1);
     if (const int err = folder.index->error(); err != 0) {
@@ -206,7 +181,7 @@ const PosixFileSystem::IndexedFolder& PosixFileSystem::FolderFor(const std::stri
   return folders_.emplace(dosFolder, std::move(folder)).first->second;
 }
 
-bool PosixFileSystem::PlainName(std::string_view name) {
+bool PosixNameFinder::PlainName(std::string_view name) {
   for (const char c : name) {
     if (c == '\\' || c == '/' || c == '\0') return false;
   }

@@ -46,8 +46,8 @@ void RemoveFromFolder(const std::string& path, Take take) {
 
 }  // namespace
 
-int PosixFileSystem::CreateInFolder(const std::string& folder, const std::string& name,
-                                    std::string_view mark, FileHandle& handle) {
+HostStatus PosixFileSystem::CreateInFolder(const std::string& folder, const std::string& name,
+                                           std::string_view mark, FileHandle& handle) {
   handle = kNoFile;
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') {
     return kAccessDenied;
@@ -94,8 +94,8 @@ int PosixFileSystem::CreateInFolder(const std::string& folder, const std::string
   return kNoError;
 }
 
-int PosixFileSystem::ReplaceInFolder(const std::string& folder, const std::string& name,
-                                     std::string_view mark, FileHandle& handle) {
+HostStatus PosixFileSystem::ReplaceInFolder(const std::string& folder, const std::string& name,
+                                            std::string_view mark, FileHandle& handle) {
   handle = kNoFile;
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return kAccessDenied;
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -103,7 +103,7 @@ int PosixFileSystem::ReplaceInFolder(const std::string& folder, const std::strin
   }
   const std::string path = InFolder(folder, name);
   if (int err = TakeUploadPlace(path); err != 0) return err;
-  if (int err = CheckPagePlace(path, mark); err != 0) return err;
+  if (HostStatus status = CheckPagePlace(path, mark); !status.ok()) return status;
   // The permissions of the file it replaces, if any.
   struct stat st;
   const bool exists = ::lstat(path.c_str(), &st) == 0;
@@ -117,7 +117,7 @@ int PosixFileSystem::ReplaceInFolder(const std::string& folder, const std::strin
   return kNoError;
 }
 
-int PosixFileSystem::CheckPagePlace(const std::string& path, std::string_view mark) {
+HostStatus PosixFileSystem::CheckPagePlace(const std::string& path, std::string_view mark) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
     return errno == ENOENT ? kNoError : CreateFailed(path, errno);
@@ -137,8 +137,8 @@ int PosixFileSystem::CheckPagePlace(const std::string& path, std::string_view ma
   return err;
 }
 
-int PosixFileSystem::StageInFolder(const std::string& folder, const std::string& name,
-                                   std::string_view mark, FileHandle& handle) {
+HostStatus PosixFileSystem::StageInFolder(const std::string& folder, const std::string& name,
+                                          std::string_view mark, FileHandle& handle) {
   handle = kNoFile;
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return kAccessDenied;
   {
@@ -154,7 +154,7 @@ int PosixFileSystem::StageInFolder(const std::string& folder, const std::string&
   const std::string path = InFolder(folder, name);
   if (staged_.count(path) != 0) return kAccessDenied;  // one file of the set a place
   if (int err = TakeUploadPlace(path); err != 0) return err;
-  if (int err = CheckPagePlace(path, mark); err != 0) return err;
+  if (HostStatus status = CheckPagePlace(path, mark); !status.ok()) return status;
   auto file = std::make_unique<ReplacedFile>();
   const int fd = file->Begin(path, false, 0);
   if (fd < 0) return CreateFailed(path, errno);
@@ -166,8 +166,8 @@ int PosixFileSystem::StageInFolder(const std::string& folder, const std::string&
   return kNoError;
 }
 
-int PosixFileSystem::PatchStaged(const std::string& folder, const std::string& name,
-                                 std::uint64_t offset, std::string_view bytes) {
+HostStatus PosixFileSystem::PatchStaged(const std::string& folder, const std::string& name,
+                                        std::uint64_t offset, std::string_view bytes) {
   const auto it = staged_.find(InFolder(folder, name));
   if (it == staged_.end() || it->second.published) return kInvalidHandle;
   int fd;
@@ -193,7 +193,7 @@ int PosixFileSystem::PatchStaged(const std::string& folder, const std::string& n
   return err;
 }
 
-int PosixFileSystem::PublishStaged(const std::string& folder, const std::string& name) {
+HostStatus PosixFileSystem::PublishStaged(const std::string& folder, const std::string& name) {
   const std::string path = InFolder(folder, name);
   const auto it = staged_.find(path);
   if (it == staged_.end() || it->second.published) return kInvalidHandle;
@@ -215,7 +215,7 @@ int PosixFileSystem::PublishStaged(const std::string& folder, const std::string&
       if (!noLinks || ::rename(path.c_str(), backup.c_str()) != 0) {
         if (noLinks) err = errno;
         staged_.erase(it);
-        return Failed(DosErrorFromErrno(err, FileOp::Create), CreateFailureWords(path, err));
+        return HostStatus(DosErrorFromErrno(err, FileOp::Create), CreateFailureWords(path, err));
       }
       movedAside = true;
     }
@@ -229,7 +229,7 @@ int PosixFileSystem::PublishStaged(const std::string& folder, const std::string&
       ::unlink(staged.backup.c_str());
     }
     staged_.erase(it);
-    return Failed(DosErrorFromErrno(err, FileOp::Close), CreateFailureWords(path, err));
+    return HostStatus(DosErrorFromErrno(err, FileOp::Close), CreateFailureWords(path, err));
   }
   staged.published = true;
   return kNoError;
@@ -323,7 +323,8 @@ void PosixFileSystem::DiscardStaged() {
   publishing_.reset();
 }
 
-int PosixFileSystem::LockFolder(const std::string& folder, std::string_view mark, bool wait) {
+HostStatus PosixFileSystem::LockFolder(const std::string& folder, std::string_view mark,
+                                       bool wait) {
   if (lockFd_ >= 0) return kNoError;
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
     return CreateFailed(folder, errno);
@@ -368,8 +369,8 @@ int PosixFileSystem::LockFolder(const std::string& folder, std::string_view mark
   return kNoError;
 }
 
-int PosixFileSystem::CreateInFreshFolder(const std::string& folder, const std::string& name,
-                                         std::string_view /*mark*/, FileHandle& handle) {
+HostStatus PosixFileSystem::CreateInFreshFolder(const std::string& folder, const std::string& name,
+                                                std::string_view /*mark*/, FileHandle& handle) {
   handle = kNoFile;
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return kAccessDenied;
   const std::string path = InFolder(folder, name);
@@ -390,7 +391,7 @@ int PosixFileSystem::CreateInFreshFolder(const std::string& folder, const std::s
   return kNoError;
 }
 
-int PosixFileSystem::RenameFolder(const std::string& from, const std::string& to) {
+HostStatus PosixFileSystem::RenameFolder(const std::string& from, const std::string& to) {
   if (!StartPublishing()) return DosErrorFromErrno(EINTR, FileOp::Create);
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0) return DosErrorFromErrno(EEXIST, FileOp::Create);
@@ -456,7 +457,7 @@ std::string PosixFileSystem::ReadHeadInFolder(const std::string& folder, const s
   return head;
 }
 
-int PosixFileSystem::MakeFreshFolder(const std::string& path) {
+HostStatus PosixFileSystem::MakeFreshFolder(const std::string& path) {
   const SignalHold hold;
   if (SignalHold::Ending()) return DosErrorFromErrno(EINTR, FileOp::Create);
   if (::mkdir(path.c_str(), 0777) != 0) return DosErrorFromErrno(errno, FileOp::Create);
@@ -533,9 +534,10 @@ std::string PosixFileSystem::InFolder(const std::string& folder, const std::stri
   return (folder.empty() ? std::string(".") : folder) + "/" + name;
 }
 
-int PosixFileSystem::NotOurs(const std::string& path, const char* what) {
-  return Failed(kAccessDenied, path + " is " + what +
-                                   ", so it was left alone; remove it or choose another folder");
+HostStatus PosixFileSystem::NotOurs(const std::string& path, const char* what) {
+  return HostStatus(
+      kAccessDenied,
+      path + " is " + what + ", so it was left alone; remove it or choose another folder");
 }
 
 }  // namespace vortel::platform::posix

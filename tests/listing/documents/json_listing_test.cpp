@@ -423,7 +423,7 @@ class Utf8Terminal final : public platform::FileSystem {
  public:
   int OpenData(const std::string&, platform::FileHandle&) override { return 2; }
   int OpenText(const std::string&, platform::FileHandle&) override { return 2; }
-  int CreateListing(const std::string&, platform::FileHandle& handle) override {
+  platform::HostStatus CreateListing(const std::string&, platform::FileHandle& handle) override {
     handle = 1;
     return 0;
   }
@@ -432,7 +432,7 @@ class Utf8Terminal final : public platform::FileSystem {
     got = 0;
     return 0;
   }
-  int Write(platform::FileHandle, const void* data, std::size_t count) override {
+  platform::HostStatus Write(platform::FileHandle, const void* data, std::size_t count) override {
     written.append(static_cast<const char*>(data), count);
     return 0;
   }
@@ -453,12 +453,12 @@ TEST(DocumentRenderings, AreNotTranslatedAgainForAUtf8Terminal) {
     platform::ListingStream stream(terminal);
     ListingOptions options;
     auto renderer = listing::MakeRenderer(format, stream, options, {terminal, ""});
-    ASSERT_EQ(stream.Open(""), 0);
+    ASSERT_EQ(stream.Open("").error(), 0);
     EXPECT_FALSE(stream.TranslatesToUtf8());
     renderer->Preamble(ClockReading{});
     renderer->HeaderLine("\xCD\xB0");
     renderer->GrandTotal(0, 0.0);
-    ASSERT_EQ(stream.Close(), 0);
+    ASSERT_EQ(stream.Close().error(), 0);
     EXPECT_NE(terminal.written.find("═░"), std::string::npos);
     if (format != ListingFormat::Html) {
       fixtures::TempDir folder;
@@ -471,9 +471,9 @@ TEST(DocumentRenderings, AreNotTranslatedAgainForAUtf8Terminal) {
   platform::ListingStream stream(terminal);
   ListingOptions options;
   auto renderer = listing::MakeRenderer(ListingFormat::Text, stream, options, {terminal, ""});
-  ASSERT_EQ(stream.Open(""), 0);
+  ASSERT_EQ(stream.Open("").error(), 0);
   renderer->HeaderLine("\xCD\xB0");
-  ASSERT_EQ(stream.Close(), 0);
+  ASSERT_EQ(stream.Close().error(), 0);
   EXPECT_EQ(terminal.written, "═░\r\n");
 }
 

@@ -657,43 +657,45 @@ class DyingFiles final : public platform::FileSystem {
   int OpenText(const std::string& n, platform::FileHandle& h) override {
     return real_.OpenText(n, h);
   }
-  int CreateListing(const std::string& n, platform::FileHandle& h) override {
+  platform::HostStatus CreateListing(const std::string& n, platform::FileHandle& h) override {
     return real_.CreateListing(n, h);
   }
   int Seek(platform::FileHandle h, std::uint64_t p) override { return real_.Seek(h, p); }
   int Read(platform::FileHandle h, void* b, std::size_t c, std::size_t& g) override {
     return real_.Read(h, b, c, g);
   }
-  int Write(platform::FileHandle h, const void* d, std::size_t c) override {
+  platform::HostStatus Write(platform::FileHandle h, const void* d, std::size_t c) override {
     return real_.Write(h, d, c);
   }
   int Close(platform::FileHandle h) override { return real_.Close(h); }
   int Size(platform::FileHandle h, std::uint64_t& s) override { return real_.Size(h, s); }
   bool IsTerminal(platform::FileHandle h) override { return real_.IsTerminal(h); }
-  int StageInFolder(const std::string& f, const std::string& n, std::string_view m,
-                    platform::FileHandle& h) override {
+  platform::HostStatus StageInFolder(const std::string& f, const std::string& n, std::string_view m,
+                                     platform::FileHandle& h) override {
     if (pages_ >= 0 && pages_-- == 0) ::raise(SIGKILL);
     return real_.StageInFolder(f, n, m, h);
   }
-  int PatchStaged(const std::string& f, const std::string& n, std::uint64_t o,
-                  std::string_view b) override {
+  platform::HostStatus PatchStaged(const std::string& f, const std::string& n, std::uint64_t o,
+                                   std::string_view b) override {
     return real_.PatchStaged(f, n, o, b);
   }
-  int PublishStaged(const std::string& f, const std::string& n) override {
+  platform::HostStatus PublishStaged(const std::string& f, const std::string& n) override {
     if (pages_ < 0) ::raise(SIGKILL);
     return real_.PublishStaged(f, n);
   }
   bool ReplacesAtClose(platform::FileHandle h) override { return real_.ReplacesAtClose(h); }
   void Abandon(platform::FileHandle h) override { real_.Abandon(h); }
-  int LockFolder(const std::string& f, std::string_view m, bool w) override {
+  platform::HostStatus LockFolder(const std::string& f, std::string_view m, bool w) override {
     return real_.LockFolder(f, m, w);
   }
   std::string ReadHeadInFolder(const std::string& f, const std::string& n,
                                std::size_t max) override {
     return real_.ReadHeadInFolder(f, n, max);
   }
-  int MakeFreshFolder(const std::string& p) override { return real_.MakeFreshFolder(p); }
-  int RenameFolder(const std::string& a, const std::string& b) override {
+  platform::HostStatus MakeFreshFolder(const std::string& p) override {
+    return real_.MakeFreshFolder(p);
+  }
+  platform::HostStatus RenameFolder(const std::string& a, const std::string& b) override {
     return real_.RenameFolder(a, b);
   }
   std::vector<Folder> FoldersIn(const std::string& p) override { return real_.FoldersIn(p); }

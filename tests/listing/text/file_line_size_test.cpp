@@ -32,7 +32,7 @@ TEST(FileLineSizeTest, EveryDigitCountMatchesFixedToText) {
   fixtures::TempDir dir;
   auto files = platform::MakePosixFileSystem();
   platform::ListingStream out(*files);
-  ASSERT_EQ(out.Open(dir / "LISTING.TXT"), 0);
+  ASSERT_EQ(out.Open(dir / "LISTING.TXT").error(), 0);
   std::unique_ptr<ListingRenderer> renderer = MakeTextRenderer(out, ListingOptions{});
   for (const std::int32_t size : sizes) {
     fixtures::FileSpec want{.fileName = "F", .description = "d", .fileSize = size};
@@ -41,7 +41,7 @@ TEST(FileLineSizeTest, EveryDigitCountMatchesFixedToText) {
     std::copy(bytes.begin(), bytes.end(), record.raw.begin());
     renderer->FileEntry(record, static_cast<double>(size) / 8.0);
   }
-  ASSERT_EQ(out.Close(), 0);
+  ASSERT_EQ(out.Close().error(), 0);
   const std::string listing = fixtures::ReadFileBytes(dir / "LISTING.TXT");
   std::size_t at = 0;
   for (const std::int32_t size : sizes) {

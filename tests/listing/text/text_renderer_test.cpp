@@ -25,10 +25,10 @@ std::string Render(const ListingOptions& options,
   fixtures::TempDir dir;
   auto files = platform::MakePosixFileSystem();
   platform::ListingStream out(*files);
-  EXPECT_EQ(out.Open(dir / "LISTING.TXT"), 0);
+  EXPECT_EQ(out.Open(dir / "LISTING.TXT").error(), 0);
   std::unique_ptr<ListingRenderer> renderer = MakeTextRenderer(out, options);
   calls(*renderer);
-  EXPECT_EQ(out.Close(), 0);
+  EXPECT_EQ(out.Close().error(), 0);
   return fixtures::ReadFileBytes(dir / "LISTING.TXT");
 }
 

@@ -62,8 +62,8 @@ TEST(PosixFileSystemTest, ListingIsCreatedOrEmptied) {
   for (const std::string& name : {dir / "OUT.TXT", dir / "NEW.TXT"}) {
     SCOPED_TRACE(name);
     FileHandle handle = kNoFile;
-    ASSERT_EQ(files->CreateListing(name, handle), kNoError);
-    ASSERT_EQ(files->Write(handle, "new", 3), kNoError);
+    ASSERT_EQ(files->CreateListing(name, handle).error(), kNoError);
+    ASSERT_EQ(files->Write(handle, "new", 3).error(), kNoError);
     ASSERT_EQ(files->Close(handle), kNoError);
     EXPECT_EQ(fixtures::ReadFileBytes(name), "new");
   }
@@ -83,8 +83,8 @@ TEST(PosixFileSystemTest, ListingGoesToItsTargetOnlyAtTheClose) {
   dir.Write("OUT.TXT", "the last listing");
   auto files = MakePosixFileSystem();
   FileHandle handle = kNoFile;
-  ASSERT_EQ(files->CreateListing(dir / "OUT.TXT", handle), kNoError);
-  ASSERT_EQ(files->Write(handle, "the new one", 11), kNoError);
+  ASSERT_EQ(files->CreateListing(dir / "OUT.TXT", handle).error(), kNoError);
+  ASSERT_EQ(files->Write(handle, "the new one", 11).error(), kNoError);
   // Written beside the target, under a name that says what it is.
   const std::vector<std::string> temporary = Named(dir.path(), ".OUT.TXT.vortel-");
   ASSERT_EQ(temporary.size(), 1u);
@@ -101,7 +101,7 @@ TEST(PosixFileSystemTest, ListingThatCannotBePutInPlaceIsAWriteError) {
   dir.Write("OUT.TXT", "the last listing");
   auto files = MakePosixFileSystem();
   FileHandle handle = kNoFile;
-  ASSERT_EQ(files->CreateListing(dir / "OUT.TXT", handle), kNoError);
+  ASSERT_EQ(files->CreateListing(dir / "OUT.TXT", handle).error(), kNoError);
   const std::vector<std::string> temporary = Named(dir.path(), ".OUT.TXT.vortel-");
   ASSERT_EQ(temporary.size(), 1u);
   ASSERT_EQ(::unlink((dir / temporary[0]).c_str()), 0);
@@ -118,7 +118,7 @@ TEST(PosixFileSystemTest, NameHoldingANulIsNeverPassedOn) {
   FileHandle handle = kNoFile;
   EXPECT_EQ(files->OpenData(name, handle), kFileNotFound);
   EXPECT_EQ(files->OpenText(name, handle), kFileNotFound);
-  EXPECT_EQ(files->CreateListing(name, handle), kPathNotFound);
+  EXPECT_EQ(files->CreateListing(name, handle).error(), kPathNotFound);
   EXPECT_EQ(handle, kNoFile);
   EXPECT_FALSE(files->FileExists(name));
   EXPECT_EQ(fixtures::ReadFileBytes(dir / "DATA.SL2"), "0123456789");
@@ -130,8 +130,8 @@ TEST(PosixFileSystemTest, PageCheckedWithoutDescriptorsIsNotCalledForeign) {
 #ifdef VORTEL_SANITIZED
   GTEST_SKIP() << "the sanitizers' own runtime fails first without a descriptor";
 #endif
-  using Make =
-      int (FileSystem::*)(const std::string&, const std::string&, std::string_view, FileHandle&);
+  using Make = HostStatus (FileSystem::*)(const std::string&, const std::string&, std::string_view,
+                                          FileHandle&);
   const struct {
     const char* what;
     Make make;
@@ -152,7 +152,7 @@ TEST(PosixFileSystemTest, PageCheckedWithoutDescriptorsIsNotCalledForeign) {
       while (::open("/dev/null", O_RDONLY) >= 0) {
       }
       FileHandle handle = kNoFile;
-      const int err = ((*files).*c.make)(dir.path(), "index.html", "<!-- page -->", handle);
+      const int err = ((*files).*c.make)(dir.path(), "index.html", "<!-- page -->", handle).error();
       ::_exit(err == kTooManyOpenFiles ? 0 : err == kAccessDenied ? 1 : 2);
     }
     int status = 0;
