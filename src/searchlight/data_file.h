@@ -134,9 +134,11 @@ class DataFile {
   // not mapped, holds more records than kMostDateLinks or than the memory
   // at hand, or the pass failed;
   // they are only a guide, and the walk reads every record as it comes.
-  std::vector<std::int32_t> DateLinks() {
+  // With helpers, that many threads beside this one share the pass.
+  std::vector<std::int32_t> DateLinks(unsigned helpers = 0) {
     auto* mapped = std::get_if<MappedSource>(&source_);
-    return mapped == nullptr ? std::vector<std::int32_t>() : mapped->DateLinks(kMostDateLinks);
+    return mapped == nullptr ? std::vector<std::int32_t>()
+                             : mapped->DateLinks(kMostDateLinks, helpers);
   }
   // Asks for the bytes of record n (a record of the file's length) to be
   // fetched, where they lie mapped. Forced inline, as PrefetchRecord is.

@@ -3,6 +3,10 @@
 #include <cassert>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
+
+#include "platform/quiet_thread.h"
 
 namespace vortel::searchlight {
 
@@ -181,7 +185,7 @@ int MappedSource::FindEnd() {
   return 0;
 }
 
-std::vector<std::int32_t> MappedSource::DateLinks(std::uint64_t most) {
+std::vector<std::int32_t> MappedSource::DateLinks(std::uint64_t most, unsigned helpers) {
   std::vector<std::int32_t> links;
   const std::uint64_t length = header_.recordLength;
   constexpr std::size_t kLinkAt = file_field::kNextByDate, kLinkSize = 4;
@@ -194,10 +198,32 @@ std::vector<std::int32_t> MappedSource::DateLinks(std::uint64_t most) {
     return {};
   }
   views_.AdviseData(handle_, platform::CatalogueViews::Access::Whole);
-  if (!platform::GatherFromMapping(view_.bytes + header_.firstRecordOffset + kLinkAt, length,
-                                   static_cast<std::size_t>(count), kLinkSize, links.data())) {
-    links.clear();
+  // Most of the pass is the kernel filling the mapping's page tables, which
+  // goes on on many threads at once: a part of the records each, the first
+  // on this thread.
+  const std::size_t parts = std::clamp<std::size_t>(count / kLinksPerPart, 1, helpers + 1);
+  const std::size_t each = (static_cast<std::size_t>(count) + parts - 1) / parts;
+  const std::uint8_t* from = view_.bytes + header_.firstRecordOffset + kLinkAt;
+  std::vector<char> gathered(parts, 0);
+  const auto gather = [&](std::size_t part) {
+    const std::size_t first = part * each;
+    const std::size_t taken = std::min<std::size_t>(each, static_cast<std::size_t>(count) - first);
+    gathered[part] = platform::GatherFromMapping(from + first * length, length, taken, kLinkSize,
+                                                 links.data() + first)
+                         ? 1
+                         : 0;
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t part = 1; part < parts; ++part) {
+    try {
+      threads.push_back(platform::StartQuietThread([&gather, part] { gather(part); }));
+    } catch (const std::system_error&) {
+      gather(part);
+    }
   }
+  gather(0);
+  for (std::thread& thread : threads) thread.join();
+  if (std::find(gathered.begin(), gathered.end(), 0) != gathered.end()) links.clear();
   return links;
 }
 

@@ -218,8 +218,8 @@ class MappedSource {
     if (header_.recordLength != kFileRecordSize) return std::nullopt;
     return MappedRecords(view_.bytes, view_.size, header_.firstRecordOffset);
   }
-  // As DataFile::DateLinks, for kMostDateLinks records at most.
-  std::vector<std::int32_t> DateLinks(std::uint64_t most);
+  // As DataFile::DateLinks, for most records at most.
+  std::vector<std::int32_t> DateLinks(std::uint64_t most, unsigned helpers);
   bool Cut() const { return shrunk_ || platform::MappingCuts() != cutsSeen_; }
   // The file's size now, asked of the host (0 or its DOS error): records
   // past it are read no more through the mapping.
@@ -233,6 +233,8 @@ class MappedSource {
   // the direction it goes, at once, so that their first reads overlap.
   Located TouchAround(std::uint64_t position, std::uint64_t firstPage, std::uint64_t lastPage);
 
+  // The fewest records whose date links a thread of their own gathers.
+  static constexpr std::uint64_t kLinksPerPart = std::uint64_t{1} << 17;
   static constexpr std::uint64_t kPagesAhead = 16;
   static constexpr std::uint64_t kRecordsAhead = 64;  // 16 KiB, within the pages touched ahead
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/memory_host.h"
 #include "fixtures/process.h"
 #include "fixtures/sl2_writer.h"
 #include "platform/dos_error.h"
@@ -328,6 +329,35 @@ TEST_F(DataFileTest, RecordLongerThanTheBufferKeepsItsHead) {
     file.ReadRecord(2, directory.raw.data(), directory.raw.size());
     EXPECT_EQ(directory.raw[18], 'S');
   });
+}
+
+// A catalogue long enough that its date links are gathered in parts, one
+// thread each: every record's link comes, in record order, however many
+// threads share the pass.
+TEST(DateLinksTest, EveryLinkComesWhateverTheThreadsThatGatherThem) {
+  constexpr std::uint16_t kLength = 20;  // the date link and little more
+  constexpr std::int32_t kRecords = 3 * 131072 + 777;
+  DataFileImage image;
+  image.recordLength = kLength;
+  std::string bytes = image.Bytes();
+  std::vector<std::int32_t> want;
+  for (std::int32_t n = 1; n <= kRecords; ++n) {
+    want.push_back(static_cast<std::int32_t>((std::int64_t{n} * 7919) % kRecords) + 1);
+    std::string record(kLength, '\0');
+    for (int i = 0; i < 4; ++i)
+      record[file_field::kNextByDate + i] = static_cast<char>(want.back() >> (8 * i) & 0xFF);
+    bytes += record;
+  }
+  fixtures::MemoryFileSystem files;
+  files.mappings = true;
+  files.AddFile("LONG.SL2", bytes);
+  for (const unsigned helpers : {0u, 1u, 3u, 7u}) {
+    SCOPED_TRACE(helpers);
+    DataFile file(files, files, nullptr, StopKind::ListingMessage);
+    ASSERT_EQ(file.Open("LONG.SL2"), 0);
+    file.ReadDataFileHeader();
+    EXPECT_EQ(file.DateLinks(helpers), want);
+  }
 }
 
 TEST(RecordsTest, LengthAboveTheCapacityIsCutAtTheCapacity) {
