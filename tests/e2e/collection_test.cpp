@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 using fixtures::ProcessOptions;
 using fixtures::ProcessResult;
 using fixtures::ReadFileBytes;
-using fixtures::RunProcess;
 using fixtures::RunVortel;
 using fixtures::TempDir;
 
@@ -42,8 +41,11 @@ class Collection : public ::testing::Test {
     const std::string wild = fs::path(sample).parent_path() / "wild";
     fs::create_directories(work_ / "tree/sl");
     fs::copy(sample, work_ / "tree/sl", fs::copy_options::recursive);
-    ASSERT_EQ(Shell("cd tree/sl && bsdtar --format zip -cf ../../BOARD.ZIP *").exitCode, 0);
-    ASSERT_EQ(Shell("cd tree && bsdtar -cf ../DEEP.TAR sl").exitCode, 0);
+    ASSERT_EQ(
+        fixtures::RunShell("cd tree/sl && bsdtar --format zip -cf ../../BOARD.ZIP *", work_.path())
+            .exitCode,
+        0);
+    ASSERT_EQ(fixtures::RunShell("cd tree && bsdtar -cf ../DEEP.TAR sl", work_.path()).exitCode, 0);
     fs::create_directories(work_ / "damaged");
     std::ofstream(work_ / "damaged/FILEDIR.SL2", std::ios::binary)
         << ReadFileBytes(sample + "/FILEDIR.SL2").substr(0, 40);
@@ -53,12 +55,6 @@ class Collection : public ::testing::Test {
                {work_ / "BOARD.ZIP", "BOARD.ZIP"},
                {work_ / "DEEP.TAR", "DEEP.TAR"}};
     env_ = {"VORTEL_DRIVE_C=" + wild};
-  }
-
-  ProcessResult Shell(const std::string& command) {
-    ProcessOptions options;
-    options.workDir = work_.path();
-    return RunProcess("/bin/sh", {"-c", command}, options);
   }
 
   ProcessResult Run(std::vector<std::string> args, const std::string& stdinData = "") {
@@ -263,12 +259,32 @@ TEST_F(Collection, SiteIndexesTheBoardsAndHoldsEachBoardsOwnSite) {
     ++entries;
   }
   EXPECT_EQ(entries, 100u);
+  // Each entry leads to the file's permalink in its board's site.
   EXPECT_NE(feed.find("<author><name>Boards</name></author>\n<entry>\n<title>RETRO26.ZIP</title>\n"
-                      "<id>urn:vortel:collection:file:sample:GAMES:RETRO26.ZIP:2026-12-20</id>\n"
-                      "<updated>2026-12-20T00:00:00Z</updated>\n<link "
-                      "href=\"boards/sample/index.html\"/>\n"),
+                      "<id>urn:vortel:collection:file:sample:games:RETRO26.ZIP</id>\n"
+                      "<updated>2026-12-20T00:00:00Z</updated>\n<link rel=\"alternate\" "
+                      "type=\"text/html\" href=\"boards/sample/file.html#games/RETRO26.ZIP\"/>\n"),
             std::string::npos);
-  EXPECT_NE(feed.find("urn:vortel:collection:file:BOARD.ZIP:GAMES:RETRO26.ZIP:2026-12-20"),
+  EXPECT_NE(feed.find("<id>urn:vortel:collection:file:BOARD.ZIP:games:RETRO26.ZIP</id>"),
+            std::string::npos);
+  // And is its board's own entry: the same link and id from the
+  // collection's folder, the board named in its summary.
+  for (std::size_t at = feed.find("<entry>"); at != std::string::npos;
+       at = feed.find("<entry>", at + 1)) {
+    std::string entry = feed.substr(at, feed.find("<summary", at) - at);
+    const std::string idStart = "<id>urn:vortel:collection:file:";
+    const std::size_t from = entry.find(idStart) + idStart.size();
+    const std::string name = entry.substr(from, entry.find(':', from) - from);
+    entry.replace(entry.find(idStart), idStart.size() + name.size() + 1, "<id>urn:vortel:file:");
+    const std::string path = "href=\"boards/" + name + "/";
+    entry.replace(entry.find(path), path.size(), "href=\"");
+    EXPECT_NE(ReadFileBytes(work_ / ("site/boards/" + name + "/new.xml")).find(entry),
+              std::string::npos)
+        << entry;
+  }
+  EXPECT_NE(feed.find("<summary type=\"text\">RETRO26.ZIP in GAMES (Shareware Games &amp; BBS "
+                      "Doors) of T H E   L O S T   L O G I C   B B S, 1.2 MB (1,212,416 bytes), "
+                      "2026-12-20: "),
             std::string::npos);
   fs::create_directories(work_ / "site1");
   All({"--site=site1", "--threads=1"});

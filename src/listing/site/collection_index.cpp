@@ -30,40 +30,27 @@ bool HasWord(std::string_view line) {
   return false;
 }
 
-// Whether a goes before b in the feed: newer, then by board, area and name.
+// Whether a goes before b in the feed: newer, then by board, then in the
+// board's own order.
 bool Before(const NewestFile& a, const NewestFile& b) {
-  if (a.day != b.day) return a.day > b.day;
+  if (a.file.day != b.file.day) return a.file.day > b.file.day;
   if (a.board != b.board) return a.board < b.board;
-  if (a.area != b.area) return a.area < b.area;
-  return a.record.fileName() < b.record.fileName();
+  return a.file.order < b.file.order;
 }
 
 }  // namespace
 
-void NewestFiles::Take(const searchlight::FileRecord& file, std::string_view area,
-                       std::size_t board) {
-  const searchlight::FileDate date = file.fileDate();
-  NewestFile taken;
-  taken.day = searchlight::FullYear(date.year) * 10000 + date.month * 100 + date.day;
-  if (files_.size() == kEntries && taken.day < files_.front().day) return;
-  taken.area = std::string(area);
-  std::memcpy(taken.record.raw.data(), file.data(), taken.record.raw.size());
-  taken.board = board;
-  Keep(std::move(taken));
-}
-
-void NewestFiles::Keep(NewestFile file) {
-  if (files_.size() == kEntries) {
-    if (!Before(file, files_.front())) return;
-    std::pop_heap(files_.begin(), files_.end(), Before);
-    files_.pop_back();
+void NewestFiles::Take(const std::vector<site::FeedFile>& files, std::size_t board) {
+  for (const site::FeedFile& file : files) {
+    NewestFile taken{file, board};
+    if (files_.size() == kEntries) {
+      if (!Before(taken, files_.front())) continue;
+      std::pop_heap(files_.begin(), files_.end(), Before);
+      files_.pop_back();
+    }
+    files_.push_back(std::move(taken));
+    std::push_heap(files_.begin(), files_.end(), Before);
   }
-  files_.push_back(std::move(file));
-  std::push_heap(files_.begin(), files_.end(), Before);
-}
-
-void NewestFiles::Join(const NewestFiles& other) {
-  for (const NewestFile& file : other.files_) Keep(file);
 }
 
 std::vector<NewestFile> NewestFiles::Sorted() const {
@@ -91,15 +78,15 @@ std::string HeaderTitleLine(const std::vector<std::string>& header, std::size_t 
 int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
                          const std::vector<BoardSummary>& boards, const DocumentOptions& web,
                          const ClockReading& clock) {
-  if (int err = out.OpenInFolder(folder, std::string(site::kIndexFile), site::kPageMarkHead, true);
+  if (int err = out.OpenStaged(folder, std::string(site::kIndexFile), site::kPageMarkHead);
       err != 0) {
     return err;
   }
   out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
-  const std::string title = web.title.empty() ? std::string("Boards") : web.title;
   std::string page(site::kPageMark);
   std::string titleHtml;
-  AppendHtmlText(titleHtml, title);
+  AppendHtmlText(titleHtml, site::OperatorText(web.title.empty() ? std::string_view("Boards")
+                                                                 : std::string_view(web.title)));
   page += html::PageStart(titleHtml, "");
   page += "<main>\n<h1>" + titleHtml + "</h1>\n";
   page += html::HeadingNotes(HtmlText(CompiledOnLine(clock)), "");
@@ -152,51 +139,58 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
   return out.Close();
 }
 
+std::set<std::string> BoardsOfIndex(platform::SiteFolder& files, const std::string& folder) {
+  constexpr std::size_t kMostIndexBytes = std::size_t{64} * 1024 * 1024;
+  const std::string index =
+      files.ReadHeadInFolder(folder, std::string(site::kIndexFile), kMostIndexBytes);
+  std::set<std::string> names;
+  if (index.compare(0, site::kPageMarkHead.size(), site::kPageMarkHead) != 0) return names;
+  const std::string start = "<a href=\"" + std::string(kBoardsFolder) + "/";
+  const std::string end = "/" + std::string(site::kIndexFile) + "\"";
+  for (std::size_t at = index.find(start); at != std::string::npos;
+       at = index.find(start, at + 1)) {
+    const std::size_t from = at + start.size();
+    const std::size_t slash = index.find('/', from);
+    if (slash == std::string::npos) break;
+    if (index.compare(slash, end.size(), end) == 0 && slash > from)
+      names.insert(index.substr(from, slash - from));
+  }
+  return names;
+}
+
 int WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
                         const std::vector<NewestFile>& files,
                         const std::vector<BoardSummary>& boards, const DocumentOptions& web,
                         const ClockReading& clock) {
-  if (int err = out.OpenInFolder(folder, std::string(site::kFeedFile), site::kFeedMark, true);
-      err != 0) {
+  if (int err = out.OpenStaged(folder, std::string(site::kFeedFile), site::kFeedMark); err != 0) {
     return err;
   }
   out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
   std::string title;
-  AppendHtmlText(title, web.title.empty() ? std::string("Boards") : web.title);
+  AppendHtmlText(title, site::OperatorText(web.title.empty() ? std::string_view("Boards")
+                                                             : std::string_view(web.title)));
+  const std::string updated = IsoDateTime(clock);
   std::string feed(site::kFeedMark);
   feed += "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n<title>" + title + ": new files</title>\n";
-  feed += "<id>urn:vortel:collection:new-files</id>\n<updated>" + IsoDateTime(clock) +
-          "</updated>\n<link rel=\"alternate\" href=\"" + std::string(site::kIndexFile) +
+  feed += "<id>urn:vortel:collection:new-files</id>\n<updated>" + updated + "</updated>\n";
+  feed += "<link rel=\"self\" type=\"application/atom+xml\" href=\"" +
+          std::string(site::kFeedFile) + "\"/>\n";
+  feed += "<link rel=\"alternate\" type=\"text/html\" href=\"" + std::string(site::kIndexFile) +
           "\"/>\n<author><name>" + title + "</name></author>\n";
   for (const NewestFile& file : files) {
     const BoardSummary& board = boards[file.board];
-    const std::string name = HtmlText(file.record.fileName());
-    const std::string date = IsoDate(file.record.fileDate());
-    const std::string encoded = PercentEncodedPath(DecodeCp437(file.record.fileName()));
     std::string boardTitle;
     if (board.title.empty()) {
       AppendHtmlText(boardTitle, board.hostName);
     } else {
       AppendHtmlCp437(boardTitle, board.title);
     }
-    // Appended in steps: one long sum makes a string for each part of it,
-    // and GCC 12 warns of a false overlap in "text" + a temporary string.
-    feed.append("<entry>\n<title>").append(name);
-    feed.append("</title>\n<id>urn:vortel:collection:file:").append(board.name);
-    feed.append(":").append(PercentEncodedPath(DecodeCp437(file.area)));
-    feed.append(":").append(encoded);
-    feed.append(":").append(date);
-    feed.append("</id>\n<updated>").append(date);
-    feed += "T00:00:00Z</updated>\n<link href=\"";
-    feed += std::string(kBoardsFolder) + "/" + board.name;
-    feed.append("/").append(std::string(site::kIndexFile));
-    feed.append("\"/>\n<category term=\"").append(HtmlText(file.area));
-    feed.append("\"/>\n<summary type=\"text\">").append(name);
-    feed.append(" in ").append(HtmlText(file.area));
-    feed.append(" of ").append(boardTitle);
-    feed.append(", ").append(date);
-    feed.append(": ").append(HtmlText(file.record.description()));
-    feed += "</summary>\n</entry>\n";
+    // The board's own entry, its links and id from the collection's folder.
+    std::string sitePath(kBoardsFolder);
+    sitePath.append("/").append(board.name).append("/");
+    std::string idStart("urn:vortel:collection:file:");
+    idStart.append(board.name).append(":");
+    feed += site::FeedEntry(file.file, updated, {sitePath, idStart, boardTitle});
   }
   feed += "</feed>\n";
   out.Write(feed);

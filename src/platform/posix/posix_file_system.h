@@ -38,6 +38,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -95,6 +96,9 @@ class PosixFileSystem final : public FileSystem {
     possibleInputs_ = std::move(names);
   }
   void ExpectUploads(Uploads uploads) override { uploads_ = std::move(uploads); }
+  void ShareFolderNames(std::shared_ptr<FolderNames> names) override {
+    sharedNames_ = std::move(names);
+  }
   std::string ClashingWhy() override {
     return clashIsUpload_ ? "an upload the board's catalogues list" : "which this run reads";
   }
@@ -293,11 +297,12 @@ class PosixFileSystem final : public FileSystem {
   std::vector<std::pair<Identity, std::string>> possible_;   // those inputs that exist
   std::vector<std::pair<std::string, std::string>> absent_;  // where, and the name
   Uploads uploads_;                                          // the areas' paths, and their lists
-  std::vector<std::string> areaFolders_;  // each area's folder made canonical, once asked
-  std::string clash_;                     // the input the last clash named
-  bool clashIsUpload_ = false;            // and whether it is an upload
-  bool clashed_ = false;                  // after a clash nothing more reaches a listing
-  std::set<FileHandle> listings_;         // handles open on a listing or a replaced page
+  std::shared_ptr<FolderNames> sharedNames_;  // a folder's names shared by many runs, or null
+  std::vector<std::string> areaFolders_;      // each area's folder made canonical, once asked
+  std::string clash_;                         // the input the last clash named
+  bool clashIsUpload_ = false;                // and whether it is an upload
+  bool clashed_ = false;                      // after a clash nothing more reaches a listing
+  std::set<FileHandle> listings_;             // handles open on a listing or a replaced page
   std::map<FileHandle, std::unique_ptr<ReplacedFile>>
       replacements_;  // those written beside their target
   // A site's staged files by the path of their place: the temporary, and
@@ -309,7 +314,22 @@ class PosixFileSystem final : public FileSystem {
   };
   std::map<std::string, StagedFile> staged_;
   std::map<FileHandle, std::string> stagedOpen_;  // staged files still open, by handle
-  int lockFd_ = -1;                               // the site's lock, held until the end
+  // The folders the run made fresh and the files in them, and the folders
+  // made for staged files, by path, with their tickets: a signal removes
+  // them until the set is in place (ForgetReplaced).
+  std::map<std::string, std::size_t> fresh_;
+  std::vector<std::pair<std::string, std::size_t>> stagedFolders_;
+  // From the first rename of the set until it is in place or discarded, a
+  // signal waits, so that it leaves the old set or the new one whole.
+  std::optional<SignalHold> publishing_;
+  // Opens publishing_ with the first rename of the set: false when a
+  // signal came first.
+  bool StartPublishing();
+  // The paths of fresh_ at path: path itself and those below it, or all
+  // of them for ""; and their tickets forgotten.
+  std::vector<std::string> FreshAt(const std::string& path) const;
+  void ForgetFresh(const std::string& path);
+  int lockFd_ = -1;  // the site's lock, held until the end
   // Whether the place of a page may take a new one: absent, or a file of
   // the set (empty, or starting with mark) that the run does not read.
   int CheckPagePlace(const std::string& path, std::string_view mark);
