@@ -381,6 +381,8 @@ BoardOutcome ListBoard(const Collection& c, std::size_t index,
       summary.kilobytes = facts.kilobytes;
       summary.hasNewest = facts.newestKey >= 0;
       summary.newest = facts.newest;
+      summary.searchFolder = listing::SearchFolderOfBoard(
+          *outputs, c.options.web.siteFolder + "/" + listing::kBoardsFolder + "/" + c.names[index]);
     }
   } catch (const std::bad_alloc&) {
     out = BoardOutcome{};
@@ -560,8 +562,8 @@ int TellStop(const platform::Host& host, const RunStop& stop) {
   return stop.exitCode;
 }
 
-// The collection's index and feed, staged, then put in place together,
-// the index last: a reader sees the old pair or the new one, and a
+// The collection's search, index and feed, staged, then put in place
+// together, the index last: a reader sees the old pair or the new one, and a
 // failure puts back what was replaced and removes the rest.
 std::optional<RunStop> PublishCollection(platform::FileSystem& files, const std::string& folder,
                                          const std::vector<listing::BoardSummary>& summaries,
@@ -572,9 +574,16 @@ std::optional<RunStop> PublishCollection(platform::FileSystem& files, const std:
     files.DiscardStaged();
     return std::optional<RunStop>(RunStop{StopKind::RuntimeError, err, std::move(place)});
   };
+  const std::string searchName(listing::kCollectionSearchFile);
   const std::string feedName(listing::site::kFeedFile);
   const std::string indexName(listing::site::kIndexFile);
   try {
+    {
+      platform::ListingStream search(files);
+      if (int err = listing::WriteCollectionSearch(search, files, folder, summaries); err != 0) {
+        return failed(err, "writing the search of " + folder);
+      }
+    }
     {
       platform::ListingStream feed(files);
       if (int err = listing::WriteCollectionFeed(feed, folder, newestFiles.Sorted(), summaries, web,
@@ -589,11 +598,16 @@ std::optional<RunStop> PublishCollection(platform::FileSystem& files, const std:
         return failed(err, "writing the index of " + folder);
       }
     }
+    if (int err = files.PublishStaged(folder, searchName); err != 0) {
+      return failed(err, "putting the search of " + folder + " in place");
+    }
     if (int err = files.PublishStaged(folder, feedName); err != 0) {
+      files.RevertPublished(folder, searchName);
       return failed(err, "putting the feed of " + folder + " in place");
     }
     if (int err = files.PublishStaged(folder, indexName); err != 0) {
       files.RevertPublished(folder, feedName);
+      files.RevertPublished(folder, searchName);
       return failed(err, "putting the index of " + folder + " in place");
     }
   } catch (const RunStop& stop) {

@@ -292,6 +292,51 @@ TEST_F(Collection, SiteIndexesTheBoardsAndHoldsEachBoardsOwnSite) {
   EXPECT_EQ(ReadFileBytes(work_ / "site1/index.html"), index);
 }
 
+// The index's search asks each listed board's own search index in turn:
+// search.js names them in the collection's order, each by its folder,
+// its title, the index its own pages search and that index's manifest;
+// the damaged board is left out. Whether the answers are a scan's is the browser suite's
+// check (search_truth.sh).
+TEST_F(Collection, SearchNamesEveryListedBoardsOwnIndex) {
+  fs::create_directories(work_ / "site");
+  EXPECT_EQ(All({"--site=site"}).exitCode, 100);
+  auto indexOf = [this](const std::string& board) {
+    const std::string page = ReadFileBytes(work_ / ("site/boards/" + board + "/index.html"));
+    const std::size_t at = page.find("data-base=\"search-");
+    if (at == std::string::npos) return std::string("(none)");
+    return page.substr(at + 11, 23);  // search- and 16 hexadecimal digits
+  };
+  // A board's entry ends with its own index's manifest: the data of its
+  // search.js without the call around it.
+  auto entry = [this, &indexOf](const std::string& board, const std::string& title) {
+    const std::string file =
+        ReadFileBytes(work_ / ("site/boards/" + board + "/" + indexOf(board) + "/search.js"));
+    const std::string call = "vortelSearch(\"m\",0,";
+    const std::size_t at = file.find(call);
+    if (at == std::string::npos || file.size() < at + call.size() + 3) return std::string("?");
+    std::string line = "[\"boards/" + board + "\",\"" + title + "\",\"" + indexOf(board) + "\",";
+    line += file.substr(at + call.size(), file.size() - at - call.size() - 3);
+    return line + "]";
+  };
+  const std::string lost = "T H E   L O S T   L O G I C   B B S";
+  // The wild board's first header line with words, its box cut away; its
+  // double bar, code page 437's 0xCD, is U+2550 in UTF-8.
+  const std::string back = "The Back Room BBS \xE2\x95\x90 Files for download";
+  std::string expected =
+      "// Made by vortel --site, which replaces it when it makes the site again.\n"
+      "vortelSearch(\"c\",0,{\"version\":3,\"boards\":[\n";
+  expected += entry("sample", lost) + ",\n" + entry("slbbs", back) + ",\n";
+  expected += entry("BOARD.ZIP", lost) + ",\n" + entry("DEEP.TAR", lost) + "]});\n";
+  EXPECT_EQ(ReadFileBytes(work_ / "site/search.js"), expected);
+  // The sample board and its copies in the ZIP and the tar have one index.
+  EXPECT_EQ(indexOf("BOARD.ZIP"), indexOf("sample"));
+  const std::string index = ReadFileBytes(work_ / "site/index.html");
+  EXPECT_NE(index.find("<form class=\"across\" role=\"search\" hidden><label for=\"search-words\">"
+                       "Search the files of every board</label>"),
+            std::string::npos);
+  EXPECT_NE(index.find("find.across = across;"), std::string::npos);
+}
+
 struct Refusal {
   const char* name;
   std::vector<std::string> args;

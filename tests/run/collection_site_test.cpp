@@ -109,6 +109,7 @@ TEST_F(CollectionSite, AFailureOfTheIndexOrFeedLeavesThePublishedPairAsItWas) {
       // new one where a run before this got it in place.
       const std::string oldIndex = ReadFileBytes(dir_ / "site/index.html");
       const std::string oldFeed = ReadFileBytes(dir_ / "site/new.xml");
+      const std::string oldSearch = ReadFileBytes(dir_ / "site/search.js");
       std::unique_ptr<platform::FileSystem> posix;
       {
         // Made in the folder, where the run's relative names start.
@@ -132,15 +133,18 @@ TEST_F(CollectionSite, AFailureOfTheIndexOrFeedLeavesThePublishedPairAsItWas) {
       }
       const std::string index = ReadFileBytes(dir_ / "site/index.html");
       const std::string feed = ReadFileBytes(dir_ / "site/new.xml");
-      const bool old = index == oldIndex && feed == oldFeed;
-      if (failed == "site/index.html" || failed == "site/new.xml") {
+      // The search that names the boards goes in place with the pair.
+      const std::string search = ReadFileBytes(dir_ / "site/search.js");
+      const bool old = index == oldIndex && feed == oldFeed && search == oldSearch;
+      if (failed == "site/index.html" || failed == "site/new.xml" || failed == "site/search.js") {
         EXPECT_NE(run.exitCode, 0) << failed;
         EXPECT_TRUE(old) << failed;
       } else {
         // Not a file of the pair (the boards' folder, made before and
         // there already): the pair is the old or the new, never a mix.
         EXPECT_TRUE(old || (index.find("<h1>" + title + "</h1>") != std::string::npos &&
-                            feed.find("<title>" + title + ": ") != std::string::npos))
+                            feed.find("<title>" + title + ": ") != std::string::npos &&
+                            search.find("[\"boards/c\",") != std::string::npos))
             << failed;
       }
       for (const auto& [name, bytes] : Tree()) {

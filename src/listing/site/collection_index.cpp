@@ -10,6 +10,7 @@
 #include "listing/documents/html_parts.h"
 #include "listing/renderer.h"
 #include "listing/site/site_parts.h"
+#include "listing/site/site_search.h"
 #include "searchlight/record_rules.h"
 
 namespace vortel::listing {
@@ -29,6 +30,11 @@ bool HasWord(std::string_view line) {
   }
   return false;
 }
+
+// A board's manifest is held in the collection's search.js up to this
+// size; a larger one (a board of many millions of files) is loaded by the
+// page's script when a query asks that board.
+constexpr std::size_t kMostManifestBytes = std::size_t{256} * 1024;
 
 // Whether a goes before b in the feed: newer, then by board, then in the
 // board's own order.
@@ -75,6 +81,67 @@ std::string HeaderTitleLine(const std::vector<std::string>& header, std::size_t 
   return {};
 }
 
+std::string SearchFolderOfBoard(platform::SiteFolder& files, const std::string& boardFolder) {
+  for (const std::string& name : site::HashedNamesOfIndex(files, boardFolder)) {
+    if (name.substr(0, site::kSearchPrefix.size()) == site::kSearchPrefix) return name;
+  }
+  return {};
+}
+
+// The manifest of a board's search index, its data without the call
+// around it; "null" when it cannot be read whole, and the page's script
+// then loads it itself.
+static std::string ManifestOfBoard(platform::SiteFolder& files, const std::string& searchFolder) {
+  static constexpr std::string_view kCall = "vortelSearch(\"m\",0,";
+  static constexpr std::string_view kEnd = ");\n";
+  const std::string text = files.ReadHeadInFolder(searchFolder, "search.js", kMostManifestBytes);
+  std::string_view data = text;
+  if (data.substr(0, site::kScriptMark.size()) != site::kScriptMark) return "null";
+  data.remove_prefix(site::kScriptMark.size());
+  if (data.substr(0, kCall.size()) != kCall || data.size() < kCall.size() + kEnd.size() ||
+      data.substr(data.size() - kEnd.size()) != kEnd) {
+    return "null";
+  }
+  return std::string(data.substr(kCall.size(), data.size() - kCall.size() - kEnd.size()));
+}
+
+int WriteCollectionSearch(platform::ListingStream& out, platform::SiteFolder& files,
+                          const std::string& folder, const std::vector<BoardSummary>& boards) {
+  if (int err = out.OpenStaged(folder, std::string(kCollectionSearchFile), site::kScriptMark);
+      err != 0) {
+    return err;
+  }
+  out.MarkTextAsUtf8(platform::DocumentSyntax::Json);
+  std::string text(site::kScriptMark);
+  text +=
+      "vortelSearch(\"c\",0,{\"version\":" + std::to_string(SiteSearch::kVersion) + ",\"boards\":[";
+  bool first = true;
+  for (const BoardSummary& board : boards) {
+    if (!board.listed || board.searchFolder.empty()) continue;
+    text += first ? "\n[" : ",\n[";
+    first = false;
+    AppendJsonString(text, std::string(kBoardsFolder) + "/" + board.name);
+    text += ',';
+    if (board.title.empty()) {
+      AppendJsonString(text, board.hostName);
+    } else {
+      AppendJsonCp437(text, board.title);
+    }
+    text += ',';
+    AppendJsonString(text, board.searchFolder);
+    text += ',';
+    const std::string boardFolder = folder + "/" + kBoardsFolder + "/" + board.name;
+    text += ManifestOfBoard(files, boardFolder + "/" + board.searchFolder);
+    text += ']';
+    // Written a board at a time: the boards' manifests are never all held.
+    out.Write(text);
+    text.clear();
+  }
+  text += "]});\n";
+  out.Write(text);
+  return out.Close();
+}
+
 int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
                          const std::vector<BoardSummary>& boards, const DocumentOptions& web,
                          const ClockReading& clock) {
@@ -88,8 +155,16 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
   AppendHtmlText(titleHtml, site::OperatorText(web.title.empty() ? std::string_view("Boards")
                                                                  : std::string_view(web.title)));
   page += html::PageStart(titleHtml, "");
+  page.insert(page.rfind("</style>"), site::kCollectionStyle);
   page += "<main>\n<h1>" + titleHtml + "</h1>\n";
   page += html::HeadingNotes(HtmlText(CompiledOnLine(clock)), "");
+  // The search across the boards; shown by the script, so hidden without it.
+  page +=
+      "<form class=\"across\" role=\"search\" hidden><label for=\"search-words\">Search the files "
+      "of every board</label> <input id=\"search-words\" type=\"search\" name=\"q\" "
+      "autocomplete=\"off\"> <button type=\"submit\">Search</button></form>\n"
+      "<section id=\"search-results\" class=\"search-results\" aria-live=\"polite\" "
+      "aria-label=\"Search results\" hidden></section>\n";
   std::int64_t files = 0;
   std::size_t listed = 0;
   for (const BoardSummary& board : boards) {
@@ -97,8 +172,8 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
     ++listed;
     files += board.files;
   }
-  page += "<p>" + std::to_string(listed) + (listed == 1 ? " board, " : " boards, ") +
-          std::to_string(files) + (files == 1 ? " file" : " files") + "</p>\n";
+  page += "<p>" + GroupedDigits(std::to_string(listed)) + (listed == 1 ? " board, " : " boards, ") +
+          GroupedDigits(std::to_string(files)) + (files == 1 ? " file" : " files") + "</p>\n";
   page += "<p class=\"feed\"><a href=\"" + std::string(site::kFeedFile) +
           "\" type=\"application/atom+xml\">New files of every board (Atom feed)</a></p>\n";
   page +=
@@ -113,8 +188,8 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
     } else {
       AppendHtmlCp437(page, board.title);
     }
-    page += "</a></td><td>" + std::to_string(board.files) + "</td><td>" +
-            std::to_string(board.areas) + "</td><td>";
+    page += "</a></td><td>" + GroupedDigits(std::to_string(board.files)) + "</td><td>" +
+            GroupedDigits(std::to_string(board.areas)) + "</td><td>";
     if (board.hasNewest) page += IsoDate(board.newest);
     page += "</td><td>";
     AppendHtmlCp437(page, board.excerpt);
@@ -134,7 +209,9 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
     page += "</ul></div>\n";
   }
   page += "</main>\n";
-  page += html::PageEnd("", false);
+  page += html::PageEnd("", true);
+  page.insert(page.rfind("</body>"),
+              "<script>" + std::string(site::kCollectionScript) + "</script>\n");
   out.Write(page);
   return out.Close();
 }

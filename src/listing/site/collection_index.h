@@ -51,6 +51,7 @@ struct BoardSummary {
   double kilobytes = 0.0;
   bool hasNewest = false;
   searchlight::FileDate newest;  // the newest file's date, when hasNewest
+  std::string searchFolder;      // its site's search index, search-HASH; empty when none
 };
 
 // The first line of a header with a letter or a digit, its frame (box
@@ -61,6 +62,8 @@ std::string HeaderTitleLine(const std::vector<std::string>& header, std::size_t 
 
 // The folder below a collection's site that holds each board's site.
 inline constexpr const char* kBoardsFolder = "boards";
+// The file beside the index that names the boards its search asks.
+inline constexpr const char* kCollectionSearchFile = "search.js";
 
 // Writes folder/index.html (a page of the site's, which only a page of the
 // site's may replace), staged to be published with the feed; 0 or the DOS
@@ -68,6 +71,17 @@ inline constexpr const char* kBoardsFolder = "boards";
 int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
                          const std::vector<BoardSummary>& boards, const DocumentOptions& web,
                          const ClockReading& clock);
+
+// The board's search index, as its site's index page names it; "" when
+// it names none.
+std::string SearchFolderOfBoard(platform::SiteFolder& files, const std::string& boardFolder);
+
+// Writes folder/search.js, the boards the index page's search asks in
+// turn, each through its own site's search index, whose manifest it
+// holds (read back from the board's site one board at a time), staged to
+// be published with the index; 0 or the DOS error.
+int WriteCollectionSearch(platform::ListingStream& out, platform::SiteFolder& files,
+                          const std::string& folder, const std::vector<BoardSummary>& boards);
 
 // The boards whose sites the index in folder links to: the ones a reader
 // of that index may still go to while a new one is put in place.

@@ -158,6 +158,10 @@ std::string HashedNamesLine(const std::vector<std::string>& names);
 // finds a file's row by its permalink (kPermalinkFile#FOLDER/ROW-ID).
 extern const std::string_view kFeedStyle;
 extern const std::string_view kPermalinkScript;
+// A collection's index page: the search across its boards, which follows
+// the pages' script, and the look of its search box and table of boards.
+extern const std::string_view kCollectionScript;
+extern const std::string_view kCollectionStyle;
 
 // An area of the listing as the feed names it.
 struct FeedArea {
