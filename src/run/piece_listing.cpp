@@ -236,7 +236,7 @@ class AreaCut {
     const bool back = searchlight::StepsBack(records, head);
     std::vector<std::int32_t> links;
     if (!back) {
-      links = catalogue_.DateLinks();
+      links = catalogue_.DateLinks(WorkersBeside(want_));
       if (links.empty()) return AsOne(0);
     }
     if (!walkers->Begin(files_, entry_, records, rules_, 0)) return AsOne(0);

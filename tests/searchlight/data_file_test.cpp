@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fixtures/memory_host.h"
 #include "fixtures/process.h"
 #include "fixtures/sl2_writer.h"
 #include "platform/dos_error.h"
@@ -55,19 +57,75 @@ class SeekAndReadFileSystem final : public platform::FileSystem {
   std::unique_ptr<platform::FileSystem> real_ = platform::MakePosixFileSystem();
 };
 
+// The real file system, whose small files are read through windows, with
+// every file "mapped": its bytes as they were when it was opened, so that
+// the same small images are read through a mapping too.
+class MappedFileSystem final : public platform::FileSystem {
+ public:
+  int OpenData(const std::string& name, platform::FileHandle& handle) override {
+    return real_->OpenData(name, handle);
+  }
+  int OpenText(const std::string& name, platform::FileHandle& handle) override {
+    return real_->OpenText(name, handle);
+  }
+  int CreateListing(const std::string& name, platform::FileHandle& handle) override {
+    return real_->CreateListing(name, handle);
+  }
+  int Seek(platform::FileHandle handle, std::uint64_t position) override {
+    return real_->Seek(handle, position);
+  }
+  int Read(platform::FileHandle handle, void* buffer, std::size_t count,
+           std::size_t& got) override {
+    return real_->Read(handle, buffer, count, got);
+  }
+  int ReadAt(platform::FileHandle handle, std::uint64_t position, void* buffer, std::size_t count,
+             std::size_t& got) override {
+    return real_->ReadAt(handle, position, buffer, count, got);
+  }
+  int Write(platform::FileHandle handle, const void* data, std::size_t count) override {
+    return real_->Write(handle, data, count);
+  }
+  int Close(platform::FileHandle handle) override {
+    copies_.erase(handle);
+    return real_->Close(handle);
+  }
+  int Size(platform::FileHandle handle, std::uint64_t& size) override {
+    return real_->Size(handle, size);
+  }
+  bool IsTerminal(platform::FileHandle handle) override { return real_->IsTerminal(handle); }
+  int MapData(platform::FileHandle handle, DataView& view) override {
+    std::uint64_t size = 0;
+    if (real_->Size(handle, size) != 0) return kNoMapping;
+    std::string& copy = copies_[handle];
+    copy.assign(size, '\0');
+    std::size_t got = 0;
+    if (real_->ReadAt(handle, 0, copy.data(), copy.size(), got) != 0 || got != size)
+      return kNoMapping;
+    view = {reinterpret_cast<const std::uint8_t*>(copy.data()), size};
+    return 0;
+  }
+
+ private:
+  std::unique_ptr<platform::FileSystem> real_ = platform::MakePosixFileSystem();
+  std::map<platform::FileHandle, std::string> copies_;
+};
+
 class DataFileTest : public ::testing::Test {
  protected:
-  // Each test runs once on the real host and once on a host that reads
+  // Each test runs once on each way a file is read: through windows (the
+  // real host, whose small files are not mapped), through a mapping, and
   // record by record.
   void SetUp() override {
     hosts_.push_back(platform::MakePosixFileSystem());
+    hosts_.push_back(std::make_unique<MappedFileSystem>());
     hosts_.push_back(std::make_unique<SeekAndReadFileSystem>());
     files_ = hosts_[0].get();
   }
   template <class Body>
   void OnEachHost(Body&& body) {
+    static constexpr const char* kWays[] = {"windows", "mapped", "record by record"};
     for (std::size_t i = 0; i < hosts_.size(); ++i) {
-      SCOPED_TRACE(i == 0 ? "real host" : "record by record");
+      SCOPED_TRACE(kWays[i]);
       files_ = hosts_[i].get();
       body();
     }
@@ -273,6 +331,35 @@ TEST_F(DataFileTest, RecordLongerThanTheBufferKeepsItsHead) {
     file.ReadRecord(2, directory.raw.data(), directory.raw.size());
     EXPECT_EQ(directory.raw[18], 'S');
   });
+}
+
+// A catalogue long enough that its date links are gathered in parts, one
+// thread each: every record's link comes, in record order, however many
+// threads share the pass.
+TEST(DateLinksTest, EveryLinkComesWhateverTheThreadsThatGatherThem) {
+  constexpr std::uint16_t kLength = 20;  // the date link and little more
+  constexpr std::int32_t kRecords = 3 * 131072 + 777;
+  DataFileImage image;
+  image.recordLength = kLength;
+  std::string bytes = image.Bytes();
+  std::vector<std::int32_t> want;
+  for (std::int32_t n = 1; n <= kRecords; ++n) {
+    want.push_back(static_cast<std::int32_t>((std::int64_t{n} * 7919) % kRecords) + 1);
+    std::string record(kLength, '\0');
+    for (int i = 0; i < 4; ++i)
+      record[file_field::kNextByDate + i] = static_cast<char>(want.back() >> (8 * i) & 0xFF);
+    bytes += record;
+  }
+  fixtures::MemoryFileSystem files;
+  files.mappings = true;
+  files.AddFile("LONG.SL2", bytes);
+  for (const unsigned helpers : {0u, 1u, 3u, 7u}) {
+    SCOPED_TRACE(helpers);
+    DataFile file(files, files, nullptr, StopKind::ListingMessage);
+    ASSERT_EQ(file.Open("LONG.SL2"), 0);
+    file.ReadDataFileHeader();
+    EXPECT_EQ(file.DateLinks(helpers), want);
+  }
 }
 
 TEST(RecordsTest, LengthAboveTheCapacityIsCutAtTheCapacity) {
