@@ -68,7 +68,8 @@ class MappedFileSystem final : public platform::FileSystem {
   int OpenText(const std::string& name, platform::FileHandle& handle) override {
     return real_->OpenText(name, handle);
   }
-  int CreateListing(const std::string& name, platform::FileHandle& handle) override {
+  platform::HostStatus CreateListing(const std::string& name,
+                                     platform::FileHandle& handle) override {
     return real_->CreateListing(name, handle);
   }
   int Seek(platform::FileHandle handle, std::uint64_t position) override {
@@ -82,7 +83,8 @@ class MappedFileSystem final : public platform::FileSystem {
              std::size_t& got) override {
     return real_->ReadAt(handle, position, buffer, count, got);
   }
-  int Write(platform::FileHandle handle, const void* data, std::size_t count) override {
+  platform::HostStatus Write(platform::FileHandle handle, const void* data,
+                             std::size_t count) override {
     return real_->Write(handle, data, count);
   }
   int Close(platform::FileHandle handle) override {
