@@ -217,10 +217,12 @@ class DeferredFiles final : public platform::FileSystem {
 std::atomic<std::uint64_t> searchRecordsBeside{0};
 
 // The search index fed on a thread of its own: the walk hands it the
-// areas and files in batches, and makes on its own thread the files the
-// index wrote meanwhile; the index's end (its sort and shards) runs there
-// too, its files made as they come. Without the thread (one processor, or
-// none could be started) each call goes straight to the index.
+// areas and files in batches; the index's end (its sort and shards) runs
+// there too. The files it writes are made, in the order written, by a
+// third thread where the host can make them beside the run's, else by the
+// walk's thread as it hands over each batch. Without the thread (one
+// processor, or none could be started) each call goes straight to the
+// index.
 class SearchBeside {
  public:
   SearchBeside(SiteSearch& search, DeferredFiles& deferred, platform::FileSystem& to)
@@ -233,13 +235,30 @@ class SearchBeside {
     deferred_.madeOne = [this](DeferredFiles::Made& made) {
       std::unique_lock<std::mutex> lock(mutex_);
       if (stopping_) throw Stopped{};
+      if (!writer_.joinable()) {
+        ready_.push_back(std::move(made));
+        return;
+      }
+      writerRoom_.wait(
+          lock, [this] { return stopping_ || writerDone_ || ready_.size() < kMostFilesWaiting; });
+      if (stopping_) throw Stopped{};
+      if (writerDone_) return;  // it failed, and the walk's thread says so
       ready_.push_back(std::move(made));
+      writerWake_.notify_one();
     };
     try {
       deferred_.SetDirect(false);
       filling_.items.reserve(kBatch);
+      if (to_.MakesFreshBeside()) {
+        try {
+          writer_ = platform::StartQuietThread([this] { Write(); });
+        } catch (const std::system_error&) {
+          // The walk's thread makes the files.
+        }
+      }
       thread_ = platform::StartQuietThread([this] { Work(); });
     } catch (const std::system_error&) {
+      Stop();
       deferred_.SetDirect(true);
     }
   }
@@ -290,8 +309,14 @@ class SearchBeside {
     while (!done) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        madeReady_.wait(lock, [this] { return finished_ || !ready_.empty(); });
-        made.swap(ready_);
+        madeReady_.wait(lock, [this] {
+          return writer_.joinable() ? finished_ && writerDone_ : finished_ || !ready_.empty();
+        });
+        if (writerErr_ != 0) {
+          failed = writerFailed_;
+          return writerErr_;
+        }
+        if (!writer_.joinable()) made.swap(ready_);
         done = finished_ && made.empty();
       }
       for (const DeferredFiles::Made& m : made) {
@@ -300,26 +325,30 @@ class SearchBeside {
       made.clear();
     }
     thread_.join();
+    if (writer_.joinable()) writer_.join();
     deferred_.SetDirect(true);
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     return 0;
   }
 
-  // The thread goes, whatever it had left.
+  // The threads go, whatever they had left.
   void Stop() {
-    if (!thread_.joinable()) return;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       stopping_ = true;
       wake_.notify_all();
+      writerWake_.notify_all();
+      writerRoom_.notify_all();
     }
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
+    if (writer_.joinable()) writer_.join();
     deferred_.SetDirect(true);
   }
 
  private:
   static constexpr std::size_t kBatch = 512;
-  static constexpr std::size_t kMostWaiting = 16;  // batches handed over and not yet taken
+  static constexpr std::size_t kMostWaiting = 16;         // batches handed over, not yet taken
+  static constexpr std::size_t kMostFilesWaiting = 1024;  // files written, not yet made
   struct Stopped {};
   struct Area {
     std::string name, description, pageStem, permalink;
@@ -335,18 +364,23 @@ class SearchBeside {
     std::vector<Area> areas;
   };
 
-  // The batch goes to the thread, and the files made meanwhile are made.
+  // The batch goes to the thread, and the files written meanwhile are
+  // made, unless the writer makes them.
   int HandOver(std::string& failed) {
     std::vector<DeferredFiles::Made> made;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       room_.wait(lock, [this] { return waiting_.size() < kMostWaiting || finished_; });
       if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+      if (writerErr_ != 0) {
+        failed = writerFailed_;
+        return writerErr_;
+      }
       if (!filling_.items.empty()) {
         waiting_.push_back(std::move(filling_));
         wake_.notify_all();
       }
-      made.swap(ready_);
+      if (!writer_.joinable()) made.swap(ready_);
     }
     filling_ = {};
     filling_.items.reserve(kBatch);
@@ -393,23 +427,75 @@ class SearchBeside {
     finished_ = true;
     room_.notify_all();
     madeReady_.notify_all();
+    writerWake_.notify_all();
+  }
+
+  // The writer: the index's files made as they come, until the index is
+  // finished or a file fails.
+  void Write() {
+    std::vector<DeferredFiles::Made> made;
+    std::vector<std::string_view> writes;
+    int err = 0;
+    std::string failed;
+    try {
+      for (;;) {
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          writerWake_.wait(lock, [this] { return stopping_ || finished_ || !ready_.empty(); });
+          if (stopping_ || ready_.empty()) break;
+          made.swap(ready_);
+          writerRoom_.notify_all();
+        }
+        for (const DeferredFiles::Made& m : made) {
+          writes.clear();
+          std::size_t at = 0;
+          for (const std::size_t cut : m.cuts) {
+            writes.push_back(std::string_view(m.bytes).substr(at, cut));
+            at += cut;
+          }
+          err = to_.MakeFreshBeside(m.path, m.folder ? std::string() : m.name, writes);
+          if (err != 0) {
+            failed = m.path;
+            if (!m.folder) failed += "/" + m.name;
+            break;
+          }
+        }
+        made.clear();
+        if (err != 0) break;
+      }
+    } catch (...) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    writerErr_ = err;
+    writerFailed_ = failed;
+    writerDone_ = true;
+    writerRoom_.notify_all();
+    madeReady_.notify_all();
   }
 
   SiteSearch& search_;
   DeferredFiles& deferred_;
   platform::FileSystem& to_;
   std::thread thread_;
-  Batch filling_;     // the walk's, until handed over
-  std::mutex mutex_;  // for what follows
+  std::thread writer_;  // not started where the walk's thread makes the files
+  Batch filling_;       // the walk's, until handed over
+  std::mutex mutex_;    // for what follows
   std::condition_variable wake_;
   std::condition_variable room_;
   std::condition_variable madeReady_;
+  std::condition_variable writerWake_;
+  std::condition_variable writerRoom_;
   std::deque<Batch> waiting_;
-  std::vector<DeferredFiles::Made> ready_;
+  std::vector<DeferredFiles::Made> ready_;  // written by the index, not yet made
   std::exception_ptr failure_;
+  int writerErr_ = 0;
+  std::string writerFailed_;
   bool ending_ = false;
   bool stopping_ = false;
-  bool finished_ = false;  // the thread's work is over
+  bool finished_ = false;    // the index's thread is done
+  bool writerDone_ = false;  // the writer is done
 };
 
 class SiteRenderer final : public ListingRenderer {

@@ -125,6 +125,9 @@ class PosixFileSystem final : public FileSystem {
   int MakeFreshFolder(const std::string& path) override;
   int CreateInFreshFolder(const std::string& folder, const std::string& name, std::string_view mark,
                           FileHandle& handle) override;
+  bool MakesFreshBeside() const override { return true; }
+  int MakeFreshBeside(const std::string& folder, const std::string& name,
+                      const std::vector<std::string_view>& writes) override;
   int RenameFolder(const std::string& from, const std::string& to) override;
   std::vector<Folder> FoldersIn(const std::string& path) override;
   std::vector<std::string> FilesIn(const std::string& path) override;
