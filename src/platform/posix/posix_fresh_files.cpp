@@ -33,12 +33,13 @@ int PosixFileSystem::MakeFreshBeside(const std::string& folder, const std::strin
     while (err == kNoError && done < bytes.size()) {
       const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0)
+      if (n < 0) {
         err = DosErrorFromErrno(errno, FileOp::Write);
-      else if (n == 0)
+      } else if (n == 0) {
         err = kDiskWriteError;
-      else
+      } else {
         done += static_cast<std::size_t>(n);
+      }
     }
   }
   if (::close(fd) != 0 && errno != EINTR && err == kNoError) {
