@@ -25,6 +25,8 @@ TEST(HostRooms, MissingFolderCapabilitiesAnswerNotSupported) {
   FilesOnly pages;
   EXPECT_EQ(pages.MakeFreshFolder("site/search-new"), kNotSupported);
   EXPECT_EQ(pages.RenameFolder("site/search-new", "site/search-1"), kNotSupported);
+  EXPECT_FALSE(pages.MakesFreshBeside());
+  EXPECT_EQ(pages.MakeFreshBeside("site/search-new", "a.js", {"x"}), kNotSupported);
   // No DOS error and no other answer of the host's is taken for it.
   EXPECT_LT(kNotSupported, 0);
   EXPECT_NE(kNotSupported, FileSystem::kLockBusy);

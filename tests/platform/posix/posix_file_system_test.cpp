@@ -120,5 +120,31 @@ TEST(PosixFileSystemTest, NameHoldingANulIsNeverPassedOn) {
   EXPECT_EQ(fixtures::ReadFileBytes(dir / "DATA.SL2"), "0123456789");
 }
 
+TEST(PosixFileSystemTest, FilesMadeBesideTheRunAreWholeAndNeverReplaceOne) {
+  fixtures::TempDir dir;
+  auto files = MakePosixFileSystem();
+  ASSERT_TRUE(files->MakesFreshBeside());
+  const std::string fresh = dir / "fresh";
+  ASSERT_EQ(files->MakeFreshBeside(fresh, "", {}), kNoError);
+  ASSERT_EQ(files->MakeFreshBeside(fresh + "/r0", "", {}), kNoError);
+  EXPECT_NE(files->MakeFreshBeside(fresh + "/r0", "", {}), kNoError) << "a folder made twice";
+  // The writes in order, however they were cut.
+  EXPECT_EQ(files->MakeFreshBeside(fresh + "/r0", "a.js", {"// mark\n", "", "body", "\n"}),
+            kNoError);
+  EXPECT_EQ(fixtures::ReadFileBytes(fresh + "/r0/a.js"), "// mark\nbody\n");
+  struct Case {
+    const char* what;
+    std::string folder, name;
+  };
+  for (const Case& c : std::vector<Case>{{"a file there already", fresh + "/r0", "a.js"},
+                                         {"a folder not made", fresh + "/r9", "b.js"},
+                                         {"a path for a name", fresh, "r0/c.js"},
+                                         {"a hidden name", fresh, ".d.js"}}) {
+    EXPECT_NE(files->MakeFreshBeside(c.folder, c.name, {"x"}), kNoError) << c.what;
+  }
+  EXPECT_EQ(fixtures::ReadFileBytes(fresh + "/r0/a.js"), "// mark\nbody\n");
+  EXPECT_FALSE(fixtures::PathExists(fresh + "/r0/c.js"));
+}
+
 }  // namespace
 }  // namespace vortel::platform
