@@ -338,10 +338,19 @@ site_floor() {  # catalogue-list site copy
 }
 
 # A site made into a fresh folder, timed in turn with its floor (site_floor).
-run_site_case() {  # label board-dir vortel-arguments...
-  local label="$1" dir="$2"; shift 2
+run_site_case() {  # label files board-dir vortel-arguments...
+  local label="$1" count="$2" dir="$3"; shift 3
   last_median=""
   if [ -n "$cases" ] && ! [[ "$label" =~ $cases ]]; then return 0; fi
+  # A site takes about 770 bytes a file, and the floor's copy up to 2,000
+  # pages more: a disk without that room is left as it is.
+  local need free
+  need=$((count / 1024 * 800 + 2 * 1024 * 1024))
+  free="$(df -Pk "$boards" | awk 'NR == 2 {print $4}')"
+  if [ "$free" -lt "$need" ]; then
+    printf '%-52s skipped: %d KiB free in %s, %d needed\n' "$label" "$free" "$boards" "$need"
+    return 0
+  fi
   set -- "$@" ${threads_arg[@]+"${threads_arg[@]}"}
   local site="$boards/$scale/site.out" copy="$boards/$scale/site.copy" list="$boards/$scale/files.list"
   rm -rf "$site" "$copy"
@@ -429,8 +438,8 @@ audited="$(board audited 1 "$big" balanced audited)"
 floor_folders=AREAS expected_exit=10
 run_case "$big files + $big orphans, --audit" "$audited" --audit
 floor_folders="" expected_exit=0
-run_site_case "$big files, --site (floor: cat and cp)" "$one"
-run_site_case "$huge files, --site (floor: cat and cp)" "$(board huge 1 "$huge" balanced)"
+run_site_case "$big files, --site (floor: cat and cp)" "$big" "$one"
+run_site_case "$huge files, --site (floor: cat and cp)" "$huge" "$(board huge 1 "$huge" balanced)"
 run_case "$huge files, by name (growth)" "$(board huge 1 "$huge" balanced)"
 huge_median="$last_median"
 run_case "$huge files, /D, dates scattered" "$(board hugescattered 1 "$huge" balanced scattered)" /D
