@@ -15,7 +15,8 @@
 # area is cut into pieces by with --threads=1 (one walk) and with the
 # default and two threads, as text, JSON, JSON lines and HTML (and by date
 # on the largest board with scattered dates), and fails unless each listing
-# is the one walk's byte for byte, apart from the dated lines; then the same
+# is the one walk's byte for byte, apart from the dated lines, and the audit
+# of a board whose files are on disk beside as many orphans; then the same
 # boards but the largest as one collection (--boards), its JSON lines, JSON,
 # audit and text listings under --out-dir, with one thread and with several;
 # and the single board's site, every file of it, by name and on the largest
@@ -168,6 +169,30 @@ if [ "$compare" = yes ]; then
       echo "board $name, options '$options': the same listing as one walk's (${kinds[*]})"
     done
     [ "$name" = hugescattered ] || collected+=("$dir")
+  done
+  # The audit of a board whose files are all on disk, beside as many that
+  # no catalogue lists: looked up, sized and sorted on threads. It ends
+  # with 10 for its findings: the bytes are what count.
+  dir="$(board audited 1 "$big" balanced audited)"
+  for options in "--audit" "--audit --json"; do
+    # shellcheck disable=SC2086
+    one="$({ undated "$dir" --threads=1 $options || true; } | md5sum)"
+    for threads in "${kinds[@]}"; do
+      want=(); pin=()
+      case "$threads" in
+        default) ;;
+        pinned) pin=(taskset -c "$two_cpus") ;;
+        *) want=(--threads="$threads") ;;
+      esac
+      # shellcheck disable=SC2086
+      got="$({ undated "$dir" ${want[@]+"${want[@]}"} $options || true; } | md5sum)"
+      pin=()
+      if [ "$got" != "$one" ]; then
+        echo "DIFFERS: board audited, options '$options', threads $threads" >&2
+        failed=1
+      fi
+    done
+    echo "board audited, options '$options': the same report as one thread's (${kinds[*]})"
   done
   # The single board's site, every file of it, by name and on the largest
   # board by date.

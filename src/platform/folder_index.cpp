@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace vortel::platform {
 namespace {
@@ -24,6 +25,20 @@ bool IsCutTo83(std::string_view name) {
   while (dot < name.size() && name[dot] != '.') ++dot;
   if (dot == name.size()) return name.size() <= 8;
   return dot <= 8 && name.size() - dot - 1 <= 3;
+}
+
+// The size of the regular file name in the folder open as folderFd.
+bool SizeAt(int folderFd, std::string_view name, std::uint64_t& size) {
+  if (folderFd < 0) return false;
+  // The index's names are not ended by a NUL; a host's are at most 255 bytes.
+  char path[UINT8_MAX + 1];
+  if (name.size() >= sizeof path) return false;
+  std::memcpy(path, name.data(), name.size());
+  path[name.size()] = '\0';
+  struct stat st;
+  if (::fstatat(folderFd, path, &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return true;
 }
 
 }  // namespace
@@ -96,6 +111,19 @@ void FolderIndex::Read(const Inside* inside) {
     return;
   }
   const int dirFd = ::dirfd(dir);
+  // A folder's own size is at least what its names take here on the usual
+  // file systems (each entry there holds its name and more): room made
+  // once, where growing by doubling held the old names and their copy at
+  // once. Room never filled is never touched, so costs no memory; room
+  // refused (a host that promises no memory it has not got) leaves the
+  // names to grow as they come.
+  struct stat folderStat;
+  if (::fstat(dirFd, &folderStat) == 0 && folderStat.st_size > 0) {
+    try {
+      names_.reserve(static_cast<std::size_t>(std::min<off_t>(folderStat.st_size, UINT32_MAX)));
+    } catch (const std::bad_alloc&) {
+    }
+  }
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir);
@@ -166,27 +194,49 @@ FolderIndex::FolderIndex(std::string folder, const std::vector<Listed>& entries)
 }
 
 void FolderIndex::MakeSlots() {
-  names_.shrink_to_fit();
-  std::size_t capacity = 16;
-  while (capacity < 2 * count_) capacity *= 2;
+  // Only a small folder's spare room is given back: the copy it takes
+  // would double a large one's names for a moment.
+  if (names_.size() < (1u << 20)) names_.shrink_to_fit();
+  // Three slots a name at most four: a table of any length (a power of
+  // two doubled it for some counts), a quarter of it free so that a
+  // probe ends within a few slots.
+  const std::size_t capacity = std::max<std::size_t>(16, count_ + count_ / 3 + 1);
   slots_.assign(capacity, 0);
-  for (std::size_t at = 0; at < names_.size();) {
+  // The slots are filled kAhead names behind their hashing, each slot
+  // asked for when its hash is made: a table of millions of names lies far
+  // beyond the caches, and a slot read the moment it is known waits on
+  // memory every time.
+  constexpr std::size_t kAhead = 16;
+  std::uint64_t hashes[kAhead];
+  std::uint32_t places[kAhead];
+  std::size_t made = 0;
+  auto put = [&](std::size_t k) {
+    const std::uint64_t hash = hashes[k % kAhead];
+    std::size_t slot = HomeSlot(hash);
+    while (slots_[slot] != 0) slot = slot + 1 == capacity ? 0 : slot + 1;
+    slots_[slot] = (hash & 0xFFFFFFFF00000000ull) | (places[k % kAhead] + 1);
+  };
+  for (std::size_t at = 0; at < names_.size(); ++made) {
     const std::string_view name = NameAt(static_cast<std::uint32_t>(at));
+    if (!name.empty()) firsts_.set(static_cast<unsigned char>(dos::Upper(name[0])));
+    if (made >= kAhead) put(made - kAhead);
     const std::uint64_t hash = FoldedHash(name);
-    std::size_t slot = hash & (capacity - 1);
-    while (slots_[slot] != 0) slot = (slot + 1) & (capacity - 1);
-    slots_[slot] = (hash & 0xFFFFFFFF00000000ull) | (at + 1);
+    __builtin_prefetch(&slots_[HomeSlot(hash)], 1);
+    hashes[made % kAhead] = hash;
+    places[made % kAhead] = static_cast<std::uint32_t>(at);
     at += kEntryHead + name.size();
   }
+  for (std::size_t k = made > kAhead ? made - kAhead : 0; k < made; ++k) put(k);
 }
 
 std::uint32_t FolderIndex::Find(std::string_view name) const {
   if (slots_.empty()) return kNone;
-  const std::size_t mask = slots_.size() - 1;
   const std::uint64_t hash = FoldedHash(name);
   const std::uint64_t tag = hash & 0xFFFFFFFF00000000ull;
   std::uint32_t least = kNone;
-  for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+  const std::size_t capacity = slots_.size();
+  for (std::size_t slot = HomeSlot(hash); slots_[slot] != 0;
+       slot = slot + 1 == capacity ? 0 : slot + 1) {
     if ((slots_[slot] & 0xFFFFFFFF00000000ull) != tag) continue;
     const auto at = static_cast<std::uint32_t>((slots_[slot] & 0xFFFFFFFFull) - 1);
     const std::string_view candidate = NameAt(at);
@@ -240,12 +290,24 @@ bool FolderIndex::SizeOf(std::uint32_t entry, std::uint64_t& size) const {
     size = it->second;
     return true;
   }
-  if (folderFd_ < 0) return false;
-  const std::string name(NameAt(entry));
-  struct stat st;
-  if (::fstatat(folderFd_, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
-  size = static_cast<std::uint64_t>(st.st_size);
-  return true;
+  return SizeAt(folderFd_, NameAt(entry), size);
+}
+
+FolderIndex::Sizes::Sizes(const FolderIndex& index) : index_(index) {
+  if (!index.listed_ && index.folderFd_ >= 0) {
+    fd_ = ::open(index.folder_.empty() ? "." : index.folder_.c_str(),
+                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+}
+
+FolderIndex::Sizes::~Sizes() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FolderIndex::Sizes::SizeOf(std::uint32_t entry, std::uint64_t& size) const {
+  // A folder that could not be opened again is asked through the shared one.
+  if (fd_ < 0) return index_.SizeOf(entry, size);
+  return SizeAt(fd_, index_.NameAt(entry), size);
 }
 
 FolderIndex::~FolderIndex() {

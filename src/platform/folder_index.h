@@ -4,6 +4,7 @@
 // over the folder per file.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_name_rules.h"
 #include "platform/on_disk.h"
 
 namespace vortel::platform {
@@ -53,6 +55,14 @@ class FolderIndex {
   // read, or not to its end, a name not in it may still be there; and a
   // link whose end could not be examined may lead to a file.
   OnDisk Look(std::string_view name, std::string_view& hostName) const;
+  // Whether Look can find any entry for name: false when no entry begins
+  // with name's first byte in either case (a name cut to 8.3 begins as the
+  // name does), and Look would then answer Unfound(). Told from one bit, so
+  // that a folder holding none of a catalogue's names costs no look-up.
+  bool MayFind(std::string_view name) const {
+    return !name.empty() && firsts_.test(static_cast<unsigned char>(dos::Upper(name[0])));
+  }
+  OnDisk Unfound() const { return whole_ ? OnDisk::No : OnDisk::Unknown; }
   // The errno of the first failure met while reading the folder, or 0.
   int error() const { return error_; }
   // Whether the folder was read to its end: a name not in it is not there.
@@ -93,6 +103,27 @@ class FolderIndex {
   // The size of an entry's file on disk, from any thread once the folder is
   // open; false when it cannot be told.
   bool SizeOf(std::uint32_t entry, std::uint64_t& size) const;
+  // The same through a folder opened for one thread alone: threads that
+  // ask through one open folder wait on each other for it in the kernel.
+  class Sizes {
+   public:
+    explicit Sizes(const FolderIndex& index);
+    ~Sizes();
+    Sizes(const Sizes&) = delete;
+    Sizes& operator=(const Sizes&) = delete;
+    bool SizeOf(std::uint32_t entry, std::uint64_t& size) const;
+
+   private:
+    const FolderIndex& index_;
+    int fd_ = -1;
+  };
+  // Asks for what a look-up of name reads (its table slot), or an entry
+  // (its name and mark), to be fetched into the cache: a run of look-ups
+  // asks a few ahead, where each would wait on memory in turn.
+  void PrefetchFor(std::string_view name) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[HomeSlot(FoldedHash(name))]);
+  }
+  void PrefetchEntry(std::uint32_t entry) const { __builtin_prefetch(names_.data() + entry); }
   // each(entry) for every regular file, in the order the folder was read.
   template <class Each>
   void ForEachFile(Each&& each) const {
@@ -129,6 +160,11 @@ class FolderIndex {
   void Read(const Inside* inside);
   std::uint32_t FindAsDos(std::string_view name) const;
   static std::uint64_t FoldedHash(std::string_view name);
+  // Where a hash's probe starts: its low half scaled to the table (the high
+  // half is kept in the slot), the table being of any length below 2^32.
+  std::size_t HomeSlot(std::uint64_t hash) const {
+    return static_cast<std::size_t>(((hash & 0xFFFFFFFFull) * slots_.size()) >> 32);
+  }
 
   // Fills the table from names_, once they are all in.
   void MakeSlots();
@@ -145,9 +181,10 @@ class FolderIndex {
   std::vector<std::pair<std::uint32_t, std::string>> linksOut_;  // entry, where it leads
   // Open addressing by the hash of the upper-cased name. A slot holds the
   // hash's high half and the entry's place + 1 (0: a free slot), so that a
-  // question reads the entries of its own name only: 8 bytes a name in the
-  // table at half load, and the entries themselves.
+  // question reads the entries of its own name only: under 11 bytes a name
+  // in the table at three quarters' load, and the entries themselves.
   std::vector<std::uint64_t> slots_;
+  std::bitset<256> firsts_;  // the first bytes of the entries, upper case
 };
 
 }  // namespace vortel::platform

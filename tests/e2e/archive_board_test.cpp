@@ -24,18 +24,10 @@ namespace fs = std::filesystem;
 using fixtures::ProcessOptions;
 using fixtures::ProcessResult;
 using fixtures::ReadFileBytes;
-using fixtures::RunProcess;
 using fixtures::RunVortel;
 using fixtures::TempDir;
 
 constexpr const char* kFixedTime = "@2026-12-22 21:05:00";
-
-ProcessResult Shell(const std::string& command, const std::string& workDir) {
-  ProcessOptions options;
-  options.workDir = workDir;
-  options.timeoutSeconds = 120;
-  return RunProcess("/bin/sh", {"-c", command}, options);
-}
 
 // Every name below folder made lower case, deepest first.
 void LowerCaseAll(const std::string& folder) {
@@ -134,7 +126,7 @@ TEST_P(ArchiveBoard, EveryOutputIsTheUnpackedFoldersByteForByte) {
     std::ofstream(archive, std::ios::binary)
         << fixtures::MakeLzhArchive(fixtures::LzhMembersOf(work / "tree"));
   } else {
-    const ProcessResult packed = Shell(format.command, work.path());
+    const ProcessResult packed = fixtures::RunShell(format.command, work.path());
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
   }
 
@@ -217,8 +209,12 @@ TEST(ArchiveBoardDrives, DrivePathsResolveInsideTheArchive) {
       << fixtures::MakeFileCatalogue({{"DOOM.ZIP", "Doom", 8, 93, 12, 10}}).Bytes();
   std::ofstream(sl + "/FILES/DOOM.ZIP", std::ios::binary) << std::string(1024, 'd');
   ASSERT_EQ(
-      Shell("cd drive/SL && bsdtar --format zip -cf ../../INSIDE.ZIP *", work.path()).exitCode, 0);
-  ASSERT_EQ(Shell("cd drive && bsdtar --format zip -cf ../ABOVE.ZIP SL", work.path()).exitCode, 0);
+      fixtures::RunShell("cd drive/SL && bsdtar --format zip -cf ../../INSIDE.ZIP *", work.path())
+          .exitCode,
+      0);
+  ASSERT_EQ(fixtures::RunShell("cd drive && bsdtar --format zip -cf ../ABOVE.ZIP SL", work.path())
+                .exitCode,
+            0);
 
   ProcessOptions options;
   options.workDir = sl;
@@ -269,7 +265,9 @@ TEST(ArchiveBoardLinks, HardLinkIsASecondNameOfTheSameFile) {
   fs::create_hard_link(board + "/files/util/ARJ241A.EXE", board + "/files/util/ARJ.EXE");
   fs::rename(board + "/files/GAMES.SL2", board + "/files/AAGAMES.SL2");
   fs::create_hard_link(board + "/files/AAGAMES.SL2", board + "/files/GAMES.SL2");
-  ASSERT_EQ(Shell("cd tree && bsdtar --format ustar -cf ../LINKS.TAR *", work.path()).exitCode, 0);
+  ASSERT_EQ(fixtures::RunShell("cd tree && bsdtar --format ustar -cf ../LINKS.TAR *", work.path())
+                .exitCode,
+            0);
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--quiet", "/E"},
                                                std::vector<std::string>{"--quiet", "--audit"}}) {
     const Outcome folder = RunBoard(args, board);

@@ -21,17 +21,8 @@ namespace fs = std::filesystem;
 using fixtures::ProcessOptions;
 using fixtures::ProcessResult;
 using fixtures::ReadFileBytes;
-using fixtures::RunProcess;
 using fixtures::RunVortel;
 using fixtures::TempDir;
-
-void Shell(const std::string& command, const std::string& workDir) {
-  ProcessOptions options;
-  options.workDir = workDir;
-  options.timeoutSeconds = 120;
-  const ProcessResult r = RunProcess("/bin/sh", {"-c", command}, options);
-  ASSERT_EQ(r.exitCode, 0) << command << "\n" << r.err;
-}
 
 // One member of a ustar archive: its 512-byte header, then its data padded
 // to a whole block. size is what the header claims; data may be shorter.
@@ -85,8 +76,12 @@ void CopyBoard(const TempDir& work) {
 // field's length at 28.
 void Damage(const TempDir& work, const std::string& file, const std::string& member) {
   CopyBoard(work);
-  Shell("cd tree && bsdtar --format zip --options zip:compression=store -cf ../" + file + " *",
-        work.path());
+  ASSERT_EQ(
+      fixtures::RunShell(
+          "cd tree && bsdtar --format zip --options zip:compression=store -cf ../" + file + " *",
+          work.path())
+          .exitCode,
+      0);
   std::string bytes = ReadFileBytes(work / file);
   const std::size_t name = bytes.find(member);
   const std::size_t extra = static_cast<unsigned char>(bytes[name - 2]) |
@@ -115,7 +110,8 @@ const std::vector<BadArchive>& Cases() {
       {"TruncatedTarGz", "CUT.TGZ",
        [](const TempDir& work) {
          CopyBoard(work);
-         Shell("cd tree && bsdtar -czf ../WHOLE.TGZ *", work.path());
+         ASSERT_EQ(
+             fixtures::RunShell("cd tree && bsdtar -czf ../WHOLE.TGZ *", work.path()).exitCode, 0);
          const std::string whole = ReadFileBytes(work / "WHOLE.TGZ");
          WriteBytes(work / "CUT.TGZ", whole.substr(0, whole.size() / 2));
        },
@@ -131,10 +127,12 @@ const std::vector<BadArchive>& Cases() {
       {"Encrypted", "LOCKED.ZIP",
        [](const TempDir& work) {
          CopyBoard(work);
-         Shell(
-             "cd tree && bsdtar --format zip --options zip:encryption=zipcrypt "
-             "--passphrase secret -cf ../LOCKED.ZIP *",
-             work.path());
+         ASSERT_EQ(
+             fixtures::RunShell("cd tree && bsdtar --format zip --options zip:encryption=zipcrypt "
+                                "--passphrase secret -cf ../LOCKED.ZIP *",
+                                work.path())
+                 .exitCode,
+             0);
        },
        22, "vortel: LOCKED.ZIP: the member FILEDIR.SL2 is encrypted; it cannot be read\r\n", true},
       {"MemberOver4GiB", "HUGE.TAR",
@@ -148,10 +146,12 @@ const std::vector<BadArchive>& Cases() {
       {"ZipBombCatalogue", "BOMB.ZIP",
        [](const TempDir& work) {
          CopyBoard(work);
-         Shell(
-             "head -c 73400320 /dev/zero > tree/files/GAMES.SL2 && cd tree && "
-             "bsdtar --format zip -cf ../BOMB.ZIP *",
-             work.path());
+         ASSERT_EQ(
+             fixtures::RunShell("head -c 73400320 /dev/zero > tree/files/GAMES.SL2 && cd tree && "
+                                "bsdtar --format zip -cf ../BOMB.ZIP *",
+                                work.path())
+                 .exitCode,
+             0);
        },
        23,
        "vortel: BOMB.ZIP: the members read would expand past 250 times the archive's size; it "
@@ -160,10 +160,12 @@ const std::vector<BadArchive>& Cases() {
       {"TarGzBombUpload", "BOMB.TGZ",
        [](const TempDir& work) {
          CopyBoard(work);
-         Shell(
-             "head -c 73400320 /dev/zero > tree/files/AAAAAAAA.ZIP && cd tree && "
-             "bsdtar -czf ../BOMB.TGZ *",
-             work.path());
+         ASSERT_EQ(fixtures::RunShell(
+                       "head -c 73400320 /dev/zero > tree/files/AAAAAAAA.ZIP && cd tree && "
+                       "bsdtar -czf ../BOMB.TGZ *",
+                       work.path())
+                       .exitCode,
+                   0);
        },
        23, "vortel: BOMB.TGZ: the archive would expand past 250 times its size; it is not read\r\n",
        true},
@@ -188,7 +190,10 @@ const std::vector<BadArchive>& Cases() {
       {"NulInZipName", "NUL.ZIP",
        [](const TempDir& work) {
          CopyBoard(work);
-         Shell("cd tree && bsdtar --format zip -cf ../NUL.ZIP *", work.path());
+         ASSERT_EQ(
+             fixtures::RunShell("cd tree && bsdtar --format zip -cf ../NUL.ZIP *", work.path())
+                 .exitCode,
+             0);
          // Both copies of the name, the local header's and the central
          // directory's: files/GA, a NUL, ES.SL2.
          std::string bytes = ReadFileBytes(work / "NUL.ZIP");
@@ -226,7 +231,9 @@ const std::vector<BadArchive>& Cases() {
          fs::create_directories(work / "two");
          fs::copy(VORTEL_SAMPLE_BOARD, work / "two/A", fs::copy_options::recursive);
          fs::copy(VORTEL_SAMPLE_BOARD, work / "two/B", fs::copy_options::recursive);
-         Shell("cd two && bsdtar --format zip -cf ../TWO.ZIP *", work.path());
+         ASSERT_EQ(fixtures::RunShell("cd two && bsdtar --format zip -cf ../TWO.ZIP *", work.path())
+                       .exitCode,
+                   0);
        },
        1, "vortel: TWO.ZIP holds 2 boards, in A, B; name one with --board=TWO.ZIP//FOLDER\r\n",
        true},
@@ -235,7 +242,9 @@ const std::vector<BadArchive>& Cases() {
          fs::create_directories(work / "two");
          fs::copy(VORTEL_SAMPLE_BOARD, work / "two/A", fs::copy_options::recursive);
          fs::copy(VORTEL_SAMPLE_BOARD, work / "two/B", fs::copy_options::recursive);
-         Shell("cd two && bsdtar --format zip -cf ../TWO.ZIP *", work.path());
+         ASSERT_EQ(fixtures::RunShell("cd two && bsdtar --format zip -cf ../TWO.ZIP *", work.path())
+                       .exitCode,
+                   0);
        },
        1, "vortel: TWO.ZIP holds no FILEDIR.SL2 in C; its boards: A, B\r\n", true},
       {"BoardPathNotThere", "GONE.ZIP", [](const TempDir&) {}, 1,
@@ -279,7 +288,9 @@ TEST(BadArchiveStops, NamedBoardOfTwoLists) {
   fs::create_directories(work / "two");
   fs::copy(VORTEL_SAMPLE_BOARD, work / "two/A", fs::copy_options::recursive);
   fs::copy(VORTEL_SAMPLE_BOARD, work / "two/B", fs::copy_options::recursive);
-  ASSERT_NO_FATAL_FAILURE(Shell("cd two && bsdtar --format zip -cf ../TWO.ZIP *", work.path()));
+  ASSERT_EQ(
+      fixtures::RunShell("cd two && bsdtar --format zip -cf ../TWO.ZIP *", work.path()).exitCode,
+      0);
   ProcessOptions options;
   options.workDir = work.path();
   const ProcessResult picked = RunVortel({"--quiet", "--board=TWO.ZIP//b", "--areas"}, options);
@@ -294,7 +305,8 @@ TEST(BadArchiveStops, NamedBoardOfTwoLists) {
 TEST(BadArchiveStops, OutputOntoOrIntoTheArchiveIsRefused) {
   TempDir work;
   CopyBoard(work);
-  ASSERT_NO_FATAL_FAILURE(Shell("cd tree && bsdtar --format zip -cf ../B.ZIP *", work.path()));
+  ASSERT_EQ(
+      fixtures::RunShell("cd tree && bsdtar --format zip -cf ../B.ZIP *", work.path()).exitCode, 0);
   const std::string before = ReadFileBytes(work / "B.ZIP");
   ProcessOptions options;
   options.workDir = work.path();

@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 using fixtures::ProcessOptions;
 using fixtures::ProcessResult;
 using fixtures::ReadFileBytes;
-using fixtures::RunProcess;
 using fixtures::RunVortel;
 using fixtures::TempDir;
 
@@ -42,8 +41,11 @@ class Collection : public ::testing::Test {
     const std::string wild = fs::path(sample).parent_path() / "wild";
     fs::create_directories(work_ / "tree/sl");
     fs::copy(sample, work_ / "tree/sl", fs::copy_options::recursive);
-    ASSERT_EQ(Shell("cd tree/sl && bsdtar --format zip -cf ../../BOARD.ZIP *").exitCode, 0);
-    ASSERT_EQ(Shell("cd tree && bsdtar -cf ../DEEP.TAR sl").exitCode, 0);
+    ASSERT_EQ(
+        fixtures::RunShell("cd tree/sl && bsdtar --format zip -cf ../../BOARD.ZIP *", work_.path())
+            .exitCode,
+        0);
+    ASSERT_EQ(fixtures::RunShell("cd tree && bsdtar -cf ../DEEP.TAR sl", work_.path()).exitCode, 0);
     fs::create_directories(work_ / "damaged");
     std::ofstream(work_ / "damaged/FILEDIR.SL2", std::ios::binary)
         << ReadFileBytes(sample + "/FILEDIR.SL2").substr(0, 40);
@@ -53,12 +55,6 @@ class Collection : public ::testing::Test {
                {work_ / "BOARD.ZIP", "BOARD.ZIP"},
                {work_ / "DEEP.TAR", "DEEP.TAR"}};
     env_ = {"VORTEL_DRIVE_C=" + wild};
-  }
-
-  ProcessResult Shell(const std::string& command) {
-    ProcessOptions options;
-    options.workDir = work_.path();
-    return RunProcess("/bin/sh", {"-c", command}, options);
   }
 
   ProcessResult Run(std::vector<std::string> args, const std::string& stdinData = "") {

@@ -654,5 +654,141 @@ TEST(Stops, RunKilledWhileListingLeavesTheLastListingWhole) {
   }
 }
 
+// Thirty areas of forty files, ten to a page: some 160 files staged at once.
+void WriteBoardOfManyPages(const TempDir& board) {
+  std::vector<fixtures::BoardArea> areas;
+  for (int a = 0; a < 30; ++a) {
+    fixtures::BoardArea area{{"AREA" + std::to_string(a), "", "Area " + std::to_string(a)}, {}};
+    for (int f = 0; f < 40; ++f) {
+      area.files.push_back(
+          {"F" + std::to_string(f) + ".ZIP", "File " + std::to_string(f), f, 126, 12, 1});
+    }
+    areas.push_back(area);
+  }
+  fixtures::WriteBoard(board, areas);
+}
+
+const std::vector<std::string> kManyPagesSite = {"--site=site", "--page-size=10"};
+
+// The site's files, folders and their bytes.
+std::map<std::string, std::string> SiteIn(const TempDir& board) {
+  std::map<std::string, std::string> site;
+  for (auto& [name, bytes] : Snapshot(board)) {
+    if (name.rfind("site", 0) == 0) site.emplace(name, std::move(bytes));
+  }
+  return site;
+}
+
+// What a run leaves of its own below the board: files written beside
+// their places, and the search index's folder before it is named.
+std::vector<std::string> TemporariesIn(const TempDir& board) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : SiteIn(board)) {
+    const std::string base = std::filesystem::path(name).filename().string();
+    if ((base[0] == '.' && base.find(".vortel-") != std::string::npos) ||
+        name.find(".search-new") != std::string::npos) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// Waits for child to stop or end: its status, or -1 when it does neither
+// within half a minute (it is then killed).
+int WaitForChild(pid_t child, int options) {
+  for (int i = 0; i < 3000; ++i) {
+    int status = 0;
+    if (::waitpid(child, &status, options | WNOHANG) == child) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  return -1;
+}
+
+TEST(Stops, SignalledSiteBuildLeavesThePublishedSiteAndNoTemporary) {
+  if (fixtures::FakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  // The site that a whole build makes, to compare the others with.
+  TempDir reference;
+  WriteBoardOfManyPages(reference);
+  ASSERT_EQ(RunVortel(kManyPagesSite, AtTime(reference, kNow)).exitCode, 0);
+  const auto whole = SiteIn(reference);
+  // More than a handful: the run had 100 files staged when signalled.
+  constexpr int kStagedWhenSignalled = 100;
+  // The run stops itself at that point, for the test to signal it there.
+  std::vector<std::string> environment = {"VORTEL_TEST_STOP_AFTER_TEMPORARIES=" +
+                                          std::to_string(kStagedWhenSignalled)};
+  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  struct Case {
+    const char* what;
+    int signal;
+    bool rebuild;  // a published site is there before
+  };
+  const Case cases[] = {
+      {"SIGTERM, rebuild", SIGTERM, true},    {"SIGINT, rebuild", SIGINT, true},
+      {"SIGHUP, rebuild", SIGHUP, true},      {"SIGQUIT, rebuild", SIGQUIT, true},
+      {"SIGPIPE, rebuild", SIGPIPE, true},    {"SIGTERM, first build", SIGTERM, false},
+      {"SIGINT, first build", SIGINT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteBoardOfManyPages(dir);
+    if (c.rebuild) {
+      ASSERT_EQ(RunVortel(kManyPagesSite, AtTime(dir, kNow)).exitCode, 0);
+    }
+    auto before = SiteIn(dir);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // As a shell would start it: every signal at its default.
+      for (const Case& each : cases) ::signal(each.signal, SIG_DFL);
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, STDIN_FILENO);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+      ::execle(VORTEL_BINARY, VORTEL_BINARY, kManyPagesSite[0].c_str(), kManyPagesSite[1].c_str(),
+               static_cast<char*>(nullptr), envp.data());
+      ::_exit(127);
+    }
+    const int stopped = WaitForChild(child, WUNTRACED);
+    ASSERT_TRUE(stopped != -1 && WIFSTOPPED(stopped)) << stopped;
+    EXPECT_GE(TemporariesIn(dir).size(), std::size_t{kStagedWhenSignalled});
+    ::kill(child, c.signal);
+    ::kill(child, SIGCONT);
+    const int status = WaitForChild(child, 0);
+    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    EXPECT_EQ(TemporariesIn(dir), std::vector<std::string>{});
+    // A first build leaves the lock it took, and the folder that holds it.
+    if (!c.rebuild) {
+      before["site"] = "(folder)";
+      before["site/vortel.lock"] = whole.at("site/vortel.lock");
+    }
+    EXPECT_EQ(SiteIn(dir), before) << "the published site changed";
+    const ProcessResult next = RunVortel(kManyPagesSite, AtTime(dir, kNow));
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(SiteIn(dir), whole);
+  }
+}
+
+// A site's page staged over an upload was not held against the uploads, as
+// every other output is: an area kept in the site's own folder lists the
+// page's name.
+TEST(Stops, SitePageThatWouldTakeAnUploadsPlaceStopsTheBuild) {
+  TempDir board;
+  const FileSpec page{.fileName = "GAMES.HTML", .description = "A page", .fileSize = 1};
+  WriteBoard(board, {{{"GAMES", "site/games/", "Games", 0}, {page}}});
+  const ProcessResult r = RunVortel({"--site=site"}, {.workDir = board.path()});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.err, std::string(kProgress) +
+                       "vortel: the listing would overwrite site/games/GAMES.HTML, an "
+                       "upload the board's catalogues list\r\n");
+  EXPECT_EQ(fixtures::NamesIn(board / "site/games"), std::vector<std::string>{"GAMES.SL2"});
+}
+
 }  // namespace
 }  // namespace vortel::e2e

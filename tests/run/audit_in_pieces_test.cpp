@@ -64,5 +64,41 @@ TEST(AuditInPieces, ThreadsFindWhatOneThreadFinds) {
   for (const int workers : {1, 3, 7}) EXPECT_EQ(Audit(board, workers), one) << workers;
 }
 
+// An area longer than the batches its files are looked up in: a name
+// listed again batches later is still the duplicate of the first, found or
+// missing, as one pass over the area tells it.
+TEST(AuditInPieces, DuplicateBatchesApartIsToldAsOne) {
+  fixtures::TempDir root;
+  std::vector<fixtures::FileSpec> files;
+  constexpr int kListed = 70000;
+  for (int i = 1; i <= kListed; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.ZIP", i);
+    files.push_back({.fileName = name, .description = "File", .fileSize = 1});
+    if (i % 997 == 0 || i == 5) root.Write(std::string("a/f") + (name + 1), std::string(128, 'x'));
+    // F00005 (on disk) again after 40,000 and at the end; F00006 (missing)
+    // again at the end.
+    if (i == 40000) files.push_back({.fileName = "F00005.ZIP", .description = "Again"});
+  }
+  files.push_back({.fileName = "F00005.ZIP", .description = "Again"});
+  files.push_back({.fileName = "F00006.ZIP", .description = "Again"});
+  fixtures::WriteBoard(root, {{{"A", "a/", "Area A", 0}, files}});
+  for (const int workers : {0, 3}) {
+    const std::string report = Audit(root.path(), workers);
+    EXPECT_NE(report.find("duplicate\tA\tF00005.ZIP\talso listed in A\n"
+                          "duplicate\tA\tF00005.ZIP\talso listed in A\n"
+                          "duplicate\tA\tF00006.ZIP\tlisted twice, and not on disk\n"),
+              std::string::npos)
+        << workers;
+    // 70 files of every 997th and F00005 are on disk.
+    const std::string totals =
+        "total\t\tdamaged\t0\ntotal\t\tmissing\t69929\ntotal\t\tsize\t0\n"
+        "total\t\tduplicate\t3\ntotal\t\torphan\t0\ntotal\t\tlink\t0\n"
+        "total\t\tunknown\t0\n";
+    ASSERT_GE(report.size(), totals.size());
+    EXPECT_EQ(report.substr(report.size() - totals.size()), totals) << workers;
+  }
+}
+
 }  // namespace
 }  // namespace vortel

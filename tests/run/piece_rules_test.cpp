@@ -214,9 +214,10 @@ INSTANTIATE_TEST_SUITE_P(WalkOrders, PiecesJudgeAsTheWalkAsOne,
 // With one thread beside it the run's thread makes pieces too, while the
 // oldest is not made: the same listing, in the same pieces, whoever made
 // them.
-TEST_P(PiecesJudgeAsTheWalkAsOne, WithOneThreadBesideTheRunsOwn) {
-  const auto& [order, place, search] = GetParam();
-  if (place.within != 0 || !search.args.empty()) GTEST_SKIP() << "one case per walk order";
+class OneThreadBesideTheRunsOwn : public ::testing::TestWithParam<WalkOrderCase> {};
+
+TEST_P(OneThreadBesideTheRunsOwn, ListsAsTheWalkAsOne) {
+  const WalkOrderCase& order = GetParam();
   constexpr platform::WalkThreads kOneBeside{
       .workers = 1, .from = 2, .pieceRecords = kPieceRecords};
   const std::string catalogue = order.make().Bytes();
@@ -229,6 +230,9 @@ TEST_P(PiecesJudgeAsTheWalkAsOne, WithOneThreadBesideTheRunsOwn) {
   EXPECT_EQ(beside.pieces, order.pieces);
   EXPECT_LE(beside.madeHere, beside.pieces);
 }
+
+INSTANTIATE_TEST_SUITE_P(WalkOrders, OneThreadBesideTheRunsOwn, ::testing::ValuesIn(WalkOrders()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A left chain down from the last record whose record 200 links left to
 // record 1: the tree holds 300 down to 200, then 1, and no more.

@@ -3,9 +3,15 @@
 namespace vortel::listing::audit {
 
 void AppendField(std::string& out, std::string_view bytes) {
-  bool plain = true;
-  for (const char c : bytes) plain = plain && c >= 0x20 && c < 0x7F && c != '\\';
-  if (plain) {
+  // Every byte tested without a branch, so that the loop is the compiler's
+  // to widen: a report may hold a million names.
+  unsigned odd = 0;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    odd |= static_cast<unsigned>(u < 0x20) | static_cast<unsigned>(u >= 0x7F) |
+           static_cast<unsigned>(u == '\\');
+  }
+  if (odd == 0) {
     out.append(bytes);
     return;
   }
@@ -61,42 +67,14 @@ std::string Field(std::string_view bytes) {
   return out;
 }
 
-void SortNames(unsigned threads, std::vector<std::string_view>& names) {
-  const std::size_t parts = std::min<std::size_t>(threads, names.size() / 4096);
-  if (parts < 2) {
-    std::sort(names.begin(), names.end());
-    return;
-  }
-  std::vector<std::size_t> bounds;
-  for (std::size_t p = 0; p <= parts; ++p) bounds.push_back(names.size() * p / parts);
-  ForEachPart(threads, parts * 4096, [&](std::size_t from, std::size_t to) {
-    for (std::size_t p = from / 4096; p < to / 4096; ++p) {
-      std::sort(names.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
-                names.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]));
-    }
-  });
-  // Each round merges pairs of neighbours, the pairs on threads.
-  for (std::size_t width = 1; width < parts; width *= 2) {
-    const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
-    ForEachPart(threads, pairs * 4096, [&](std::size_t from, std::size_t to) {
-      for (std::size_t pair = from / 4096; pair < to / 4096; ++pair) {
-        const std::size_t p = pair * 2 * width;
-        if (p + width >= parts) continue;
-        const std::size_t end = std::min(p + 2 * width, parts);
-        std::inplace_merge(names.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
-                           names.begin() + static_cast<std::ptrdiff_t>(bounds[p + width]),
-                           names.begin() + static_cast<std::ptrdiff_t>(bounds[end]));
-      }
-    });
-  }
-}
-
-std::vector<std::string_view> Orphans(const platform::FolderIndex& index, unsigned threads) {
-  std::vector<std::string_view> orphans;
+std::vector<std::uint32_t> Orphans(const platform::FolderIndex& index, unsigned threads) {
+  std::vector<std::uint32_t> orphans;
   index.ForEachFile([&](std::uint32_t entry) {
-    if (index.MarkOf(entry) == 0) orphans.push_back(index.NameOf(entry));
+    if (index.MarkOf(entry) == 0) orphans.push_back(entry);
   });
-  SortNames(threads, orphans);
+  SortInParts(threads, orphans, [&index](std::uint32_t a, std::uint32_t b) {
+    return index.NameOf(a) < index.NameOf(b);
+  });
   return orphans;
 }
 

@@ -130,6 +130,7 @@ class AuditRenderer final : public AuditReport {
     std::copy_n(name.data(), listed.length, listed.name);
     listed.units = file.fileSize();
     pending_.push_back(listed);
+    if (pending_.size() == kBatch) TakePending();
   }
 
   void DirectoryTotals(std::int32_t /*fileCount*/, double /*totalKb*/) override {}
@@ -175,24 +176,39 @@ class AuditRenderer final : public AuditReport {
       platform::FolderIndex& index = *folder->index;
       index.OpenForSizes();
       ForEachPart(threads_, pending_.size(), [&](std::size_t from, std::size_t to) {
+        const platform::FolderIndex::Sizes sizes(index);
         std::string joined;
         for (std::size_t i = from; i < to; ++i) {
           Listed& listed = pending_[i];
           if (area.prefix.empty()) {
+            if (i + kAhead < to) index.PrefetchFor(pending_[i + kAhead].Name());
             listed.entry = index.EntryFor(listed.Name());
           } else {
             joined.assign(area.prefix).append(listed.Name());
             listed.entry = index.EntryFor(joined);
           }
           if (listed.entry != platform::FolderIndex::kNoEntry) {
-            listed.sized = index.SizeOf(listed.entry, listed.diskBytes);
+            listed.sized = sizes.SizeOf(listed.entry, listed.diskBytes);
           }
         }
       });
     }
-    for (const Listed& listed : pending_) Claim(area, listed);
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      // Each claim reads its entry's mark, far in the index from the last.
+      if (folder != nullptr && i + kAhead < pending_.size() &&
+          pending_[i + kAhead].entry != platform::FolderIndex::kNoEntry) {
+        folder->index->PrefetchEntry(pending_[i + kAhead].entry);
+      }
+      Claim(area, pending_[i]);
+    }
     pending_.clear();
   }
+
+  // How far ahead a run of look-ups asks for what it will read.
+  static constexpr std::size_t kAhead = 8;
+  // An area's files are looked up in batches of this many, which bounds
+  // what is held for them.
+  static constexpr std::size_t kBatch = 1 << 15;
 
   void Claim(Area& area, const Listed& listed) {
     auto add = [&](Kind kind) -> Finding& {
@@ -264,13 +280,15 @@ class AuditRenderer final : public AuditReport {
 
   // What a folder tells beside its areas' own findings, with its first area.
   struct FolderRows {
-    std::vector<std::string_view> orphans;  // in byte order; they point into the index
-    std::vector<Finding> findings;          // links out no catalogue lists, unknown files
+    const platform::FolderIndex* index = nullptr;
+    std::vector<std::uint32_t> orphans;  // the index's entries, in byte order of their names
+    std::vector<Finding> findings;       // links out no catalogue lists, unknown files
   };
 
   FolderRows RowsOfFolder(const Folder& folder) const {
     FolderRows rows;
     const platform::FolderIndex& index = *folder.index;
+    rows.index = &index;
     // The links out of the board that no catalogue lists, by name.
     index.ForEachLinkOut([&](std::uint32_t entry) {
       if (index.MarkOf(entry) != 0) return;
@@ -283,8 +301,8 @@ class AuditRenderer final : public AuditReport {
     // catalogue keeps files in may hold what that catalogue lists.
     if (index.whole()) rows.orphans = audit::Orphans(index, threads_);
     if (folder.damagedArea) {
-      for (const std::string_view name : rows.orphans) {
-        rows.findings.emplace_back(Kind::Unknown, Field(name),
+      for (const std::uint32_t entry : rows.orphans) {
+        rows.findings.emplace_back(Kind::Unknown, Field(index.NameOf(entry)),
                                    "not listed by the catalogues read; a damaged one of "
                                    "this folder may list it");
       }
@@ -347,9 +365,9 @@ class AuditRenderer final : public AuditReport {
       widths.area = std::max(widths.area, Columns(area.name));
       for (const Finding& finding : area.findings) take(area, finding);
       for (const Finding& finding : rows[a].findings) take(area, finding);
-      for (const std::string_view name : rows[a].orphans) {
+      for (const std::uint32_t entry : rows[a].orphans) {
         field.clear();
-        AppendField(field, name);
+        AppendField(field, rows[a].index->NameOf(entry));
         widths.file = std::max(widths.file, Columns(field));
       }
     }
@@ -422,9 +440,12 @@ class AuditRenderer final : public AuditReport {
       totals[static_cast<std::size_t>(Kind::Orphan)] += rows[a].orphans.size();
       // Written straight from the index: a board may have a million of them.
       std::string field;
-      for (const std::string_view name : rows[a].orphans) {
+      const std::vector<std::uint32_t>& orphans = rows[a].orphans;
+      for (std::size_t i = 0; i < orphans.size(); ++i) {
+        // In byte order the names lie all over the index.
+        if (i + kAhead < orphans.size()) rows[a].index->PrefetchEntry(orphans[i + kAhead]);
         field.clear();
-        AppendField(field, name);
+        AppendField(field, rows[a].index->NameOf(orphans[i]));
         if (json_) {
           text += first ? "\n    {\"finding\": \"orphan\", \"area\": "
                         : ",\n    {\"finding\": \"orphan\", \"area\": ";

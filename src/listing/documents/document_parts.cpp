@@ -1,5 +1,6 @@
 #include "listing/documents/document_parts.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstring>
 
@@ -31,20 +32,65 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
+std::atomic<bool> lookUpSkip{true};
+std::atomic<std::uint64_t> lookUpsSkipped{0};
+
 }  // namespace
 
+void SetLookUpSkip(bool on) { lookUpSkip = on; }
+std::uint64_t LookUpsSkipped() { return lookUpsSkipped; }
+
+const platform::FolderIndex* SkipIndexFor(platform::NameFinder& files, std::string_view path) {
+  // The folder a plain name in path lies in is then path itself, the one
+  // the host's look-ups read.
+  if (!lookUpSkip || path.empty() || (path.back() != '\\' && path.back() != '/') ||
+      path.find('\0') != std::string_view::npos) {
+    return nullptr;
+  }
+  return files.IndexFor(path);
+}
+
+bool SkipsLookUp(const platform::FolderIndex* index, std::string_view fileName) {
+  if (index == nullptr || index->MayFind(fileName)) return false;
+  for (const char c : fileName) {
+    if (c == '\\' || c == '/' || c == '\0') return false;
+  }
+  return true;
+}
+
+DiskLookup::~DiskLookup() { lookUpsSkipped += skipped_; }
+
 const DiskFile& DiskLookup::Look(std::string_view fileName) {
-  const platform::OnDisk answer =
-      check_ ? files_.FindFileIn(path_, fileName, name_, last_.boardPath) : platform::OnDisk::No;
+  if (check_ && !indexAsked_) {
+    indexAsked_ = true;
+    index_ = SkipIndexFor(files_, path_);
+  }
+  platform::OnDisk answer = platform::OnDisk::No;
+  if (check_ && SkipsLookUp(index_, fileName)) {
+    ++skipped_;
+    answer = index_->Unfound();
+  } else if (check_) {
+    answer = files_.FindFileIn(path_, fileName, name_, last_.boardPath);
+  }
   last_.found = answer == platform::OnDisk::Yes;
   last_.unknown = answer == platform::OnDisk::Unknown;
   if (!last_.found) last_.boardPath.clear();
   return last_;
 }
 
+DiskFinder::~DiskFinder() { lookUpsSkipped += skipped_; }
+
 bool DiskFinder::Look(std::string_view fileName, const DiskFile*& disk) {
   disk = nullptr;
   if (!check_) return true;
+  if (SkipsLookUp(index_, fileName)) {
+    ++skipped_;
+    last_.found = false;
+    last_.unknown = index_->Unfound() == platform::OnDisk::Unknown;
+    last_.boardPath.clear();
+    disk = &last_;
+    return true;
+  }
   const platform::FolderFinder::Answer answer = finder_->Find(fileName, last_.boardPath);
   if (answer == platform::FolderFinder::Answer::AskTheHost) return false;
   last_.found = answer == platform::FolderFinder::Answer::Found;

@@ -9,6 +9,7 @@
 
 #include "listing/listing_options.h"
 #include "listing/renderer.h"
+#include "platform/folder_index.h"
 #include "platform/host.h"
 #include "platform/listing_stream.h"
 #include "searchlight/records.h"
@@ -28,13 +29,34 @@ struct DiskFile {
   std::string boardPath;  // the host's spelling, relative to the board's folder; may be ""
 };
 
+// The look-up of a file skipped where the area's folder shows it can find
+// nothing (its index holds no entry the name could be, or it is not there,
+// or lies out of the board): whether fileName's can be, its answer then
+// being index's Unfound(). index is null where the skip is off or the
+// folder has no index; a name holding a separator may name another
+// folder, so only plain names are skipped.
+bool SkipsLookUp(const platform::FolderIndex* index, std::string_view fileName);
+// The index a skip of path's look-ups is told from, or null.
+const platform::FolderIndex* SkipIndexFor(platform::NameFinder& files, std::string_view path);
+// On by default; a test turns it off to compare the documents made with
+// every look-up, and reads how many were skipped (counted as each lookup
+// ends).
+void SetLookUpSkip(bool on);
+std::uint64_t LookUpsSkipped();
+
 // Looks up the files of the area being listed, or nothing at all when the
 // check is left out.
 class DiskLookup {
  public:
   DiskLookup(platform::NameFinder& files, bool check) : files_(files), check_(check) {}
+  ~DiskLookup();
+  DiskLookup(const DiskLookup&) = delete;
+  DiskLookup& operator=(const DiskLookup&) = delete;
   bool Checks() const { return check_; }
-  void EnterArea(std::string_view path) { path_.assign(path); }
+  void EnterArea(std::string_view path) {
+    path_.assign(path);
+    indexAsked_ = false;
+  }
   const DiskFile& Look(std::string_view fileName);
 
  private:
@@ -43,6 +65,10 @@ class DiskLookup {
   std::string path_;
   std::string name_;
   DiskFile last_;
+  // Asked at the area's first file, where the host reads its folder anyway.
+  bool indexAsked_ = false;
+  const platform::FolderIndex* index_ = nullptr;
+  std::uint64_t skipped_ = 0;
 };
 
 // The same on a thread beside the run's own, through the host's finder for
@@ -50,10 +76,14 @@ class DiskLookup {
 class DiskFinder {
  public:
   explicit DiskFinder(bool check) : check_(check) {}
+  ~DiskFinder();
+  DiskFinder(const DiskFinder&) = delete;
+  DiskFinder& operator=(const DiskFinder&) = delete;
   bool Checks() const { return check_; }
   // False when the host has no finder for the area's folder.
   bool EnterArea(platform::NameFinder& files, std::string_view path) {
     finder_ = check_ ? files.FinderFor(path) : nullptr;
+    index_ = finder_ != nullptr ? SkipIndexFor(files, path) : nullptr;
     return !check_ || finder_ != nullptr;
   }
   // The file as found, null when not checking; false when only the run's
@@ -63,6 +93,8 @@ class DiskFinder {
  private:
   bool check_;
   const platform::FolderFinder* finder_ = nullptr;
+  const platform::FolderIndex* index_ = nullptr;
+  std::uint64_t skipped_ = 0;
   DiskFile last_;
 };
 

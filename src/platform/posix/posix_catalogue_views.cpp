@@ -24,6 +24,8 @@ PosixFileSystem::~PosixFileSystem() {
   for (auto& [fd, mapping] : mappings_) Unmap(mapping);
   // The site's lock goes with the file system that took it.
   if (lockFd_ >= 0) ::close(lockFd_);
+  ForgetFresh("");
+  for (const auto& [path, ticket] : stagedFolders_) ForgetTemporary(ticket);
 }
 
 int PosixFileSystem::ReadAt(FileHandle handle, std::uint64_t position, void* buffer,

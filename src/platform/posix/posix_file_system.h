@@ -38,6 +38,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -312,7 +314,23 @@ class PosixFileSystem final : public FileSystem {
   };
   std::map<std::string, StagedFile> staged_;
   std::map<FileHandle, std::string> stagedOpen_;  // staged files still open, by handle
-  int lockFd_ = -1;                               // the site's lock, held until the end
+  // The folders the run made fresh and the files in them, and the folders
+  // made for staged files, by path, with their tickets: a signal removes
+  // them until the set is in place (ForgetReplaced).
+  std::map<std::string, std::size_t> fresh_;
+  mutable std::mutex freshLock_;  // fresh_, which MakeFreshBeside fills from another thread
+  std::vector<std::pair<std::string, std::size_t>> stagedFolders_;
+  // From the first rename of the set until it is in place or discarded, a
+  // signal waits, so that it leaves the old set or the new one whole.
+  std::optional<SignalHold> publishing_;
+  // Opens publishing_ with the first rename of the set: false when a
+  // signal came first.
+  bool StartPublishing();
+  // The paths of fresh_ at path: path itself and those below it, or all
+  // of them for ""; and their tickets forgotten.
+  std::vector<std::string> FreshAt(const std::string& path) const;
+  void ForgetFresh(const std::string& path);
+  int lockFd_ = -1;  // the site's lock, held until the end
   // Whether the place of a page may take a new one: absent, or a file of
   // the set (empty, or starting with mark) that the run does not read.
   int CheckPagePlace(const std::string& path, std::string_view mark);

@@ -13,10 +13,39 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 #include "platform/dos_error.h"
 
 namespace vortel::platform::posix {
+namespace {
+
+// Removes the files of the folder at path that take(folder's descriptor,
+// name) chooses, then the folder when that leaves it empty. The folder is
+// opened as itself, never through a link, and its files by that descriptor.
+template <class Take>
+void RemoveFromFolder(const std::string& path, Take take) {
+  int dirFd;
+  do {
+    dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  } while (dirFd < 0 && errno == EINTR);
+  if (dirFd < 0) return;
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != ".." && take(dirFd, entry->d_name)) names.emplace_back(name);
+  }
+  for (const std::string& name : names) ::unlinkat(dirFd, name.c_str(), 0);
+  ::closedir(dir);
+  ::rmdir(path.c_str());
+}
+
+}  // namespace
 
 int PosixFileSystem::CreateInFolder(const std::string& folder, const std::string& name,
                                     std::string_view mark, FileHandle& handle) {
@@ -75,23 +104,10 @@ int PosixFileSystem::ReplaceInFolder(const std::string& folder, const std::strin
   }
   const std::string path = InFolder(folder, name);
   if (int err = TakeUploadPlace(path); err != 0) return err;
+  if (int err = CheckPagePlace(path, mark); err != 0) return err;
+  // The permissions of the file it replaces, if any.
   struct stat st;
   const bool exists = ::lstat(path.c_str(), &st) == 0;
-  if (exists) {
-    // Only a file of the set is replaced; a link or anything else stays.
-    if (S_ISLNK(st.st_mode)) return NotOurs(path, "a symbolic link");
-    const int fd = OpenOwnFile(AT_FDCWD, path.c_str());
-    if (fd < 0) return NotOurs(path, "not a page of a vortel site");
-    const bool ours = st.st_size == 0 || HeadOf(fd, mark.size()) == mark;
-    ::close(fd);
-    if (!ours) return NotOurs(path, "not a page of a vortel site");
-    // A page that the run reads (as its header, or a list) is never replaced.
-    int err = LoadPossibleInputs();
-    if (err == 0) err = TakeTarget(IdentityOf(st));
-    if (err != 0) return err;
-  } else if (errno != ENOENT) {
-    return CreateFailed(path, errno);
-  }
   auto replacement = std::make_unique<ReplacedFile>();
   const int fd = replacement->Begin(path, exists, exists ? st.st_mode : 0);
   if (fd < 0) return CreateFailed(path, errno);
@@ -126,11 +142,19 @@ int PosixFileSystem::StageInFolder(const std::string& folder, const std::string&
                                    std::string_view mark, FileHandle& handle) {
   handle = kNoFile;
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return kAccessDenied;
-  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-    return CreateFailed(InFolder(folder, name), errno);
+  {
+    // A folder made for the set goes with it, at a signal too.
+    const SignalHold hold;
+    if (SignalHold::Ending()) return CreateFailed(InFolder(folder, name), EINTR);
+    if (::mkdir(folder.c_str(), 0777) == 0) {
+      stagedFolders_.emplace_back(folder, RememberTemporary(folder, true));
+    } else if (errno != EEXIST) {
+      return CreateFailed(InFolder(folder, name), errno);
+    }
   }
   const std::string path = InFolder(folder, name);
   if (staged_.count(path) != 0) return kAccessDenied;  // one file of the set a place
+  if (int err = TakeUploadPlace(path); err != 0) return err;
   if (int err = CheckPagePlace(path, mark); err != 0) return err;
   auto file = std::make_unique<ReplacedFile>();
   const int fd = file->Begin(path, false, 0);
@@ -174,6 +198,7 @@ int PosixFileSystem::PublishStaged(const std::string& folder, const std::string&
   const std::string path = InFolder(folder, name);
   const auto it = staged_.find(path);
   if (it == staged_.end() || it->second.published) return kInvalidHandle;
+  if (!StartPublishing()) return CreateFailed(path, EINTR);
   StagedFile& staged = it->second;
   // The old file stays reachable under a second name until the whole set
   // is in place, so that a failure further on can put it back.
@@ -232,6 +257,47 @@ void PosixFileSystem::ForgetReplaced() {
     if (!it->second.backup.empty()) ::unlink(it->second.backup.c_str());
     it = staged_.erase(it);
   }
+  // The set is in place: what the run made for it is the site's now.
+  ForgetFresh("");
+  for (const auto& [path, ticket] : stagedFolders_) ForgetTemporary(ticket);
+  stagedFolders_.clear();
+  publishing_.reset();
+}
+
+bool PosixFileSystem::StartPublishing() {
+  if (!publishing_) {
+    publishing_.emplace(true);
+    // A signal came first: nothing is put in place, and it ends the run.
+    if (SignalHold::Ending()) {
+      publishing_.reset();
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> PosixFileSystem::FreshAt(const std::string& path) const {
+  const std::lock_guard<std::mutex> lock(freshLock_);
+  std::vector<std::string> paths;
+  if (path.empty()) {
+    for (const auto& [fresh, ticket] : fresh_) paths.push_back(fresh);
+    return paths;
+  }
+  if (fresh_.count(path) != 0) paths.push_back(path);
+  const std::string below = path + "/";
+  for (auto it = fresh_.lower_bound(below);
+       it != fresh_.end() && it->first.compare(0, below.size(), below) == 0; ++it) {
+    paths.push_back(it->first);
+  }
+  return paths;
+}
+
+void PosixFileSystem::ForgetFresh(const std::string& path) {
+  for (const std::string& fresh : FreshAt(path)) {
+    const std::lock_guard<std::mutex> lock(freshLock_);
+    ForgetTemporary(fresh_[fresh]);
+    fresh_.erase(fresh);
+  }
 }
 
 void PosixFileSystem::DiscardStaged() {
@@ -251,6 +317,13 @@ void PosixFileSystem::DiscardStaged() {
       ++it;
     }
   }
+  // The folders made for the set, the deepest first, when that left them empty.
+  for (auto it = stagedFolders_.rbegin(); it != stagedFolders_.rend(); ++it) {
+    ::rmdir(it->first.c_str());
+    ForgetTemporary(it->second);
+  }
+  stagedFolders_.clear();
+  publishing_.reset();
 }
 
 int PosixFileSystem::LockFolder(const std::string& folder, std::string_view mark, bool wait) {
@@ -304,20 +377,38 @@ int PosixFileSystem::CreateInFreshFolder(const std::string& folder, const std::s
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return kAccessDenied;
   const std::string path = InFolder(folder, name);
   int fd;
-  do {
-    fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return CreateFailed(path, errno);
+  {
+    // Made and remembered before a signal may end the run.
+    const SignalHold hold;
+    if (SignalHold::Ending()) return CreateFailed(path, EINTR);
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                  0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return CreateFailed(path, errno);
+    const std::lock_guard<std::mutex> lock(freshLock_);
+    fresh_[path] = RememberTemporary(path, false);
+  }
   listingPaths_[fd] = path;
   handle = fd;
   return kNoError;
 }
 
 int PosixFileSystem::RenameFolder(const std::string& from, const std::string& to) {
+  if (!StartPublishing()) return DosErrorFromErrno(EINTR, FileOp::Create);
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0) return DosErrorFromErrno(EEXIST, FileOp::Create);
   if (::rename(from.c_str(), to.c_str()) != 0) return DosErrorFromErrno(errno, FileOp::Create);
+  // What the run made there is known by its new name, and is forgotten
+  // when the set is in place, as what it holds is then the site's.
+  for (const std::string& path : FreshAt(from)) {
+    const bool folder = path == from;
+    const std::lock_guard<std::mutex> lock(freshLock_);
+    ForgetTemporary(fresh_[path]);
+    fresh_.erase(path);
+    const std::string moved = to + path.substr(from.size());
+    fresh_[moved] = RememberTemporary(moved, folder);
+  }
   return kNoError;
 }
 
@@ -371,7 +462,11 @@ std::string PosixFileSystem::ReadHeadInFolder(const std::string& folder, const s
 }
 
 int PosixFileSystem::MakeFreshFolder(const std::string& path) {
+  const SignalHold hold;
+  if (SignalHold::Ending()) return DosErrorFromErrno(EINTR, FileOp::Create);
   if (::mkdir(path.c_str(), 0777) != 0) return DosErrorFromErrno(errno, FileOp::Create);
+  const std::lock_guard<std::mutex> lock(freshLock_);
+  fresh_[path] = RememberTemporary(path, true);
   return kNoError;
 }
 
@@ -394,56 +489,24 @@ std::vector<PosixFileSystem::Folder> PosixFileSystem::FoldersIn(const std::strin
 
 void PosixFileSystem::RemoveMarkedFolder(const std::string& path,
                                          const std::vector<std::string_view>& marks) {
-  int dirFd;
-  do {
-    dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  } while (dirFd < 0 && errno == EINTR);
-  if (dirFd < 0) return;
-  DIR* dir = ::fdopendir(dirFd);
-  if (dir == nullptr) {
-    ::close(dirFd);
-    return;
-  }
   std::size_t longest = 0;
   for (const std::string_view mark : marks) longest = std::max(longest, mark.size());
-  std::vector<std::string> marked;
-  while (const dirent* entry = ::readdir(dir)) {
-    const int fd = OpenOwnFile(dirFd, entry->d_name);
-    if (fd < 0) continue;
+  RemoveFromFolder(path, [&marks, longest](int dirFd, const char* name) {
+    const int fd = OpenOwnFile(dirFd, name);
+    if (fd < 0) return false;
     const std::string head = HeadOf(fd, longest);
     ::close(fd);
     for (const std::string_view mark : marks) {
-      if (std::string_view(head).substr(0, mark.size()) == mark) {
-        marked.emplace_back(entry->d_name);
-        break;
-      }
+      if (std::string_view(head).substr(0, mark.size()) == mark) return true;
     }
-  }
-  for (const std::string& name : marked) ::unlinkat(dirFd, name.c_str(), 0);
-  ::closedir(dir);
-  ::rmdir(path.c_str());
+    return false;
+  });
 }
 
 void PosixFileSystem::RemoveFreshFolder(const std::string& path) {
-  int dirFd;
-  do {
-    dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  } while (dirFd < 0 && errno == EINTR);
-  if (dirFd < 0) return;
-  DIR* dir = ::fdopendir(dirFd);
-  if (dir == nullptr) {
-    ::close(dirFd);
-    return;
-  }
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
   // Never a folder: unlinkat refuses one.
-  for (const std::string& name : names) ::unlinkat(dirFd, name.c_str(), 0);
-  ::closedir(dir);
-  ::rmdir(path.c_str());
+  RemoveFromFolder(path, [](int, const char*) { return true; });
+  ForgetFresh(path);
 }
 
 std::string PosixFileSystem::HeadOf(int fd, std::size_t max) {

@@ -10,23 +10,16 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vortel::platform {
 namespace {
-
-// The temporary files a signal must not leave behind. The handler may only
-// make async-signal-safe calls, so their names are kept in fixed storage,
-// a slot each.
-struct Slot {
-  char name[PATH_MAX];
-  volatile std::sig_atomic_t live;
-};
-constexpr int kSlots = 8;
-Slot gSlots[kSlots];
-int gLive = 0;  // slots in use, outside the handler
 
 // Every signal that can be caught and whose default ends the process.
 // SIGXFSZ is not among them: it is ignored, so that a write past the file
@@ -34,26 +27,78 @@ int gLive = 0;  // slots in use, outside the handler
 constexpr int kCleanupSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
                                    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE};
 constexpr int kCleanupCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
+
+// The names a signal must not leave behind, by ticket. They change only
+// under gLock and inside a hold; the handler reads them only when no hold
+// is open and, having named its signal first, while none can open: a
+// thread that opens one then sees the signal and changes nothing. So they
+// need no fixed size, and the handler takes no lock and no memory.
+struct Remembered {
+  std::string path;
+  bool folder = false;
+  bool live = false;
+};
+std::mutex gLock;
+std::vector<Remembered> gRemembered;
+std::vector<std::size_t> gFreeTickets;
+// Live names and catching holds: the handlers are installed while any.
+std::size_t gUsers = 0;
 struct sigaction gPrevious[kCleanupCount];
 bool gInstalled[kCleanupCount] = {};
 
-extern "C" void RemoveTemporaryAndDie(int signal) {
-  for (Slot& slot : gSlots) {
-    if (slot.live) {
-      ::unlink(slot.name);
-      slot.live = 0;
-    }
+std::atomic<int> gHolds{0};          // holds open, on every thread
+std::atomic<int> gEndingSignal{0};   // the first signal that came, once one has
+std::atomic<bool> gRemoving{false};  // one thread removes the names and ends the run
+// This thread's holds, and whether the outermost began before any signal:
+// then no hold closed that the handler waited for, and none can close
+// until this thread's do, so the thread may change the names meanwhile.
+thread_local int tHoldDepth = 0;
+thread_local bool tBeganBeforeSignal = false;
+
+// Removes every remembered name, then dies of the signal, as the shell
+// expects. Only async-signal-safe calls: it may run in the handler.
+void RemoveAllAndDie(int signal, bool inHandler) {
+  if (gRemoving.exchange(true)) {
+    // Another thread is at it already, and ends the process.
+    if (inHandler) return;
+    for (;;) ::pause();
   }
-  // Dies of the same signal, as the shell expects.
+  for (const Remembered& r : gRemembered) {
+    if (r.live && !r.folder) ::unlink(r.path.c_str());
+  }
+  // Folders after what they held, the deepest first: a pass removes those
+  // that the one before emptied.
+  for (int pass = 0; pass < 16; ++pass) {
+    bool removed = false;
+    for (const Remembered& r : gRemembered) {
+      if (r.live && r.folder && ::rmdir(r.path.c_str()) == 0) removed = true;
+    }
+    if (!removed) break;
+  }
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
   ::sigaction(signal, &fallback, nullptr);
   ::raise(signal);
+  // In the handler the signal waits until this unblocks it.
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
 }
 
+extern "C" void OnEndingSignal(int signal) {
+  const int saved = errno;
+  int none = 0;
+  gEndingSignal.compare_exchange_strong(none, signal);
+  // With a hold open the last one to go does it.
+  if (gHolds.load() == 0) RemoveAllAndDie(gEndingSignal.load(), true);
+  errno = saved;
+}
+
+// Under gLock.
 void InstallHandlers() {
-  if (gLive++ > 0) return;
+  if (gUsers++ > 0) return;
   for (int i = 0; i < kCleanupCount; ++i) {
     struct sigaction previous {};
     if (::sigaction(kCleanupSignals[i], nullptr, &previous) != 0) continue;
@@ -61,19 +106,33 @@ void InstallHandlers() {
     // wants told as a failed write) stays ignored.
     if (previous.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
-    action.sa_handler = RemoveTemporaryAndDie;
+    action.sa_handler = OnEndingSignal;
+    // The handler may return, when a hold is open.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (int s : kCleanupSignals) sigaddset(&action.sa_mask, s);
     if (::sigaction(kCleanupSignals[i], &action, &gPrevious[i]) == 0) gInstalled[i] = true;
   }
 }
 
+// Under gLock.
 void RemoveHandlers() {
-  if (--gLive > 0) return;
+  if (--gUsers > 0) return;
   for (int i = 0; i < kCleanupCount; ++i) {
     if (gInstalled[i]) ::sigaction(kCleanupSignals[i], &gPrevious[i], nullptr);
     gInstalled[i] = false;
   }
+}
+
+// For the tests: the process stops itself (SIGSTOP) once it has begun
+// this many files beside their places, so that a test can signal it at a
+// known point. 0: never.
+long StopAfterTemporaries() {
+  static const long count = [] {
+    const char* text = std::getenv("VORTEL_TEST_STOP_AFTER_TEMPORARIES");
+    return text != nullptr ? std::strtol(text, nullptr, 10) : 0L;
+  }();
+  return count;
 }
 
 std::string FolderOf(const std::string& name) {
@@ -135,6 +194,62 @@ std::string TemporaryStem(const std::string& base, std::size_t longest) {
 
 }  // namespace
 
+std::size_t RememberTemporary(const std::string& path, bool folder) {
+  const SignalHold hold;
+  if (SignalHold::Ending()) return kNotRemembered;
+  const std::lock_guard<std::mutex> lock(gLock);
+  std::size_t ticket;
+  if (gFreeTickets.empty()) {
+    ticket = gRemembered.size();
+    gRemembered.emplace_back();
+  } else {
+    ticket = gFreeTickets.back();
+    gFreeTickets.pop_back();
+  }
+  gRemembered[ticket] = Remembered{path, folder, true};
+  InstallHandlers();
+  return ticket;
+}
+
+void ForgetTemporary(std::size_t ticket) {
+  if (ticket == kNotRemembered) return;
+  const SignalHold hold;
+  // The run is ending: the handler reads the names as they are.
+  if (SignalHold::Ending()) return;
+  const std::lock_guard<std::mutex> lock(gLock);
+  if (ticket >= gRemembered.size() || !gRemembered[ticket].live) return;
+  gRemembered[ticket].live = false;
+  gRemembered[ticket].path.clear();
+  gFreeTickets.push_back(ticket);
+  RemoveHandlers();
+}
+
+SignalHold::SignalHold(bool catches) {
+  gHolds.fetch_add(1);
+  if (tHoldDepth++ == 0) tBeganBeforeSignal = gEndingSignal.load() == 0;
+  catches_ = catches && gEndingSignal.load() == 0;
+  if (catches_) {
+    const std::lock_guard<std::mutex> lock(gLock);
+    InstallHandlers();
+  }
+}
+
+SignalHold::~SignalHold() {
+  // Once a signal has come the handlers stay until it ends the run.
+  if (catches_ && gEndingSignal.load() == 0) {
+    const std::lock_guard<std::mutex> lock(gLock);
+    RemoveHandlers();
+  }
+  --tHoldDepth;
+  if (gHolds.fetch_sub(1) == 1) {
+    if (const int signal = gEndingSignal.load(); signal != 0) RemoveAllAndDie(signal, false);
+  }
+}
+
+bool SignalHold::Ending() {
+  return tHoldDepth > 0 ? !tBeganBeforeSignal : gEndingSignal.load() != 0;
+}
+
 std::string FollowLinks(const std::string& name) {
   std::string current = name;
   // As many links as the host itself would follow.
@@ -159,49 +274,42 @@ int ReplacedFile::Begin(const std::string& target, bool keepMode, mode_t mode) {
     return -1;
   }
   const std::string stem = TemporaryStem(base, LongestName(folder));
-  // The signals that remove the file wait while it is made and its name
-  // handed to their handler, so that none ends the run in between.
-  InstallHandlers();
-  sigset_t cleanup, before;
-  sigemptyset(&cleanup);
-  for (const int signal : kCleanupSignals) sigaddset(&cleanup, signal);
-  ::pthread_sigmask(SIG_BLOCK, &cleanup, &before);
+  // A signal waits while the file is made and its name remembered, so
+  // that none ends the run in between.
   std::string temporary;
   int fd = -1;
-  errno = EEXIST;
-  for (int attempt = 0; attempt < 100 && fd < 0 && errno == EEXIST; ++attempt) {
-    temporary = folder;
-    temporary.append(".").append(stem).append(kTemporaryMark).append(Suffix());
-    if (temporary.size() >= PATH_MAX) {
-      errno = ENAMETOOLONG;
-      break;
+  {
+    SignalHold hold;
+    errno = SignalHold::Ending() ? EINTR : EEXIST;
+    for (int attempt = 0; attempt < 100 && fd < 0 && errno == EEXIST; ++attempt) {
+      temporary = folder;
+      temporary.append(".").append(stem).append(kTemporaryMark).append(Suffix());
+      if (temporary.size() >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        break;
+      }
+      do {
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      } while (fd < 0 && errno == EINTR);
     }
-    do {
-      fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
-  }
-  if (fd >= 0) {
-    if (keepMode) ::fchmod(fd, mode & 07777);
-    // A file beyond the slots is left to its name, which says what it is.
-    for (int i = 0; i < kSlots; ++i) {
-      if (gSlots[i].live) continue;
-      std::memcpy(gSlots[i].name, temporary.c_str(), temporary.size() + 1);
-      std::atomic_signal_fence(
-          std::memory_order_release);  // the name before the handler may see it live
-      gSlots[i].live = 1;
-      slot_ = i;
-      break;
+    if (fd < 0) return -1;
+    ticket_ = RememberTemporary(temporary, false);
+    if (ticket_ == kNotRemembered) {
+      // A signal is ending the run.
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      errno = EINTR;
+      return -1;
     }
-    fd_ = fd;
-    target_ = target;
-    temporary_ = std::move(temporary);
   }
-  const int err = errno;
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (fd < 0) {
-    RemoveHandlers();
-    errno = err;
-    return -1;
+  if (keepMode) ::fchmod(fd, mode & 07777);
+  fd_ = fd;
+  target_ = target;
+  temporary_ = std::move(temporary);
+  static std::atomic<long> begun{0};
+  if (const long stopAfter = StopAfterTemporaries();
+      stopAfter > 0 && begun.fetch_add(1) + 1 == stopAfter) {
+    ::raise(SIGSTOP);
   }
   return fd_;
 }
@@ -241,9 +349,7 @@ void ReplacedFile::Discard() {
 }
 
 void ReplacedFile::Release() {
-  if (slot_ >= 0) gSlots[slot_].live = 0;
-  slot_ = -1;
-  RemoveHandlers();
+  ForgetTemporary(std::exchange(ticket_, kNotRemembered));
   temporary_.clear();
 }
 

@@ -6,9 +6,44 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace vortel::platform {
+
+// The run's temporaries, which a signal that ends the run removes before
+// it ends it: files written beside their places, and folders the run made
+// (removed after the files, and only when that leaves them empty). Any
+// thread may remember and forget names; the signal's handler reads them
+// only while no thread changes them, and calls nothing but unlink and rmdir.
+inline constexpr std::size_t kNotRemembered = SIZE_MAX;
+// A ticket for ForgetTemporary, or kNotRemembered when a signal is ending
+// the run already: nothing new is made then.
+std::size_t RememberTemporary(const std::string& path, bool folder);
+void ForgetTemporary(std::size_t ticket);
+
+// While one lives, a signal that would end the run waits for it to go:
+// what must be done whole (a file made and remembered, a set of files put
+// in place) is done whole first, and the last hold to go ends the run. A
+// hold that catches keeps the handlers installed even with nothing
+// remembered (a set of files being put in place). A hold is closed on the
+// thread that opened it.
+class SignalHold {
+ public:
+  explicit SignalHold(bool catches = false);
+  ~SignalHold();
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+  // A signal came before this thread's outermost hold began (outside a
+  // hold: has come). The run is ending: it makes nothing more, and the
+  // names stay as the handler will read them. Inside a hold that began
+  // before, what is made is remembered, whenever the signal comes.
+  static bool Ending();
+
+ private:
+  bool catches_;
+};
 
 // The name a file is finally reached by: symbolic links on the last
 // component followed (a link stays a link, its target is replaced). The
@@ -48,8 +83,8 @@ class ReplacedFile {
   void Release();
 
   int fd_ = -1;
-  bool kept_ = false;  // closed, and waiting for its Commit
-  int slot_ = -1;      // the signal handler's slot for the name, if it has one
+  bool kept_ = false;                    // closed, and waiting for its Commit
+  std::size_t ticket_ = kNotRemembered;  // the name's ticket with the signal handler
   std::string target_;
   std::string temporary_;
 };

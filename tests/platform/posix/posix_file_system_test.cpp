@@ -1,11 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "fixtures/process.h"
+#include "fixtures/sanitized.h"
 #include "platform/dos_error.h"
 #include "platform/host.h"
 
@@ -144,6 +148,44 @@ TEST(PosixFileSystemTest, FilesMadeBesideTheRunAreWholeAndNeverReplaceOne) {
   }
   EXPECT_EQ(fixtures::ReadFileBytes(fresh + "/r0/a.js"), "// mark\nbody\n");
   EXPECT_FALSE(fixtures::PathExists(fresh + "/r0/c.js"));
+}
+
+// A run out of descriptors is told so, not that the page in the way is
+// none of the site's: the check of a page's place opens it.
+TEST(PosixFileSystemTest, PageCheckedWithoutDescriptorsIsNotCalledForeign) {
+#ifdef VORTEL_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own runtime fails first without a descriptor";
+#endif
+  using Make =
+      int (FileSystem::*)(const std::string&, const std::string&, std::string_view, FileHandle&);
+  const struct {
+    const char* what;
+    Make make;
+  } cases[] = {
+      {"replaced", &FileSystem::ReplaceInFolder},
+      {"staged", &FileSystem::StageInFolder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::TempDir dir;
+    dir.Write("index.html", "<!-- page -->old");
+    auto files = MakePosixFileSystem();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit few{32, 32};
+      ::setrlimit(RLIMIT_NOFILE, &few);
+      while (::open("/dev/null", O_RDONLY) >= 0) {
+      }
+      FileHandle handle = kNoFile;
+      const int err = ((*files).*c.make)(dir.path(), "index.html", "<!-- page -->", handle);
+      ::_exit(err == kTooManyOpenFiles ? 0 : err == kAccessDenied ? 1 : 2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(fixtures::ReadFileBytes(dir / "index.html"), "<!-- page -->old");
+  }
 }
 
 }  // namespace
