@@ -34,6 +34,10 @@ fi
 cp -r "$build/examples/sample" "$work/board"
 vortel="$(realpath "$build/vortel")"
 (cd "$work/board" && "$vortel" --quiet --site=site && "$vortel" --quiet --html '*LIST.HTM')
+# A collection's index, with its search across boards, among the pages.
+cp -r "$build/examples/sample" "$work/other"
+mkdir "$work/board/all"
+"$vortel" --quiet --board="$work/board" --board="$work/other" --site="$work/board/all"
 "$python" - "$work/board" <<'PY'
 import pathlib, sys
 import html5lib

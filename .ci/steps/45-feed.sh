@@ -32,6 +32,12 @@ cp -R "$sample" "$feeds/sample"
 (cd "$feeds/sample" && "$vortel" --quiet --site="$feeds/sample-site" --title=$'Caf\xe9 \x01\x1b BBS <&>' \
    --link-base=https://example.org/files/)
 cp "$feeds/sample-site/new.xml" "$feeds/sample-title.xml"
+# A collection of two boards: one feed across them, the same title.
+mkdir -p "$feeds/collection-site"
+cp -R "$sample" "$feeds/second"
+"$vortel" --quiet --board="$feeds/sample" --board="$feeds/second" --site="$feeds/collection-site" \
+  --title=$'Caf\xe9 \x01\x1b BBS <&>' --link-base=https://example.org/files/
+cp "$feeds/collection-site/new.xml" "$feeds/collection.xml"
 # Names with "/", NUL, dots and quotes, dates no calendar has, a name twice.
 VORTEL_FEEDS="$feeds" "$build/tests/vortel_tests" \
   --gtest_filter='Site.TextIsValidAndIdsAgreeWhateverTheNames' >/dev/null

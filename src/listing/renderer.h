@@ -20,6 +20,10 @@
 
 namespace vortel::listing {
 
+namespace site {
+struct FeedFile;
+}
+
 // Files listed and their size in kilobytes.
 struct FileTotals {
   std::int32_t files = 0;
@@ -104,6 +108,9 @@ class ListingRenderer {
   // The whole listing was closed: what must follow it (the earlier pages
   // of a site cleared away).
   virtual void Closed() {}
+  // A site's newest files as its feed lists them, once its build is in
+  // place, for a feed of many sites; the other renderings give none.
+  virtual void TakeNewestFiles(std::vector<site::FeedFile>& /*into*/) {}
 
  protected:
   // The areas passed over so far, in the order met.

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -54,23 +55,65 @@ std::string UnmappedDriveNote(char letter) {
   return "set " + DriveVariable(letter) + " to the folder that holds drive " + Upper(letter) + ":";
 }
 
+namespace {
+
+// The rule both look-ups keep: of the spellings that match a name, the
+// least in byte order that is there (a folder when wantFolder), so the
+// choice does not depend on the order the host lists a folder in.
+std::string LeastThere(const std::string& folder, std::vector<std::string> spellings,
+                       bool wantFolder) {
+  std::sort(spellings.begin(), spellings.end());
+  for (std::string& spelling : spellings) {
+    if (Exists(Join(folder, spelling), wantFolder)) return std::move(spelling);
+  }
+  return {};
+}
+
+std::string UpperCase(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = Upper(c);
+  return upper;
+}
+
+}  // namespace
+
 std::string FindCaseVariant(const std::string& folder, std::string_view name, bool wantFolder) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return {};
-  // The least matching name in byte order, so the choice does not depend on
-  // the order the host lists a folder in. One pass over the folder.
-  std::string best;
-  bool found = false;
+  std::vector<std::string> spellings;
   while (const dirent* entry = ::readdir(dir)) {
-    std::string_view candidate(entry->d_name);
-    if (!SameIgnoringCase(candidate, name)) continue;
-    if (found && candidate >= best) continue;
-    if (!Exists(Join(folder, candidate), wantFolder)) continue;
-    best.assign(candidate);
-    found = true;
+    const std::string_view candidate(entry->d_name);
+    if (SameIgnoringCase(candidate, name)) spellings.emplace_back(candidate);
   }
   ::closedir(dir);
-  return best;
+  return LeastThere(folder, std::move(spellings), wantFolder);
+}
+
+FolderNames::FolderNames(std::string folder) : folder_(std::move(folder)) {
+  DIR* dir = ::opendir(folder_.empty() ? "." : folder_.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") byUpperCase_[UpperCase(name)].emplace(name);
+  }
+  ::closedir(dir);
+}
+
+std::string FolderNames::FindCaseVariant(std::string_view name) const {
+  ++answers_;
+  std::vector<std::string> spellings;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = byUpperCase_.find(UpperCase(name));
+    if (it == byUpperCase_.end()) return {};
+    spellings.assign(it->second.begin(), it->second.end());
+  }
+  return LeastThere(folder_, std::move(spellings), false);
+}
+
+void FolderNames::Add(std::string_view name) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  byUpperCase_[UpperCase(name)].emplace(name);
 }
 
 DosNames::DosNames(const Environment& environment, const std::string& currentFolder) {

@@ -8,7 +8,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -59,5 +63,28 @@ class DosNames {
 // The first case-insensitive match of name among the entries of folder, in
 // byte order, that is a folder when wantFolder; "" when none is.
 std::string FindCaseVariant(const std::string& folder, std::string_view name, bool wantFolder);
+
+// The names of one folder read once, for the look-ups of many names in it:
+// FindCaseVariant(folder, name, false) without reading the folder again.
+// It knows the names the folder held when it was made and those Add was
+// told since (the files the runs that share it make); a name gone since
+// is found gone. Safe to share between threads. A switch and a count let
+// a test compare it with the look-up on disk.
+class FolderNames {
+ public:
+  // folder as a listing's path has it before the file's name ("DIR/").
+  explicit FolderNames(std::string folder);
+  const std::string& folder() const { return folder_; }
+  std::string FindCaseVariant(std::string_view name) const;
+  void Add(std::string_view name);
+  // The look-ups answered.
+  std::uint64_t Answers() const { return answers_.load(); }
+
+ private:
+  std::string folder_;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::set<std::string>> byUpperCase_;  // every spelling, in byte order
+  mutable std::atomic<std::uint64_t> answers_{0};
+};
 
 }  // namespace vortel::platform

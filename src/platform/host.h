@@ -40,6 +40,7 @@ class FolderFinder {
 };
 
 class FolderIndex;
+class FolderNames;
 
 // The file system comes in rooms, one interface a role, so that a reader of
 // a caller sees which of the host's jobs it uses:
@@ -162,6 +163,12 @@ class ListingTarget {
   };
   // NOLINTNEXTLINE(performance-unnecessary-value-param)
   virtual void ExpectUploads(Uploads /*uploads*/) {}
+  // For runs that write many listings into one folder (a collection's
+  // --out-dir): that folder's names, read once and shared, so that each
+  // listing's letter-case look-up reads no folder. Hosts without the
+  // look-up leave it unused.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
+  virtual void ShareFolderNames(std::shared_ptr<FolderNames> /*names*/) {}
   // Why the clash's file may not be overwritten, after its name.
   virtual std::string ClashingWhy() { return "which this run reads"; }
 

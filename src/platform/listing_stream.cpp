@@ -81,7 +81,7 @@ void ListingStream::Bind(FileHandle handle) {
 int ListingStream::WriteOut(std::string_view bytes) {
   if (handle_ == kCaptured) {
     sink_->append(bytes);
-    return 0;
+    return spill_ && sink_->size() >= budget_ ? spill_(*sink_) : 0;
   }
   if (terminal_) {
     return shown_->Show(bytes, [this](const char* shown, std::size_t count) {

@@ -10,10 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -51,6 +53,14 @@ class ListingStream final : public PendingErrorSource {
   // collection writes it where it belongs, in the boards' order whatever
   // thread made it. sink must outlive the stream's use of it.
   void CaptureInto(std::string* sink) { sink_ = sink; }
+  // The same, with a budget: whenever sink holds budget bytes or more it
+  // is handed to spill, which may take its bytes elsewhere and empty it;
+  // spill answers 0 or the DOS error of a write that failed.
+  void CaptureInto(std::string* sink, std::size_t budget, std::function<int(std::string&)> spill) {
+    sink_ = sink;
+    budget_ = budget;
+    spill_ = std::move(spill);
+  }
   bool IsOpen() const { return handle_ != kNoFile; }
   bool IsTerminal();
   // Takes effect at the next Open.
@@ -116,6 +126,8 @@ class ListingStream final : public PendingErrorSource {
   FileSystem& files_;
   FileHandle handle_ = kNoFile;
   std::string* sink_ = nullptr;  // CaptureInto's, else null
+  std::size_t budget_ = 0;
+  std::function<int(std::string&)> spill_;
   // Writes bytes to the handle, translated when the destination wants it.
   int WriteOut(std::string_view bytes);
   bool Fits(std::size_t count) const {

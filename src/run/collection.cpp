@@ -1,11 +1,16 @@
 #include "run/collection.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,6 +20,7 @@
 #include "listing/documents/document_parts.h"
 #include "listing/documents/document_text.h"
 #include "listing/site/collection_index.h"
+#include "listing/site/site_parts.h"
 #include "platform/archive/archive_file_system.h"
 #include "platform/command_tail.h"
 #include "platform/dos_error.h"
@@ -24,6 +30,7 @@
 #include "run/options.h"
 #include "run/piece_listing.h"
 #include "run/run_context.h"
+#include "run/run_steps.h"
 #include "searchlight/record_rules.h"
 #include "support/settings.h"
 
@@ -34,6 +41,10 @@ using settings::kHostPrefix;
 
 // A --boards list is read whole; this many bytes is far past any real one.
 constexpr std::size_t kMaxListBytes = std::size_t{64} * 1024 * 1024;
+
+// ReadOutDirOnce's switch, and the count of the last run's look-ups.
+std::atomic<bool> outDirReadOnce{true};
+std::atomic<std::uint64_t> outDirAnswers{0};
 
 std::string LowerAscii(std::string text) {
   for (char& c : text) {
@@ -89,8 +100,6 @@ struct BoardFacts {
   double kilobytes = 0.0;
   int newestKey = -1;
   searchlight::FileDate newest;
-  std::size_t board = 0;             // its place in the collection
-  listing::NewestFiles newestFiles;  // for the collection's feed
 
   static int Key(const searchlight::FileDate& date) {
     return searchlight::FullYear(date.year) * 512 + date.month * 32 + date.day;
@@ -113,13 +122,11 @@ class FactsEntryMaker final : public listing::EntryMaker {
     if (newestKey_ < 0) return;
     const std::lock_guard<std::mutex> lock(facts_.mutex);
     facts_.Saw(newest_, newestKey_);
-    facts_.newestFiles.Join(newestFiles_);
   }
   FactsEntryMaker(const FactsEntryMaker&) = delete;
   FactsEntryMaker& operator=(const FactsEntryMaker&) = delete;
   bool EnterArea(platform::NameFinder& files,
                  const searchlight::DirectoryEntry& directory) override {
-    area_ = directory.name;
     return inner_->EnterArea(files, directory);
   }
   bool Make(const searchlight::FileRecord& file, double sizeKb, ChunkBuffer& out) override {
@@ -131,7 +138,6 @@ class FactsEntryMaker final : public listing::EntryMaker {
         newestKey_ = key;
         newest_ = date;
       }
-      newestFiles_.Take(file, area_, facts_.board);
     }
     return made;
   }
@@ -141,8 +147,6 @@ class FactsEntryMaker final : public listing::EntryMaker {
   BoardFacts& facts_;
   int newestKey_ = -1;
   searchlight::FileDate newest_;
-  std::string area_;
-  listing::NewestFiles newestFiles_;
 };
 
 // The board's own renderer, told everything as before, with the facts the
@@ -164,7 +168,6 @@ class FactsRenderer final : public listing::ListingRenderer {
   }
   void SectionHeader(const searchlight::DirectoryEntry& directory) override {
     ++facts_.areas;
-    area_ = directory.name;
     inner_->SectionHeader(directory);
   }
   void FileEntry(const searchlight::FileRecord& file, double sizeKb) override {
@@ -172,7 +175,6 @@ class FactsRenderer final : public listing::ListingRenderer {
     {
       const std::lock_guard<std::mutex> lock(facts_.mutex);
       facts_.Saw(date, BoardFacts::Key(date));
-      facts_.newestFiles.Take(file, area_, facts_.board);
     }
     inner_->FileEntry(file, sizeKb);
   }
@@ -203,22 +205,33 @@ class FactsRenderer final : public listing::ListingRenderer {
     inner_->EntriesMadeElsewhere(entries);
   }
   void Closed() override { inner_->Closed(); }
+  void TakeNewestFiles(std::vector<listing::site::FeedFile>& into) override {
+    inner_->TakeNewestFiles(into);
+  }
 
  private:
   std::unique_ptr<listing::ListingRenderer> inner_;
   BoardFacts& facts_;
-  std::string area_;  // the area whose files come now
 };
+
+// A board's gathered output is held in memory up to this many bytes, the
+// rest in a temporary file until the boards before it are written.
+constexpr std::size_t kGatheredBytes = std::size_t{4} * 1024 * 1024;
+std::atomic<std::size_t> gatheredBytes{kGatheredBytes};
+std::atomic<std::uint64_t> spilledBoards{0};
 
 // What one board's run gave.
 struct BoardOutcome {
   int exitCode = 0;
-  bool stopped = false;           // not listed: no board there, or its run stopped
-  std::string why;                // then, in one line
-  std::string output;             // the listing as a single run writes it, gathered
-  std::string console;            // what it told the operator
-  listing::BoardSummary summary;  // for a collection's site
-  listing::NewestFiles newestFiles;
+  bool stopped = false;  // not listed: no board there, or its run stopped
+  std::string why;       // then, in one line
+  // The listing as a single run writes it, gathered: its first bytes in
+  // spilled once they passed kGatheredBytes, the rest in output.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> spilled{nullptr, &std::fclose};
+  std::string output;
+  std::string console;                               // what it told the operator
+  listing::BoardSummary summary;                     // for a collection's site
+  std::vector<listing::site::FeedFile> newestFiles;  // its site's, once in place
 };
 
 // A board's console, gathered to be told after the boards before it, so
@@ -252,7 +265,64 @@ struct Collection {
   bool site = false;       // each board's site in boards/NAME/ of --site's folder
   std::vector<std::string> paths;
   std::vector<std::string> names;
+  // --out-dir's names, read once for every board's look-up of its file.
+  std::shared_ptr<platform::FolderNames> outDirNames;
 };
+
+// Moves a board's gathered bytes to its temporary file; where none can
+// be made they stay in memory.
+int Spill(BoardOutcome& board, std::string& bytes) {
+  if (board.spilled == nullptr) {
+    board.spilled.reset(std::tmpfile());
+    if (board.spilled == nullptr) return 0;
+    ++spilledBoards;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), board.spilled.get()) != bytes.size())
+    return platform::kDiskWriteError;
+  bytes.clear();
+  return 0;
+}
+
+// Each line of a board's gathered output, in order, with its line end
+// (the last may have none): what was spilled, read back a piece at a
+// time, then what stayed in memory. False when the spilled part could
+// not be read back.
+template <class Take>
+bool EachLineOf(const BoardOutcome& board, Take&& take) {
+  std::string carry;  // a line begun in one piece and ended in a later one
+  auto feed = [&](std::string_view piece) {
+    while (!piece.empty()) {
+      const std::size_t end = piece.find('\n');
+      if (end == std::string_view::npos) {
+        carry.append(piece);
+        return;
+      }
+      if (carry.empty()) {
+        take(piece.substr(0, end + 1));
+      } else {
+        carry.append(piece.substr(0, end + 1));
+        take(std::string_view(carry));
+        carry.clear();
+      }
+      piece.remove_prefix(end + 1);
+    }
+  };
+  if (board.spilled != nullptr) {
+    std::FILE* file = board.spilled.get();
+    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
+    // Pieces no larger than what is held in memory.
+    std::vector<char> piece(std::clamp<std::size_t>(gatheredBytes, 1, std::size_t{1} << 20));
+    for (;;) {
+      const std::size_t got = std::fread(piece.data(), 1, piece.size(), file);
+      feed(std::string_view(piece.data(), got));
+      if (got < piece.size()) break;
+    }
+    if (std::ferror(file) != 0) return false;
+  }
+  feed(board.output);
+  if (!carry.empty()) take(std::string_view(carry));
+  return true;
+}
 
 BoardOutcome ListBoard(const Collection& c, std::size_t index,
                        std::unique_ptr<platform::FileSystem> outputs, int workers) {
@@ -268,12 +338,12 @@ BoardOutcome ListBoard(const Collection& c, std::size_t index,
       out.console = kHostPrefix + opening.words + "\r\n";
       return out;
     }
+    if (c.outDirNames != nullptr) opening.files->ShareFolderNames(c.outDirNames);
     // One moment for every board: their dates and windows agree.
     platform::FixedClock clock(c.clock);
     platform::WalkThreads walk = c.host.walkThreads;
     walk.workers = workers;
     BoardFacts facts;
-    facts.board = index;
     {
       RunContext ctx(platform::Host{*opening.files, clock, console, walk});
       SetUpRun(ctx, c.options, c.tail, c.dosArguments, c.searchText);
@@ -290,12 +360,15 @@ BoardOutcome ListBoard(const Collection& c, std::size_t index,
               std::make_unique<FactsRenderer>(std::move(inner), facts));
         };
       } else {
-        ctx.listing.CaptureInto(&out.output);
+        ctx.listing.CaptureInto(&out.output, gatheredBytes,
+                                [&out](std::string& bytes) { return Spill(out, bytes); });
       }
       out.exitCode = RunProgram(ctx);
       if (!ctx.stopWords.empty()) {
         out.stopped = true;
         out.why = OneLine(ctx.stopWords);
+      } else if (c.site && ctx.renderer != nullptr) {
+        ctx.renderer->TakeNewestFiles(out.newestFiles);
       }
     }  // the board's catalogues, and the makers that tell the newest date, go here
     if (c.site) {
@@ -308,7 +381,8 @@ BoardOutcome ListBoard(const Collection& c, std::size_t index,
       summary.kilobytes = facts.kilobytes;
       summary.hasNewest = facts.newestKey >= 0;
       summary.newest = facts.newest;
-      out.newestFiles = std::move(facts.newestFiles);
+      summary.searchFolder = listing::SearchFolderOfBoard(
+          *outputs, c.options.web.siteFolder + "/" + listing::kBoardsFolder + "/" + c.names[index]);
     }
   } catch (const std::bad_alloc&) {
     out = BoardOutcome{};
@@ -351,9 +425,11 @@ class CollectionWriter {
     }
   }
 
-  void Board(std::size_t index, const BoardOutcome& board) {
+  // False when a board's gathered output could not be read back.
+  bool Board(std::size_t index, const BoardOutcome& board) {
     const std::string name = JsonText(c_.names[index]);
-    if (c_.textFiles || c_.site) return;
+    if (c_.textFiles || c_.site) return true;
+    auto put = [this](std::string_view bytes) { out_.Write(bytes); };
     if (c_.options.format == ListingFormat::Json) {
       std::string text = index == 0 ? "\n" : ",\n";
       text += "    {\n      \"board\": " + name +
@@ -361,12 +437,16 @@ class CollectionWriter {
               ",\n      \"listed\": " + (board.stopped ? "false" : "true") +
               ",\n      \"exitCode\": " + std::to_string(board.exitCode);
       if (board.stopped) text += ",\n      \"reason\": " + JsonText(board.why);
-      if (!board.output.empty()) {
-        text += std::string(",\n      \"") + (c_.options.audit ? "audit" : "listing") +
-                "\": " + IndentDocument(board.output, 6);
+      bool read = true;
+      if (board.spilled != nullptr || !board.output.empty()) {
+        text += std::string(",\n      \"") + (c_.options.audit ? "audit" : "listing") + "\": ";
+        out_.Write(text);
+        Indenter indenter(6);
+        read = EachLineOf(board, [&](std::string_view line) { indenter.Line(line, put); });
+        text.clear();
       }
       out_.Write(text + "\n    }");
-      return;
+      return read;
     }
     if (c_.options.format == ListingFormat::JsonLines) {
       std::string record = "{\"board\": " + name +
@@ -375,27 +455,29 @@ class CollectionWriter {
                            ", \"exitCode\": " + std::to_string(board.exitCode);
       if (board.stopped) record += ", \"reason\": " + JsonText(board.why);
       out_.Write(record + "}\n");
-      out_.Write(TagRecords(board.output, name));
-      return;
+      return EachLineOf(board, [&](std::string_view line) { TagRecord(line, name, put); });
     }
     // The audit's lines, each with the board's name in a first column of
-    // its own; the heading line once.
-    std::string_view text = board.output;
-    const std::size_t headingEnd = text.find('\n');
-    if (!headingWritten_ && headingEnd != std::string_view::npos) {
-      out_.Write(text.substr(0, headingEnd + 1));
-      headingWritten_ = true;
-    }
-    if (headingEnd != std::string_view::npos) text.remove_prefix(headingEnd + 1);
-    std::string lines;
-    if (board.stopped) lines += c_.names[index] + "\tunlisted\t\t\t" + board.why + "\n";
-    while (!text.empty()) {
-      const std::size_t end = std::min(text.find('\n'), text.size() - 1);
-      lines += c_.names[index] + "\t";
-      lines.append(text.substr(0, end + 1));
-      text.remove_prefix(end + 1);
-    }
-    out_.Write(lines);
+    // its own; the heading line once, and an unlisted board's line after it.
+    const std::string unlisted =
+        board.stopped ? c_.names[index] + "\tunlisted\t\t\t" + board.why + "\n" : std::string();
+    bool first = true;
+    const bool read = EachLineOf(board, [&](std::string_view line) {
+      if (first) {
+        first = false;
+        if (line.back() == '\n') {
+          if (!headingWritten_) out_.Write(line);
+          headingWritten_ = true;
+          out_.Write(unlisted);
+          return;
+        }
+        out_.Write(unlisted);
+      }
+      out_.Write(c_.names[index] + "\t");
+      out_.Write(line);
+    });
+    if (first) out_.Write(unlisted);
+    return read;
   }
 
   void End() {
@@ -470,7 +552,94 @@ std::string RefusedForCollection(const LongOptions& o, const std::string& tail) 
   return {};
 }
 
+// A stop of the collection's own, told as a run tells it; its exit code.
+int TellStop(const platform::Host& host, const RunStop& stop) {
+  if (stop.kind == StopKind::RuntimeError) {
+    host.console.WriteReport(Describe(stop) + "\r\n");
+  } else {
+    host.console.Write(stop.text + "\r\n");
+  }
+  return stop.exitCode;
+}
+
+// The collection's search, index and feed, staged, then put in place
+// together, the index last: a reader sees the old pair or the new one, and a
+// failure puts back what was replaced and removes the rest.
+std::optional<RunStop> PublishCollection(platform::FileSystem& files, const std::string& folder,
+                                         const std::vector<listing::BoardSummary>& summaries,
+                                         const listing::NewestFiles& newestFiles,
+                                         const listing::DocumentOptions& web,
+                                         const ClockReading& clock) {
+  auto failed = [&files](int err, std::string place) {
+    files.DiscardStaged();
+    return std::optional<RunStop>(RunStop{StopKind::RuntimeError, err, std::move(place)});
+  };
+  const std::string searchName(listing::kCollectionSearchFile);
+  const std::string feedName(listing::site::kFeedFile);
+  const std::string indexName(listing::site::kIndexFile);
+  try {
+    {
+      platform::ListingStream search(files);
+      if (int err = listing::WriteCollectionSearch(search, files, folder, summaries); err != 0) {
+        return failed(err, "writing the search of " + folder);
+      }
+    }
+    {
+      platform::ListingStream feed(files);
+      if (int err = listing::WriteCollectionFeed(feed, folder, newestFiles.Sorted(), summaries, web,
+                                                 clock);
+          err != 0) {
+        return failed(err, "writing the feed of " + folder);
+      }
+    }
+    {
+      platform::ListingStream index(files);
+      if (int err = listing::WriteCollectionIndex(index, folder, summaries, web, clock); err != 0) {
+        return failed(err, "writing the index of " + folder);
+      }
+    }
+    if (int err = files.PublishStaged(folder, searchName); err != 0) {
+      return failed(err, "putting the search of " + folder + " in place");
+    }
+    if (int err = files.PublishStaged(folder, feedName); err != 0) {
+      files.RevertPublished(folder, searchName);
+      return failed(err, "putting the feed of " + folder + " in place");
+    }
+    if (int err = files.PublishStaged(folder, indexName); err != 0) {
+      files.RevertPublished(folder, feedName);
+      files.RevertPublished(folder, searchName);
+      return failed(err, "putting the index of " + folder + " in place");
+    }
+  } catch (const RunStop& stop) {
+    files.DiscardStaged();
+    return stop;
+  }
+  files.ForgetReplaced();
+  return std::nullopt;
+}
+
+// Once the new index is in place: the sites of boards that left the
+// collection, but for those the index before linked to, which a reader
+// may have open; each only while no run writes it.
+void ClearGoneBoards(platform::FileSystem& files, const Collection& c,
+                     const std::set<std::string>& linkedBefore) {
+  const std::string boardsFolder = c.options.web.siteFolder + "/" + listing::kBoardsFolder;
+  const std::set<std::string> kept(c.names.begin(), c.names.end());
+  for (const platform::SiteFolder::Folder& folder : files.FoldersIn(boardsFolder)) {
+    if (kept.count(folder.name) != 0 || linkedBefore.count(folder.name) != 0) continue;
+    const std::string path = boardsFolder + "/" + folder.name;
+    const std::unique_ptr<platform::FileSystem> lock = platform::MakePosixFileSystem(c.environment);
+    if (lock->LockFolder(path, listing::SiteLockMark(), false) != 0) continue;
+    listing::site::ClearSite(files, path);
+  }
+}
+
 }  // namespace
+
+void SetGatheredBytes(std::size_t bytes) { gatheredBytes = bytes; }
+std::uint64_t SpilledBoardsOfLastRun() { return spilledBoards; }
+void ReadOutDirOnce(bool once) { outDirReadOnce = once; }
+std::uint64_t OutDirAnswersOfLastRun() { return outDirAnswers; }
 
 BoardNames NameBoards(const std::vector<std::string>& paths) {
   BoardNames result;
@@ -530,35 +699,37 @@ std::vector<std::string> BoardPathsOfList(std::string_view text) {
   return paths;
 }
 
-std::string TagRecords(std::string_view text, std::string_view boardJson) {
-  std::string out;
-  out.reserve(text.size() + (boardJson.size() + 12) * 64);
+namespace {
+
+// Each line of text, with its line end (the last may have none).
+template <class Take>
+void EachLine(std::string_view text, Take&& take) {
   while (!text.empty()) {
     std::size_t end = text.find('\n');
     end = end == std::string_view::npos ? text.size() : end + 1;
-    const std::string_view line = text.substr(0, end);
-    if (line.size() > 1 && line.front() == '{') {
-      out += "{\"board\": ";
-      out.append(boardJson);
-      out += line[1] == '}' ? "" : ", ";
-      out.append(line.substr(1));
-    } else {
-      out.append(line);
-    }
+    take(text.substr(0, end));
     text.remove_prefix(end);
   }
+}
+
+}  // namespace
+
+std::string TagRecords(std::string_view text, std::string_view boardJson) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  EachLine(text, [&](std::string_view line) {
+    TagRecord(line, boardJson, [&out](std::string_view bytes) { out.append(bytes); });
+  });
   return out;
 }
 
 std::string IndentDocument(std::string_view text, std::size_t indent) {
-  while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  const std::string pad(indent, ' ');
-  for (const char c : text) {
-    out += c;
-    if (c == '\n') out += pad;
-  }
+  Indenter indenter(indent);
+  EachLine(text, [&](std::string_view line) {
+    indenter.Line(line, [&out](std::string_view bytes) { out.append(bytes); });
+  });
   return out;
 }
 
@@ -607,7 +778,8 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
                false,
                false,
                {},
-               {}};
+               {},
+               nullptr};
   c.paths = longOptions.boards;
   if (!longOptions.boardsList.empty()) {
     std::string words;
@@ -623,10 +795,20 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   }
   c.site = longOptions.format == ListingFormat::Site;
   const std::string& siteFolder = longOptions.web.siteFolder;
+  std::set<std::string> linkedBefore;  // the boards the index before this one links to
   if (c.site) {
     if (host.files.KindOfNonFile(siteFolder) != "a folder") {
       return refuse("--site=" + siteFolder + " is no folder; make it first");
     }
+    // The whole run holds the collection's folder, as a single run holds
+    // its site's; each board's own site has a lock of its own below it.
+    try {
+      LockSiteFolder(host.files, host.console, siteFolder, longOptions.web.waitForLock);
+    } catch (const RunStop& stop) {
+      return TellStop(host, stop);
+    }
+    listing::site::ClearLeftovers(host.files, siteFolder);
+    linkedBefore = listing::BoardsOfIndex(host.files, siteFolder);
     const std::string boardsFolder = siteFolder + "/" + listing::kBoardsFolder;
     (void)host.files.MakeFreshFolder(boardsFolder);
     if (host.files.KindOfNonFile(boardsFolder) != "a folder") {
@@ -635,6 +817,9 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   }
   c.sharesStandardOutput = host.console.SharesStandardOutput();
   c.textFiles = longOptions.format == ListingFormat::Text && !longOptions.audit;
+  if (c.textFiles && outDirReadOnce) {
+    c.outDirNames = std::make_shared<platform::FolderNames>(longOptions.outDir + "/");
+  }
   const bool stream = !c.textFiles && !c.site;
   if (!longOptions.quiet) host.console.Clear();
 
@@ -651,6 +836,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
   }
   CollectionWriter writer(c, out);
   writer.Begin();
+  spilledBoards = 0;
 
   // The --threads budget shared: as many boards at once as it allows, each
   // with its share for its long areas' pieces. Outcomes are taken in the
@@ -689,34 +875,31 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
       host.console.Write(kHostPrefix + std::string("board ") + c.names[done] + " (" +
                          c.paths[done] + ")\r\n" + board.console);
     }
-    writer.Board(done, board);
+    if (!writer.Board(done, board)) {
+      host.console.WriteReport(
+          Describe(RunStop{StopKind::RuntimeError, platform::kDiskReadError,
+                           "reading back the output of board " + c.names[done]}) +
+          "\r\n");
+      return platform::kDiskReadError;
+    }
     if (c.site) {
       summaries.push_back(board.summary);
-      newestFiles.Join(board.newestFiles);
+      newestFiles.Take(board.newestFiles, done);
     }
     if (exitCode == 0) exitCode = board.exitCode;
     if (board.stopped) unlisted.push_back(done);
   }
   writer.End();
   if (c.site) {
-    platform::ListingStream index(host.files);
-    if (int err =
-            listing::WriteCollectionIndex(index, siteFolder, summaries, longOptions.web, c.clock);
-        err != 0) {
-      host.console.WriteReport(
-          Describe(RunStop{StopKind::RuntimeError, err, "writing the index of " + siteFolder}) +
-          "\r\n");
-      return err;
+    if (std::optional<RunStop> stop = PublishCollection(host.files, siteFolder, summaries,
+                                                        newestFiles, longOptions.web, c.clock);
+        stop.has_value()) {
+      const int code = TellStop(host, *stop);
+      host.console.Write(kHostPrefix + std::string("the index and feed of ") + siteFolder +
+                         " were left as they were\r\n");
+      return code;
     }
-    platform::ListingStream feed(host.files);
-    if (int err = listing::WriteCollectionFeed(feed, siteFolder, newestFiles.Sorted(), summaries,
-                                               longOptions.web, c.clock);
-        err != 0) {
-      host.console.WriteReport(
-          Describe(RunStop{StopKind::RuntimeError, err, "writing the feed of " + siteFolder}) +
-          "\r\n");
-      return err;
-    }
+    ClearGoneBoards(host.files, c, linkedBefore);
   }
   if (stream) {
     if (int err = out.Close(); err != 0) {
@@ -725,6 +908,7 @@ int RunCollection(const platform::Host& host, const LongOptions& longOptions,
       return err;
     }
   }
+  outDirAnswers = c.outDirNames != nullptr ? c.outDirNames->Answers() : 0;
   if (!unlisted.empty()) {
     std::string line = std::to_string(unlisted.size()) + " of " + std::to_string(c.paths.size()) +
                        (c.paths.size() == 1 ? " board" : " boards") + " could not be listed:";

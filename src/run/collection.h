@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,57 @@ std::string TagRecords(std::string_view text, std::string_view boardJson);
 // Each line of text after the first indented by `indent` spaces; the line
 // end of the last line taken off. For one JSON document put inside another.
 std::string IndentDocument(std::string_view text, std::size_t indent);
+
+// The same two a line at a time, for text read back in pieces: each is
+// handed the lines in order, each with its line end (the last may have
+// none), and gives put what they make of them.
+template <class Put>
+void TagRecord(std::string_view line, std::string_view boardJson, Put&& put) {
+  if (line.size() > 1 && line.front() == '{') {
+    put("{\"board\": ");
+    put(boardJson);
+    if (line[1] != '}') put(", ");
+    put(line.substr(1));
+  } else {
+    put(line);
+  }
+}
+class Indenter {
+ public:
+  explicit Indenter(std::size_t indent) : pad_("\n" + std::string(indent, ' ')) {}
+  // Line ends are held until more text follows them: the last go unsaid.
+  template <class Put>
+  void Line(std::string_view line, Put&& put) {
+    const bool ended = !line.empty() && line.back() == '\n';
+    if (ended) line.remove_suffix(1);
+    if (!line.empty()) {
+      for (; held_ > 0; --held_) put(pad_);
+      put(line);
+    }
+    if (ended) ++held_;
+  }
+
+ private:
+  std::string pad_;
+  std::size_t held_ = 0;
+};
+
 // A stop's words (lines that may begin with "vortel: ") as one line.
 std::string OneLine(std::string_view words);
+
+// Whether a collection reads --out-dir's names once and shares them with
+// every board's look-up of its file's letter case (as it does unless told
+// otherwise), or each look-up reads the folder; and how many look-ups the
+// names read once answered in the last collection run. For the test that
+// compares the two.
+void ReadOutDirOnce(bool once);
+// How many bytes of a board's gathered output (JSON, JSON lines, audit)
+// are held in memory before the rest goes to a temporary file, until the
+// boards before it are written (4 MiB unless told otherwise); and how
+// many boards of the last collection run had theirs go there. For the
+// test that compares the two.
+void SetGatheredBytes(std::size_t bytes);
+std::uint64_t SpilledBoardsOfLastRun();
+std::uint64_t OutDirAnswersOfLastRun();
 
 }  // namespace vortel

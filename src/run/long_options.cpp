@@ -185,7 +185,7 @@ constexpr LongOptionRow kTable[] = {
        return std::string();
      }},
     {"since", "WHEN", "by date, files since a date (2026-12-01) or N days", SetSince},
-    {"site", "DIR", "write the listing as web pages in folder DIR",
+    {"site", "DIR", "write web pages in DIR (a collection: one search)",
      [](LongOptions& o, std::string_view value) {
        if (value.empty()) return std::string("--site needs a folder: --site=DIR or --site DIR");
        o.web.siteFolder = std::string(value);

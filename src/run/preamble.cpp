@@ -6,31 +6,23 @@
 
 namespace vortel {
 
-namespace {
-
-// One run at a time writes a site: a second waits, told so once, or with
-// --no-wait stops at once.
-void LockSiteFolder(RunContext& ctx) {
-  platform::FileSystem& files = ctx.host.files;
-  const std::string& folder = ctx.web.siteFolder;
+void LockSiteFolder(platform::FileSystem& files, platform::Console& console,
+                    const std::string& folder, bool wait) {
   int err = files.LockFolder(folder, listing::SiteLockMark(), false);
   if (err == platform::FileSystem::kLockBusy) {
-    if (!ctx.web.waitForLock) {
+    if (!wait) {
       StopWithConsoleMessage(std::string(settings::kHostPrefix) +
                                  "another run is writing the site in " + folder +
                                  "; with --no-wait this one stops and leaves it be",
                              platform::kAccessDenied);
     }
-    ctx.host.console.Write(std::string(settings::kHostPrefix) +
-                           "another run is writing the site in " + folder +
-                           "; waiting for it to end\r\n");
+    console.Write(std::string(settings::kHostPrefix) + "another run is writing the site in " +
+                  folder + "; waiting for it to end\r\n");
     err = files.LockFolder(folder, listing::SiteLockMark(), true);
   }
   platform::StopOnListingClash(files, err);
   if (err != 0) StopWithRuntimeError(err, "locking the site folder " + folder);
 }
-
-}  // namespace
 
 void WritePreamble(RunContext& ctx) {
   if (!ctx.quiet)
@@ -39,7 +31,7 @@ void WritePreamble(RunContext& ctx) {
   ctx.host.files.ExpectInputs([&ctx] { return PossibleInputs(ctx); });
   ctx.host.files.ExpectUploads(BoardUploads(ctx));
   if (ctx.format == ListingFormat::Site) {
-    LockSiteFolder(ctx);
+    LockSiteFolder(ctx.host.files, ctx.host.console, ctx.web.siteFolder, ctx.web.waitForLock);
     if (int err = listing::OpenSiteIndex(ctx.host.files, ctx.listing, ctx.web); err != 0) {
       StopWithRuntimeError(err, "creating the site index in " + ctx.web.siteFolder);
     }

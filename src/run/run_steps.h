@@ -15,6 +15,11 @@ struct ListingOptions;
 
 // Progress message, the listing bound, the dated line and the header file.
 void WritePreamble(RunContext& ctx);
+// Takes the lock that keeps two runs from writing one site at once, held
+// to the run's end: a second run waits, told so once, or without wait
+// stops with exit 5 and a line that says why.
+void LockSiteFolder(platform::FileSystem& files, platform::Console& console,
+                    const std::string& folder, bool wait);
 // Exclusions, then inclusions in command-line order, or every directory.
 void SelectDirectories(RunContext& ctx);
 void ListAllDirectories(RunContext& ctx);

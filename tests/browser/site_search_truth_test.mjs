@@ -5,7 +5,9 @@
 // are drawn with a fixed seed, a thousand and more a board.
 //
 //   VORTEL_TRUTH  a folder with, for each of the boards doom, common and
-//                 cp437, its site (BOARD-site) and listing (BOARD.jsonl)
+//                 cp437, its site (BOARD-site) and listing (BOARD.jsonl),
+//                 and the same for the collection of the three (all-site,
+//                 all.jsonl), whose search asks each board in turn
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -69,7 +71,9 @@ function readListing(file) {
     if (!line) continue;
     const r = JSON.parse(line);
     if (r.type !== 'file') continue;
-    files.push({ key: `${r.area}\t${r.name}`, text: [r.name, r.description, ...r.extended] });
+    // A collection's records carry their board.
+    const key = r.board === undefined ? `${r.area}\t${r.name}` : `${r.board}\t${r.area}\t${r.name}`;
+    files.push({ key, text: [r.name, r.description, ...r.extended] });
   }
   // Each distinct word with the files that hold it.
   const byWord = new Map();
@@ -199,6 +203,80 @@ for (const [name, seed, fixed] of boards) {
       assert.ok(some > asked.length / 2, `only ${some} queries found a file`);
     });
 }
+
+// A collection's index page: the pages' script and the search across
+// boards, both in the page, in a context of their own. get(path) reads an
+// index file below the collection's folder.
+function collectionSearch(site) {
+  const index = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+  const scripts = [...index.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((m) => m[1]);
+  assert.equal(scripts.length, 2, 'the pages\' script and the collection\'s');
+  const none = () => null;
+  const context = {
+    document: { documentElement: { className: '' }, querySelector: none, querySelectorAll: () => [] },
+  };
+  context.window = context;
+  vm.createContext(context);
+  for (const script of scripts) vm.runInContext(script, context);
+  const files = new Map();
+  const read = (name) => {
+    if (!files.has(name)) {
+      let data;
+      vm.runInNewContext(fs.readFileSync(path.join(site, name), 'utf8'), { vortelSearch: (k, m, d) => { data = d; } });
+      files.set(name, data);
+    }
+    return files.get(name);
+  };
+  const get = (name) => Promise.resolve(read(name));
+  // The same without the boards' manifests in search.js, as for a board
+  // whose manifest is too large to be held there: the script loads each.
+  const getLoading = (name) => {
+    if (name !== 'search.js') return get(name);
+    const c = read(name);
+    return Promise.resolve({ ...c, boards: c.boards.map((b) => [b[0], b[1], b[2], null]) });
+  };
+  const find = context.window.vortelFind;
+  // A file's key as the scan makes it: its board, area and name.
+  const keysOf = (found) => found.found.flatMap((f) => Array.from(f.ids, (id) => {
+    const m = f.manifest;
+    const r = read(`${f.board[0]}/${f.board[2]}/${find.file('r', Math.floor(id / m.chunk), m)}`)[id % m.chunk];
+    return `${f.board[0].replace(/^boards\//, '')}\t${m.areas[r[0]][0]}\t${r[2]}`;
+  }));
+  // plain: each word's own files, and every board's manifest loaded.
+  return { across: (text, plain) => find.across(plain ? getLoading : get, text, plain), keysOf };
+}
+
+test('the search across a collection\'s boards finds what a scan of its --json-lines finds',
+  { skip: !truth }, async () => {
+    const page = collectionSearch(path.join(truth, 'all-site'));
+    const listing = readListing(path.join(truth, 'all.jsonl'));
+    // "f" and "co" begin words of every board; "doom common" of none.
+    const asked = queries(listing, 4, ['f', 'co', 'zip', 'doom', 'straße', 'doom common', 'CAFÉ', 'd']);
+    assert.ok(asked.length >= 1000);
+    let wrong = 0, some = 0, several = 0;
+    const faults = [];
+    const same = (got, want) => got.length === want.length && got.every((k, i) => k === want[i]);
+    for (const q of asked) {
+      const want = scan(listing, q);
+      const found = await page.across(q);
+      const got = page.keysOf(found);
+      const plain = page.keysOf(await page.across(q, true));
+      if (want.length) some++;
+      if (found.where >= 2) several++;
+      if (found.count !== got.length || !same(got, want) || !same(plain, want)) {
+        wrong++;
+        if (faults.length < 5) faults.push(`${JSON.stringify(q)}: ${got.length} files, a scan finds ${want.length}`);
+      }
+    }
+    console.log(`collection: ${asked.length} queries, ${some} with files, ${several} found in two boards or more, ${wrong} answered wrongly`);
+    assert.equal(wrong, 0, faults.join('\n'));
+    assert.ok(some > asked.length / 2, `only ${some} queries found a file`);
+    // One search finds files of two boards, each named by its board.
+    const f = await page.across('f');
+    assert.deepEqual(Array.from(f.found.filter((b) => b.ids.length), (b) => b.board[0]),
+      ['boards/doom', 'boards/common', 'boards/cp437']);
+    assert.ok(several > 10, `only ${several} queries found files in two boards`);
+  });
 
 // No folder of a site holds more than the index's subfolders do: the
 // common board's 3,125 record files in one folder was the fault.

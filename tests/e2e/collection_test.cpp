@@ -259,17 +259,82 @@ TEST_F(Collection, SiteIndexesTheBoardsAndHoldsEachBoardsOwnSite) {
     ++entries;
   }
   EXPECT_EQ(entries, 100u);
+  // Each entry leads to the file's permalink in its board's site.
   EXPECT_NE(feed.find("<author><name>Boards</name></author>\n<entry>\n<title>RETRO26.ZIP</title>\n"
-                      "<id>urn:vortel:collection:file:sample:GAMES:RETRO26.ZIP:2026-12-20</id>\n"
-                      "<updated>2026-12-20T00:00:00Z</updated>\n<link "
-                      "href=\"boards/sample/index.html\"/>\n"),
+                      "<id>urn:vortel:collection:file:sample:games:RETRO26.ZIP</id>\n"
+                      "<updated>2026-12-20T00:00:00Z</updated>\n<link rel=\"alternate\" "
+                      "type=\"text/html\" href=\"boards/sample/file.html#games/RETRO26.ZIP\"/>\n"),
             std::string::npos);
-  EXPECT_NE(feed.find("urn:vortel:collection:file:BOARD.ZIP:GAMES:RETRO26.ZIP:2026-12-20"),
+  EXPECT_NE(feed.find("<id>urn:vortel:collection:file:BOARD.ZIP:games:RETRO26.ZIP</id>"),
+            std::string::npos);
+  // And is its board's own entry: the same link and id from the
+  // collection's folder, the board named in its summary.
+  for (std::size_t at = feed.find("<entry>"); at != std::string::npos;
+       at = feed.find("<entry>", at + 1)) {
+    std::string entry = feed.substr(at, feed.find("<summary", at) - at);
+    const std::string idStart = "<id>urn:vortel:collection:file:";
+    const std::size_t from = entry.find(idStart) + idStart.size();
+    const std::string name = entry.substr(from, entry.find(':', from) - from);
+    entry.replace(entry.find(idStart), idStart.size() + name.size() + 1, "<id>urn:vortel:file:");
+    const std::string path = "href=\"boards/" + name + "/";
+    entry.replace(entry.find(path), path.size(), "href=\"");
+    EXPECT_NE(ReadFileBytes(work_ / ("site/boards/" + name + "/new.xml")).find(entry),
+              std::string::npos)
+        << entry;
+  }
+  EXPECT_NE(feed.find("<summary type=\"text\">RETRO26.ZIP in GAMES (Shareware Games &amp; BBS "
+                      "Doors) of T H E   L O S T   L O G I C   B B S, 1.2 MB (1,212,416 bytes), "
+                      "2026-12-20: "),
             std::string::npos);
   fs::create_directories(work_ / "site1");
   All({"--site=site1", "--threads=1"});
   EXPECT_EQ(ReadFileBytes(work_ / "site1/new.xml"), feed);
   EXPECT_EQ(ReadFileBytes(work_ / "site1/index.html"), index);
+}
+
+// The index's search asks each listed board's own search index in turn:
+// search.js names them in the collection's order, each by its folder,
+// its title, the index its own pages search and that index's manifest;
+// the damaged board is left out. Whether the answers are a scan's is the browser suite's
+// check (search_truth.sh).
+TEST_F(Collection, SearchNamesEveryListedBoardsOwnIndex) {
+  fs::create_directories(work_ / "site");
+  EXPECT_EQ(All({"--site=site"}).exitCode, 100);
+  auto indexOf = [this](const std::string& board) {
+    const std::string page = ReadFileBytes(work_ / ("site/boards/" + board + "/index.html"));
+    const std::size_t at = page.find("data-base=\"search-");
+    if (at == std::string::npos) return std::string("(none)");
+    return page.substr(at + 11, 23);  // search- and 16 hexadecimal digits
+  };
+  // A board's entry ends with its own index's manifest: the data of its
+  // search.js without the call around it.
+  auto entry = [this, &indexOf](const std::string& board, const std::string& title) {
+    const std::string file =
+        ReadFileBytes(work_ / ("site/boards/" + board + "/" + indexOf(board) + "/search.js"));
+    const std::string call = "vortelSearch(\"m\",0,";
+    const std::size_t at = file.find(call);
+    if (at == std::string::npos || file.size() < at + call.size() + 3) return std::string("?");
+    std::string line = "[\"boards/" + board + "\",\"" + title + "\",\"" + indexOf(board) + "\",";
+    line += file.substr(at + call.size(), file.size() - at - call.size() - 3);
+    return line + "]";
+  };
+  const std::string lost = "T H E   L O S T   L O G I C   B B S";
+  // The wild board's first header line with words, its box cut away; its
+  // double bar, code page 437's 0xCD, is U+2550 in UTF-8.
+  const std::string back = "The Back Room BBS \xE2\x95\x90 Files for download";
+  std::string expected =
+      "// Made by vortel --site, which replaces it when it makes the site again.\n"
+      "vortelSearch(\"c\",0,{\"version\":3,\"boards\":[\n";
+  expected += entry("sample", lost) + ",\n" + entry("slbbs", back) + ",\n";
+  expected += entry("BOARD.ZIP", lost) + ",\n" + entry("DEEP.TAR", lost) + "]});\n";
+  EXPECT_EQ(ReadFileBytes(work_ / "site/search.js"), expected);
+  // The sample board and its copies in the ZIP and the tar have one index.
+  EXPECT_EQ(indexOf("BOARD.ZIP"), indexOf("sample"));
+  const std::string index = ReadFileBytes(work_ / "site/index.html");
+  EXPECT_NE(index.find("<form class=\"across\" role=\"search\" hidden><label for=\"search-words\">"
+                       "Search the files of every board</label>"),
+            std::string::npos);
+  EXPECT_NE(index.find("find.across = across;"), std::string::npos);
 }
 
 struct Refusal {

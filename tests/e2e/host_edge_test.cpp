@@ -104,7 +104,7 @@ TEST(HostHelp, LongHelpIsTheDosScreenThenTheUnixPart) {
       "  --quiet                 no progress message and no screen clearing\n"
       "  --search=TEXT           list the files that hold TEXT, blanks and all (as =)\n"
       "  --since=WHEN            by date, files since a date (2026-12-01) or N days\n"
-      "  --site=DIR              write the listing as web pages in folder DIR\n"
+      "  --site=DIR              write web pages in DIR (a collection: one search)\n"
       "  --threads=N             list long areas on N threads (1: one walk)\n"
       "  --title=TEXT            the web pages' title and heading\n"
       "  --version               print the name and version and stop\n"

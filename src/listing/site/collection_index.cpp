@@ -10,6 +10,7 @@
 #include "listing/documents/html_parts.h"
 #include "listing/renderer.h"
 #include "listing/site/site_parts.h"
+#include "listing/site/site_search.h"
 #include "searchlight/record_rules.h"
 
 namespace vortel::listing {
@@ -30,40 +31,32 @@ bool HasWord(std::string_view line) {
   return false;
 }
 
-// Whether a goes before b in the feed: newer, then by board, area and name.
+// A board's manifest is held in the collection's search.js up to this
+// size; a larger one (a board of many millions of files) is loaded by the
+// page's script when a query asks that board.
+constexpr std::size_t kMostManifestBytes = std::size_t{256} * 1024;
+
+// Whether a goes before b in the feed: newer, then by board, then in the
+// board's own order.
 bool Before(const NewestFile& a, const NewestFile& b) {
-  if (a.day != b.day) return a.day > b.day;
+  if (a.file.day != b.file.day) return a.file.day > b.file.day;
   if (a.board != b.board) return a.board < b.board;
-  if (a.area != b.area) return a.area < b.area;
-  return a.record.fileName() < b.record.fileName();
+  return a.file.order < b.file.order;
 }
 
 }  // namespace
 
-void NewestFiles::Take(const searchlight::FileRecord& file, std::string_view area,
-                       std::size_t board) {
-  const searchlight::FileDate date = file.fileDate();
-  NewestFile taken;
-  taken.day = searchlight::FullYear(date.year) * 10000 + date.month * 100 + date.day;
-  if (files_.size() == kEntries && taken.day < files_.front().day) return;
-  taken.area = std::string(area);
-  std::memcpy(taken.record.raw.data(), file.data(), taken.record.raw.size());
-  taken.board = board;
-  Keep(std::move(taken));
-}
-
-void NewestFiles::Keep(NewestFile file) {
-  if (files_.size() == kEntries) {
-    if (!Before(file, files_.front())) return;
-    std::pop_heap(files_.begin(), files_.end(), Before);
-    files_.pop_back();
+void NewestFiles::Take(const std::vector<site::FeedFile>& files, std::size_t board) {
+  for (const site::FeedFile& file : files) {
+    NewestFile taken{file, board};
+    if (files_.size() == kEntries) {
+      if (!Before(taken, files_.front())) continue;
+      std::pop_heap(files_.begin(), files_.end(), Before);
+      files_.pop_back();
+    }
+    files_.push_back(std::move(taken));
+    std::push_heap(files_.begin(), files_.end(), Before);
   }
-  files_.push_back(std::move(file));
-  std::push_heap(files_.begin(), files_.end(), Before);
-}
-
-void NewestFiles::Join(const NewestFiles& other) {
-  for (const NewestFile& file : other.files_) Keep(file);
 }
 
 std::vector<NewestFile> NewestFiles::Sorted() const {
@@ -88,21 +81,90 @@ std::string HeaderTitleLine(const std::vector<std::string>& header, std::size_t 
   return {};
 }
 
+std::string SearchFolderOfBoard(platform::SiteFolder& files, const std::string& boardFolder) {
+  for (const std::string& name : site::HashedNamesOfIndex(files, boardFolder)) {
+    if (name.substr(0, site::kSearchPrefix.size()) == site::kSearchPrefix) return name;
+  }
+  return {};
+}
+
+// The manifest of a board's search index, its data without the call
+// around it; "null" when it cannot be read whole, and the page's script
+// then loads it itself.
+static std::string ManifestOfBoard(platform::SiteFolder& files, const std::string& searchFolder) {
+  static constexpr std::string_view kCall = "vortelSearch(\"m\",0,";
+  static constexpr std::string_view kEnd = ");\n";
+  const std::string text = files.ReadHeadInFolder(searchFolder, "search.js", kMostManifestBytes);
+  std::string_view data = text;
+  if (data.substr(0, site::kScriptMark.size()) != site::kScriptMark) return "null";
+  data.remove_prefix(site::kScriptMark.size());
+  if (data.substr(0, kCall.size()) != kCall || data.size() < kCall.size() + kEnd.size() ||
+      data.substr(data.size() - kEnd.size()) != kEnd) {
+    return "null";
+  }
+  return std::string(data.substr(kCall.size(), data.size() - kCall.size() - kEnd.size()));
+}
+
+int WriteCollectionSearch(platform::ListingStream& out, platform::SiteFolder& files,
+                          const std::string& folder, const std::vector<BoardSummary>& boards) {
+  if (int err = out.OpenStaged(folder, std::string(kCollectionSearchFile), site::kScriptMark);
+      err != 0) {
+    return err;
+  }
+  out.MarkTextAsUtf8(platform::DocumentSyntax::Json);
+  std::string text(site::kScriptMark);
+  text +=
+      "vortelSearch(\"c\",0,{\"version\":" + std::to_string(SiteSearch::kVersion) + ",\"boards\":[";
+  bool first = true;
+  for (const BoardSummary& board : boards) {
+    if (!board.listed || board.searchFolder.empty()) continue;
+    text += first ? "\n[" : ",\n[";
+    first = false;
+    AppendJsonString(text, std::string(kBoardsFolder) + "/" + board.name);
+    text += ',';
+    if (board.title.empty()) {
+      AppendJsonString(text, board.hostName);
+    } else {
+      AppendJsonCp437(text, board.title);
+    }
+    text += ',';
+    AppendJsonString(text, board.searchFolder);
+    text += ',';
+    const std::string boardFolder = folder + "/" + kBoardsFolder + "/" + board.name;
+    text += ManifestOfBoard(files, boardFolder + "/" + board.searchFolder);
+    text += ']';
+    // Written a board at a time: the boards' manifests are never all held.
+    out.Write(text);
+    text.clear();
+  }
+  text += "]});\n";
+  out.Write(text);
+  return out.Close();
+}
+
 int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
                          const std::vector<BoardSummary>& boards, const DocumentOptions& web,
                          const ClockReading& clock) {
-  if (int err = out.OpenInFolder(folder, std::string(site::kIndexFile), site::kPageMarkHead, true);
+  if (int err = out.OpenStaged(folder, std::string(site::kIndexFile), site::kPageMarkHead);
       err != 0) {
     return err;
   }
   out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
-  const std::string title = web.title.empty() ? std::string("Boards") : web.title;
   std::string page(site::kPageMark);
   std::string titleHtml;
-  AppendHtmlText(titleHtml, title);
+  AppendHtmlText(titleHtml, site::OperatorText(web.title.empty() ? std::string_view("Boards")
+                                                                 : std::string_view(web.title)));
   page += html::PageStart(titleHtml, "");
+  page.insert(page.rfind("</style>"), site::kCollectionStyle);
   page += "<main>\n<h1>" + titleHtml + "</h1>\n";
   page += html::HeadingNotes(HtmlText(CompiledOnLine(clock)), "");
+  // The search across the boards; shown by the script, so hidden without it.
+  page +=
+      "<form class=\"across\" role=\"search\" hidden><label for=\"search-words\">Search the files "
+      "of every board</label> <input id=\"search-words\" type=\"search\" name=\"q\" "
+      "autocomplete=\"off\"> <button type=\"submit\">Search</button></form>\n"
+      "<section id=\"search-results\" class=\"search-results\" aria-live=\"polite\" "
+      "aria-label=\"Search results\" hidden></section>\n";
   std::int64_t files = 0;
   std::size_t listed = 0;
   for (const BoardSummary& board : boards) {
@@ -110,8 +172,8 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
     ++listed;
     files += board.files;
   }
-  page += "<p>" + std::to_string(listed) + (listed == 1 ? " board, " : " boards, ") +
-          std::to_string(files) + (files == 1 ? " file" : " files") + "</p>\n";
+  page += "<p>" + GroupedDigits(std::to_string(listed)) + (listed == 1 ? " board, " : " boards, ") +
+          GroupedDigits(std::to_string(files)) + (files == 1 ? " file" : " files") + "</p>\n";
   page += "<p class=\"feed\"><a href=\"" + std::string(site::kFeedFile) +
           "\" type=\"application/atom+xml\">New files of every board (Atom feed)</a></p>\n";
   page +=
@@ -126,8 +188,8 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
     } else {
       AppendHtmlCp437(page, board.title);
     }
-    page += "</a></td><td>" + std::to_string(board.files) + "</td><td>" +
-            std::to_string(board.areas) + "</td><td>";
+    page += "</a></td><td>" + GroupedDigits(std::to_string(board.files)) + "</td><td>" +
+            GroupedDigits(std::to_string(board.areas)) + "</td><td>";
     if (board.hasNewest) page += IsoDate(board.newest);
     page += "</td><td>";
     AppendHtmlCp437(page, board.excerpt);
@@ -147,56 +209,65 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
     page += "</ul></div>\n";
   }
   page += "</main>\n";
-  page += html::PageEnd("", false);
+  page += html::PageEnd("", true);
+  page.insert(page.rfind("</body>"),
+              "<script>" + std::string(site::kCollectionScript) + "</script>\n");
   out.Write(page);
   return out.Close();
+}
+
+std::set<std::string> BoardsOfIndex(platform::SiteFolder& files, const std::string& folder) {
+  constexpr std::size_t kMostIndexBytes = std::size_t{64} * 1024 * 1024;
+  const std::string index =
+      files.ReadHeadInFolder(folder, std::string(site::kIndexFile), kMostIndexBytes);
+  std::set<std::string> names;
+  if (index.compare(0, site::kPageMarkHead.size(), site::kPageMarkHead) != 0) return names;
+  const std::string start = "<a href=\"" + std::string(kBoardsFolder) + "/";
+  const std::string end = "/" + std::string(site::kIndexFile) + "\"";
+  for (std::size_t at = index.find(start); at != std::string::npos;
+       at = index.find(start, at + 1)) {
+    const std::size_t from = at + start.size();
+    const std::size_t slash = index.find('/', from);
+    if (slash == std::string::npos) break;
+    if (index.compare(slash, end.size(), end) == 0 && slash > from)
+      names.insert(index.substr(from, slash - from));
+  }
+  return names;
 }
 
 int WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
                         const std::vector<NewestFile>& files,
                         const std::vector<BoardSummary>& boards, const DocumentOptions& web,
                         const ClockReading& clock) {
-  if (int err = out.OpenInFolder(folder, std::string(site::kFeedFile), site::kFeedMark, true);
-      err != 0) {
+  if (int err = out.OpenStaged(folder, std::string(site::kFeedFile), site::kFeedMark); err != 0) {
     return err;
   }
   out.MarkTextAsUtf8(platform::DocumentSyntax::Html);
   std::string title;
-  AppendHtmlText(title, web.title.empty() ? std::string("Boards") : web.title);
+  AppendHtmlText(title, site::OperatorText(web.title.empty() ? std::string_view("Boards")
+                                                             : std::string_view(web.title)));
+  const std::string updated = IsoDateTime(clock);
   std::string feed(site::kFeedMark);
   feed += "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n<title>" + title + ": new files</title>\n";
-  feed += "<id>urn:vortel:collection:new-files</id>\n<updated>" + IsoDateTime(clock) +
-          "</updated>\n<link rel=\"alternate\" href=\"" + std::string(site::kIndexFile) +
+  feed += "<id>urn:vortel:collection:new-files</id>\n<updated>" + updated + "</updated>\n";
+  feed += "<link rel=\"self\" type=\"application/atom+xml\" href=\"" +
+          std::string(site::kFeedFile) + "\"/>\n";
+  feed += "<link rel=\"alternate\" type=\"text/html\" href=\"" + std::string(site::kIndexFile) +
           "\"/>\n<author><name>" + title + "</name></author>\n";
   for (const NewestFile& file : files) {
     const BoardSummary& board = boards[file.board];
-    const std::string name = HtmlText(file.record.fileName());
-    const std::string date = IsoDate(file.record.fileDate());
-    const std::string encoded = PercentEncodedPath(DecodeCp437(file.record.fileName()));
     std::string boardTitle;
     if (board.title.empty()) {
       AppendHtmlText(boardTitle, board.hostName);
     } else {
       AppendHtmlCp437(boardTitle, board.title);
     }
-    // Appended in steps: one long sum makes a string for each part of it,
-    // and GCC 12 warns of a false overlap in "text" + a temporary string.
-    feed.append("<entry>\n<title>").append(name);
-    feed.append("</title>\n<id>urn:vortel:collection:file:").append(board.name);
-    feed.append(":").append(PercentEncodedPath(DecodeCp437(file.area)));
-    feed.append(":").append(encoded);
-    feed.append(":").append(date);
-    feed.append("</id>\n<updated>").append(date);
-    feed += "T00:00:00Z</updated>\n<link href=\"";
-    feed += std::string(kBoardsFolder) + "/" + board.name;
-    feed.append("/").append(std::string(site::kIndexFile));
-    feed.append("\"/>\n<category term=\"").append(HtmlText(file.area));
-    feed.append("\"/>\n<summary type=\"text\">").append(name);
-    feed.append(" in ").append(HtmlText(file.area));
-    feed.append(" of ").append(boardTitle);
-    feed.append(", ").append(date);
-    feed.append(": ").append(HtmlText(file.record.description()));
-    feed += "</summary>\n</entry>\n";
+    // The board's own entry, its links and id from the collection's folder.
+    std::string sitePath(kBoardsFolder);
+    sitePath.append("/").append(board.name).append("/");
+    std::string idStart("urn:vortel:collection:file:");
+    idStart.append(board.name).append(":");
+    feed += site::FeedEntry(file.file, updated, {sitePath, idStart, boardTitle});
   }
   feed += "</feed>\n";
   out.Write(feed);

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "listing/listing_options.h"
+#include "listing/site/site_parts.h"
 #include "platform/listing_stream.h"
 #include "searchlight/records.h"
 #include "support/calendar.h"
@@ -16,25 +18,22 @@ namespace vortel::listing {
 
 // One of the newest files of a collection, for its feed.
 struct NewestFile {
-  std::int32_t day = 0;            // YYYYMMDD with the full year
-  std::string area;                // code page 437
-  searchlight::FileRecord record;  // a copy of its bytes
-  std::size_t board = 0;           // its board's place in the collection
+  site::FeedFile file;    // as its board's own feed lists it
+  std::size_t board = 0;  // its board's place in the collection
 };
 
-// The newest files of what it is told, at most kEntries of them, the same
-// whatever order it is told them in: newest first, then by board, area and
-// name. Keepers of one board's threads are joined with Join.
+// The newest files of the boards it is told, at most kEntries of them,
+// the same whatever order the boards come in: newest first, then by
+// board, then as the board's own feed lists them.
 class NewestFiles {
  public:
   static constexpr std::size_t kEntries = 100;
-  void Take(const searchlight::FileRecord& file, std::string_view area, std::size_t board);
-  void Join(const NewestFiles& other);
+  // A board's newest files (site::Feed::Newest).
+  void Take(const std::vector<site::FeedFile>& files, std::size_t board);
   // The files kept, newest first.
   std::vector<NewestFile> Sorted() const;
 
  private:
-  void Keep(NewestFile file);
   std::vector<NewestFile> files_;  // a heap, the one to go first on top
 };
 
@@ -52,6 +51,7 @@ struct BoardSummary {
   double kilobytes = 0.0;
   bool hasNewest = false;
   searchlight::FileDate newest;  // the newest file's date, when hasNewest
+  std::string searchFolder;      // its site's search index, search-HASH; empty when none
 };
 
 // The first line of a header with a letter or a digit, its frame (box
@@ -62,15 +62,34 @@ std::string HeaderTitleLine(const std::vector<std::string>& header, std::size_t 
 
 // The folder below a collection's site that holds each board's site.
 inline constexpr const char* kBoardsFolder = "boards";
+// The file beside the index that names the boards its search asks.
+inline constexpr const char* kCollectionSearchFile = "search.js";
 
 // Writes folder/index.html (a page of the site's, which only a page of the
-// site's may replace); 0 or the DOS error.
+// site's may replace), staged to be published with the feed; 0 or the DOS
+// error.
 int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder,
                          const std::vector<BoardSummary>& boards, const DocumentOptions& web,
                          const ClockReading& clock);
 
+// The board's search index, as its site's index page names it; "" when
+// it names none.
+std::string SearchFolderOfBoard(platform::SiteFolder& files, const std::string& boardFolder);
+
+// Writes folder/search.js, the boards the index page's search asks in
+// turn, each through its own site's search index, whose manifest it
+// holds (read back from the board's site one board at a time), staged to
+// be published with the index; 0 or the DOS error.
+int WriteCollectionSearch(platform::ListingStream& out, platform::SiteFolder& files,
+                          const std::string& folder, const std::vector<BoardSummary>& boards);
+
+// The boards whose sites the index in folder links to: the ones a reader
+// of that index may still go to while a new one is put in place.
+std::set<std::string> BoardsOfIndex(platform::SiteFolder& files, const std::string& folder);
+
 // Writes folder/new.xml, the Atom feed of the collection's newest files,
-// each linking to its board's site; 0 or the DOS error.
+// each linking to its permalink in its board's site, staged; 0 or the DOS
+// error.
 int WriteCollectionFeed(platform::ListingStream& out, const std::string& folder,
                         const std::vector<NewestFile>& files,
                         const std::vector<BoardSummary>& boards, const DocumentOptions& web,

@@ -390,6 +390,12 @@ void ClearUnmade(platform::SiteFolder& files, const std::string& siteFolder,
   }
 }
 
+void ClearSite(platform::SiteFolder& files, const std::string& siteFolder) {
+  ClearLeftovers(files, siteFolder);
+  ClearUnmade(files, siteFolder, MadeFiles{});
+  files.RemoveMarkedFolder(siteFolder, {kLockMark});
+}
+
 void NoteLinksOfIndex(platform::SiteFolder& files, const std::string& siteFolder, MadeFiles& made) {
   constexpr std::size_t kMostIndexBytes = std::size_t{64} * 1024 * 1024;
   const std::string index =

@@ -58,9 +58,9 @@ void Feed::Take(const searchlight::FileRecord& file, const std::string& rowId,
   std::push_heap(heap_.begin(), heap_.end(), older);
 }
 
-std::string Feed::Entry(const NewFile& taken, std::string_view updated) const {
+std::string FeedEntry(const FeedFile& taken, std::string_view updated, const FeedPlace& place) {
   const searchlight::FileRecord& file = taken.record;
-  const FeedArea& area = areas_[taken.area];
+  const FeedArea& area = taken.area;
   const std::string name = HtmlText(file.fileName());
   const std::string date = IsoDate(file.fileDate());
   const std::int64_t sizeBytes = searchlight::SizeInBytes(file);
@@ -73,9 +73,12 @@ std::string Feed::Entry(const NewFile& taken, std::string_view updated) const {
     description += HtmlText(line);
   }
   // The permalink: the file's page and row as they are when it is followed.
-  const std::string link = std::string(kPermalinkFile) + "#" + area.folder + "/" + taken.rowId;
-  std::string entry = "<entry>\n<title>" + name + "</title>\n<id>urn:vortel:file:" + area.folder +
-                      ":" + taken.rowId + "</id>\n";
+  std::string link(place.sitePath);
+  link += kPermalinkFile;
+  link += "#" + area.folder + "/" + taken.rowId;
+  std::string entry = "<entry>\n<title>" + name + "</title>\n<id>";
+  entry += place.idStart;
+  entry += area.folder + ":" + taken.rowId + "</id>\n";
   // A stored date that is no real date says nothing of when: the build's
   // time stands in.
   entry += "<updated>" + (taken.day != 0 ? date + "T00:00:00Z" : std::string(updated)) +
@@ -83,17 +86,31 @@ std::string Feed::Entry(const NewFile& taken, std::string_view updated) const {
   if (!taken.fileLink.empty())
     entry += "<link rel=\"enclosure\" href=\"" + taken.fileLink + "\" length=\"" + bytes + "\"/>\n";
   entry += "<category term=\"" + area.name + "\"/>\n";
-  entry += "<summary type=\"text\">" + name + " in " + area.name + " (" + area.description + "), " +
-           HumanSize(static_cast<double>(sizeBytes)) + " (" + GroupedDigits(bytes) + " bytes), " +
-           date + ": " + description + "</summary>\n</entry>\n";
+  entry += "<summary type=\"text\">" + name + " in " + area.name + " (" + area.description + ")";
+  if (!place.boardHtml.empty()) {
+    entry += " of ";
+    entry += place.boardHtml;
+  }
+  entry += ", " + HumanSize(static_cast<double>(sizeBytes)) + " (" + GroupedDigits(bytes) +
+           " bytes), " + date + ": " + description + "</summary>\n</entry>\n";
   return entry;
 }
 
-std::string Feed::Document(std::string_view titleHtml, std::string_view idText,
-                           std::string_view updated, std::string_view style) {
-  std::sort(newest_.begin(), newest_.end(), [](const NewFile& a, const NewFile& b) {
+std::vector<FeedFile> Feed::Newest() const {
+  std::vector<FeedFile> files;
+  files.reserve(newest_.size());
+  for (const NewFile& kept : newest_) {
+    files.push_back(
+        {kept.day, kept.order, kept.record, areas_[kept.area], kept.rowId, kept.fileLink});
+  }
+  std::sort(files.begin(), files.end(), [](const FeedFile& a, const FeedFile& b) {
     return a.day != b.day ? a.day > b.day : a.order < b.order;
   });
+  return files;
+}
+
+std::string Feed::Document(std::string_view titleHtml, std::string_view idText,
+                           std::string_view updated, std::string_view style) const {
   const std::string title(titleHtml);
   std::string feed(kFeedMark);
   feed += "<?xml-stylesheet type=\"text/xsl\" href=\"" + std::string(style) + "\"?>\n";
@@ -104,7 +121,7 @@ std::string Feed::Document(std::string_view titleHtml, std::string_view idText,
           "\"/>\n";
   feed += "<link rel=\"alternate\" type=\"text/html\" href=\"" + std::string(kIndexFile) + "\"/>\n";
   feed += "<author><name>" + title + "</name></author>\n";
-  for (const NewFile& file : newest_) feed += Entry(file, updated);
+  for (const FeedFile& file : Newest()) feed += FeedEntry(file, updated, FeedPlace{});
   feed += "</feed>\n";
   return feed;
 }

@@ -144,6 +144,10 @@ void RemoveFreshSearchFolder(platform::SiteFolder& files, const std::string& pat
 // builds before the previous one, the build-N folders of the old layout),
 // only when they carry a mark of the site.
 void ClearUnmade(platform::SiteFolder& files, const std::string& siteFolder, const MadeFiles& made);
+// A whole site no build makes any more (a board gone from a collection):
+// what ClearUnmade clears when nothing is made, what a killed run left,
+// and its lock; then its folder, when that leaves it empty.
+void ClearSite(platform::SiteFolder& files, const std::string& siteFolder);
 // The hashed names the index in siteFolder names in its head.
 std::vector<std::string> HashedNamesOfIndex(platform::SiteFolder& files,
                                             const std::string& siteFolder);
@@ -154,6 +158,10 @@ std::string HashedNamesLine(const std::vector<std::string>& names);
 // finds a file's row by its permalink (kPermalinkFile#FOLDER/ROW-ID).
 extern const std::string_view kFeedStyle;
 extern const std::string_view kPermalinkScript;
+// A collection's index page: the search across its boards, which follows
+// the pages' script, and the look of its search box and table of boards.
+extern const std::string_view kCollectionScript;
+extern const std::string_view kCollectionStyle;
 
 // An area of the listing as the feed names it.
 struct FeedArea {
@@ -162,6 +170,27 @@ struct FeedArea {
   std::string name;         // HTML
   std::string description;  // HTML
 };
+
+// One of the newest files as its feed entry tells it.
+struct FeedFile {
+  std::int32_t day = 0;     // YYYYMMDD with the full year, for the order; 0 for no real date
+  std::uint64_t order = 0;  // its place in the listing: earlier wins a tie
+  searchlight::FileRecord record;
+  FeedArea area;
+  std::string rowId;
+  std::string fileLink;  // its download link, "" for none
+};
+// Where a feed's entries lead: the path from the feed to the site that
+// lists them ("" for its own), the start of their ids, and the board's
+// name as HTML for a feed of many ("" for one site's).
+struct FeedPlace {
+  std::string_view sitePath;
+  std::string_view idStart = "urn:vortel:file:";
+  std::string_view boardHtml;
+};
+// The entry of one file: its permalink, its download link, and updated
+// (RFC 3339) in place of a stored date that is no real one.
+std::string FeedEntry(const FeedFile& taken, std::string_view updated, const FeedPlace& place);
 
 // The newest files of the listing, at most kEntries of them, as an Atom
 // feed; memory stays the same however many files are listed.
@@ -179,7 +208,9 @@ class Feed {
   // The feed's document; titleHtml is the site's title as HTML, idText as
   // given, updated the run's time (RFC 3339); style the XSLT's file name.
   std::string Document(std::string_view titleHtml, std::string_view idText,
-                       std::string_view updated, std::string_view style);
+                       std::string_view updated, std::string_view style) const;
+  // The files kept, newest first, as the feed lists them.
+  std::vector<FeedFile> Newest() const;
 
  private:
   // One of the newest files: its record as it was read, and where it is
@@ -193,7 +224,6 @@ class Feed {
     std::string rowId;
     std::string fileLink;
   };
-  std::string Entry(const NewFile& taken, std::string_view updated) const;
   static std::int32_t DayOf(const searchlight::FileRecord& file);
 
   std::uint64_t listed_ = 0;

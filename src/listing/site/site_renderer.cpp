@@ -675,6 +675,10 @@ class SiteRenderer final : public ListingRenderer {
     ClearUnmade(files_, web_.siteFolder, made_);
   }
 
+  void TakeNewestFiles(std::vector<FeedFile>& into) override {
+    if (published_) into = feed_.Newest();
+  }
+
  private:
   struct PageOfArea {
     std::string first;  // the names of its first and last files, as stored

@@ -71,6 +71,9 @@ class ArchiveFileSystem final : public FileSystem {
   int CreateListing(const std::string& name, FileHandle& handle) override;
   std::string ClashingInput() override;
   void ExpectInputs(std::function<PossibleInputs()> names) override;
+  void ShareFolderNames(std::shared_ptr<FolderNames> names) override {
+    outputs_.ShareFolderNames(std::move(names));
+  }
   bool ReplacesAtClose(FileHandle handle) override { return outputs_.ReplacesAtClose(handle); }
   void Abandon(FileHandle handle) override { outputs_.Abandon(handle); }
   int Write(FileHandle handle, const void* data, std::size_t count) override {

@@ -97,6 +97,9 @@ class PosixFileSystem final : public FileSystem {
     possibleInputs_ = std::move(names);
   }
   void ExpectUploads(Uploads uploads) override { uploads_ = std::move(uploads); }
+  void ShareFolderNames(std::shared_ptr<FolderNames> names) override {
+    sharedNames_ = std::move(names);
+  }
   std::string ClashingWhy() override {
     return clashIsUpload_ ? "an upload the board's catalogues list" : "which this run reads";
   }
@@ -298,11 +301,12 @@ class PosixFileSystem final : public FileSystem {
   std::vector<std::pair<Identity, std::string>> possible_;   // those inputs that exist
   std::vector<std::pair<std::string, std::string>> absent_;  // where, and the name
   Uploads uploads_;                                          // the areas' paths, and their lists
-  std::vector<std::string> areaFolders_;  // each area's folder made canonical, once asked
-  std::string clash_;                     // the input the last clash named
-  bool clashIsUpload_ = false;            // and whether it is an upload
-  bool clashed_ = false;                  // after a clash nothing more reaches a listing
-  std::set<FileHandle> listings_;         // handles open on a listing or a replaced page
+  std::shared_ptr<FolderNames> sharedNames_;  // a folder's names shared by many runs, or null
+  std::vector<std::string> areaFolders_;      // each area's folder made canonical, once asked
+  std::string clash_;                         // the input the last clash named
+  bool clashIsUpload_ = false;                // and whether it is an upload
+  bool clashed_ = false;                      // after a clash nothing more reaches a listing
+  std::set<FileHandle> listings_;             // handles open on a listing or a replaced page
   std::map<FileHandle, std::unique_ptr<ReplacedFile>>
       replacements_;  // those written beside their target
   // A site's staged files by the path of their place: the temporary, and

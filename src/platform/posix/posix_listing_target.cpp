@@ -164,8 +164,12 @@ int PosixFileSystem::ListingPath(const std::string& name, std::string& path) {
     if (folder.unmappedDrive != 0) return kPathNotFound;
     hostFolder = folder.path.substr(0, folder.path.size() - 1);  // ends in "/"
   }
-  const std::string variant = FindCaseVariant(hostFolder, file, false);
+  const bool shared = sharedNames_ != nullptr && sharedNames_->folder() == hostFolder;
+  const std::string variant =
+      shared ? sharedNames_->FindCaseVariant(file) : FindCaseVariant(hostFolder, file, false);
   path = hostFolder + (variant.empty() ? file : variant);
+  // The listing is made under that name: a look-up after it finds it.
+  if (shared && variant.empty()) sharedNames_->Add(file);
   return kNoError;
 }
 
