@@ -18,7 +18,13 @@
 # is the one walk's byte for byte, apart from the dated lines, and the audit
 # of a board whose files are on disk beside as many orphans; then the same
 # boards but the largest as one collection (--boards), its JSON lines, JSON,
-# audit and text listings under --out-dir, with one thread and with several.
+# audit and text listings under --out-dir, with one thread and with several;
+# and the single board's site, every file of it, by name and on the largest
+# board with scattered dates by date.
+#
+# The site of the 1,000,000- and 10,000,000-file boards is timed against its
+# write floor: cat of every catalogue and a copy of the site it made with cp
+# (site_floor).
 #
 # --threads N gives vortel --threads=N on every timed run; --cases REGEX
 # runs only the cases whose label matches; --scaling runs the documents and
@@ -188,6 +194,43 @@ if [ "$compare" = yes ]; then
     done
     echo "board audited, options '$options': the same report as one thread's (${kinds[*]})"
   done
+  # The single board's site, every file of it, by name and on the largest
+  # board by date.
+  site_files() {  # out-dir board-dir vortel-arguments...
+    local out="$1" dir="$2"; shift 2
+    rm -rf "$out"
+    (cd "$dir" && ${pin[@]+"${pin[@]}"} "$vortel" --quiet "$@" --site="$out" 2>/dev/null)
+    (cd "$out" && find . -type f | LC_ALL=C sort | while read -r file; do
+      echo "== $file"
+      sed -e '/<p class="compiled">/d' -e '/^<title>/d' -e '/<updated>/d' "$file"
+    done)
+  }
+  for site_case in "one" "hugescattered /D"; do
+    read -r name options <<<"$site_case"
+    if [ "$name" = one ]; then dir="$(board one 1 "$big" balanced)"
+    else dir="$(board hugescattered 1 "$huge" balanced scattered)"; fi
+    out="$boards/$scale/site-out"
+    pin=()
+    # shellcheck disable=SC2086
+    one="$(site_files "$out" "$dir" --threads=1 $options | md5sum)"
+    for threads in "${kinds[@]}"; do
+      want=(); pin=()
+      case "$threads" in
+        default) ;;
+        pinned) pin=(taskset -c "$two_cpus") ;;
+        *) want=(--threads="$threads") ;;
+      esac
+      # shellcheck disable=SC2086
+      got="$(site_files "$out" "$dir" ${want[@]+"${want[@]}"} $options | md5sum)"
+      pin=()
+      if [ "$got" != "$one" ]; then
+        echo "DIFFERS: the site of board $name, options '$options', threads $threads" >&2
+        failed=1
+      fi
+    done
+    rm -rf "$out"
+    echo "the site of board $name, options '$options': every file the same as one walk's (${kinds[*]})"
+  done
   # The same boards as one collection: its one stream, and its text listings
   # under --out-dir, are the same with one thread as with several.
   list="$boards/$scale/collection.list"
@@ -289,6 +332,74 @@ run_archive_case() {  # label board-dir vortel-arguments...
   awk -v l="$label" -v a="$vm" -v b="$fm" -v k="$mm" -v q="$pm" \
     'BEGIN {printf "%-52s %10.3f %10.3f %7.2f %9.1f %12.1f\n", l, a, b, a / b, k / 1024, q / 1024}'
 }
+# The write floor of a site: cat of every catalogue, then a copy of the
+# site with cp, its folders first, then each folder's files 2,000 at a
+# time, each group's copies removed before the next, unclocked, so that
+# the copy of a 10,000,000-file site never needs its room twice over.
+# Seconds.
+site_floor() {  # catalogue-list site copy
+  bash -c '
+    set -e
+    list="$1" site="$2" copy="$3"
+    rm -rf "$copy"
+    clocked=0
+    clock() { local s=$EPOCHREALTIME; "$@"; clocked=$(echo "$clocked + $EPOCHREALTIME - $s" | bc); }
+    clock sh -c "xargs -0 -a \"\$0\" cat >/dev/null" "$list"
+    cd "$site"
+    mapfile -d "" folders < <(find . -mindepth 1 -type d -print0)
+    clock mkdir "$copy"
+    if [ ${#folders[@]} -gt 0 ]; then clock sh -c "cd \"\$0\" && mkdir -p \"\$@\"" "$copy" "${folders[@]}"; fi
+    for folder in . "${folders[@]}"; do
+      cd "$site/$folder"
+      mapfile -d "" files < <(find . -maxdepth 1 -type f -printf "%P\0")
+      for ((i = 0; i < ${#files[@]}; i += 2000)); do
+        clock cp -t "$copy/$folder" "${files[@]:i:2000}"
+        (cd "$copy/$folder" && rm -f "${files[@]:i:2000}")
+      done
+    done
+    rm -rf "$copy"
+    echo "$clocked"
+  ' site_floor "$@"
+}
+
+# A site made into a fresh folder, timed in turn with its floor (site_floor).
+run_site_case() {  # label files board-dir vortel-arguments...
+  local label="$1" count="$2" dir="$3"; shift 3
+  last_median=""
+  if [ -n "$cases" ] && ! [[ "$label" =~ $cases ]]; then return 0; fi
+  # A site takes about 770 bytes a file, and the floor's copy up to 2,000
+  # pages more: a disk without that room is left as it is.
+  local need free
+  need=$((count / 1024 * 800 + 2 * 1024 * 1024))
+  free="$(df -Pk "$boards" | awk 'NR == 2 {print $4}')"
+  if [ "$free" -lt "$need" ]; then
+    printf '%-52s skipped: %d KiB free in %s, %d needed\n' "$label" "$free" "$boards" "$need"
+    return 0
+  fi
+  set -- "$@" ${threads_arg[@]+"${threads_arg[@]}"}
+  local site="$boards/$scale/site.out" copy="$boards/$scale/site.copy" list="$boards/$scale/files.list"
+  rm -rf "$site" "$copy"
+  (cd "$dir" && "$vortel" --quiet "$@" --site="$site" >/dev/null 2>&1) ||
+    { echo "vortel failed on $label" >&2; exit 1; }
+  (cd "$dir" && find "$PWD" -name '*.SL2' -print0) >"$list"
+  local v="" f="" m="" p="" i line
+  for ((i = 0; i < runs; i++)); do
+    rm -rf "$site"
+    line="$(cd "$dir" && "$timer" sh -c 'exec "$0" --quiet "$@" >/dev/null 2>&1' "$vortel" "$@" \
+      --site="$site")"
+    read -r seconds rss private <<<"$line"
+    v+="$seconds"$'\n'; m+="$rss"$'\n'; p+="$private"$'\n'
+    f+="$(site_floor "$list" "$site" "$copy")"$'\n'
+  done
+  rm -rf "$site" "$copy"
+  local vm fm mm pm
+  vm="$(printf '%s' "$v" | median)"; fm="$(printf '%s' "$f" | median)"
+  mm="$(printf '%s' "$m" | sort -g | tail -1)"; pm="$(printf '%s' "$p" | sort -g | tail -1)"
+  awk -v l="$label" -v a="$vm" -v b="$fm" -v k="$mm" -v q="$pm" \
+    'BEGIN {printf "%-52s %10.3f %10.3f %7.2f %9.1f %12.1f\n", l, a, b, a / b, k / 1024, q / 1024}'
+  last_median="$vm"
+}
+
 archive_cases() {
   run_archive_case "$big files, in a ZIP (floor: bsdtar -xO)" "$(board one 1 "$big" balanced)"
   run_archive_case "$areas areas x $per_area files, in a ZIP (floor: bsdtar -xO)" \
@@ -352,6 +463,8 @@ audited="$(board audited 1 "$big" balanced audited)"
 floor_folders=AREAS expected_exit=10
 run_case "$big files + $big orphans, --audit" "$audited" --audit
 floor_folders="" expected_exit=0
+run_site_case "$big files, --site (floor: cat and cp)" "$big" "$one"
+run_site_case "$huge files, --site (floor: cat and cp)" "$huge" "$(board huge 1 "$huge" balanced)"
 run_case "$huge files, by name (growth)" "$(board huge 1 "$huge" balanced)"
 huge_median="$last_median"
 run_case "$huge files, /D, dates scattered" "$(board hugescattered 1 "$huge" balanced scattered)" /D

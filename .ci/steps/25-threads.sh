@@ -15,7 +15,7 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDe
 cmake --build "$build" -j"$jobs" --target vortel_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 filter='*PieceWalkers*:*Pieces*:*InPieces*:RobustnessFaults.*:ArchiveMembers.*'
-filter+=':SignalTemporaries.*'
+filter+=':SignalTemporaries.*:SiteThreads.*'
 if ! "$build/tests/vortel_tests" --gtest_filter=DataFileTest.* >/dev/null 2>&1; then
   # Some kernels give addresses ThreadSanitizer does not expect; without
   # address randomisation it runs.

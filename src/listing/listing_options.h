@@ -51,6 +51,7 @@ struct DocumentOptions {
   std::int64_t pageSize = 1000;  // files on one page of a site
   std::string narrowing;         // what narrows the listing, in words; "" when nothing does
   bool waitForLock = true;       // whether a site run waits for another writing the folder
+  bool searchBeside = false;     // whether a site's search index is fed on a thread of its own
 };
 
 }  // namespace listing

@@ -154,6 +154,9 @@ platform::HostStatus OpenSiteIndex(platform::SiteFolder& files, platform::Listin
                                    const DocumentOptions& web);
 // The mark of the site's lock file.
 std::string_view SiteLockMark();
+// Files the sites of this process handed their search index's own thread
+// (DocumentOptions::searchBeside), so that a test can tell it ran.
+std::uint64_t SiteSearchRecordsBeside();
 
 // --audit: the board against its disk instead of the listing, as UTF-8
 // text, one finding a tab-separated line, or as a JSON document.

@@ -264,6 +264,15 @@ class SiteFolder {
                                          std::string_view mark, FileHandle& handle) {
     return CreateInFolder(folder, name, mark, handle);
   }
+  // What a thread beside the run's may make in such a folder while the run
+  // uses the host, touching nothing the run's thread uses: a folder (name
+  // empty), or a whole file, its bytes given as the writes that make it.
+  // Only where MakesFreshBeside says the host can; else kNotSupported.
+  virtual bool MakesFreshBeside() const { return false; }
+  virtual HostStatus MakeFreshBeside(const std::string& /*folder*/, const std::string& /*name*/,
+                                     const std::vector<std::string_view>& /*writes*/) {
+    return kNotSupported;
+  }
   virtual HostStatus RenameFolder(const std::string& /*from*/, const std::string& /*to*/) {
     return kNotSupported;
   }

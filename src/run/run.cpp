@@ -163,6 +163,8 @@ void RunListing(RunContext& ctx) {
                            ctx.options.outputFileName);
   }
   ctx.web.narrowing = DescribeNarrowing(ctx.options, ctx.commandTail, ctx.clock);
+  // With threads beside the walk's, the site's search index takes one of its own.
+  ctx.web.searchBeside = WorkersBeside(ctx.host.walkThreads) > 0;
   const listing::DocumentContext context{ctx.host.files, ctx.commandTail, ctx.web};
   if (ctx.audit) {
     // As many threads as the walk in pieces would take, and this one.

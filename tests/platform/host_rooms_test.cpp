@@ -27,6 +27,8 @@ TEST(HostRooms, MissingFolderCapabilitiesAnswerNotSupported) {
   EXPECT_EQ(pages.RenameFolder("site/search-new", "site/search-1").error(), kNotSupported);
   // A page written in place, for want of staging, has no staged copy to patch.
   EXPECT_EQ(pages.PatchStaged("site", "index.html", 0, "x").error(), kNotSupported);
+  EXPECT_FALSE(pages.MakesFreshBeside());
+  EXPECT_EQ(pages.MakeFreshBeside("site/search-new", "a.js", {"x"}).error(), kNotSupported);
   // No DOS error and no other answer of the host's is taken for it.
   EXPECT_LT(kNotSupported, 0);
   EXPECT_NE(kNotSupported, FileSystem::kLockBusy);

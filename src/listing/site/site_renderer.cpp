@@ -17,10 +17,19 @@
 // the published site stays as it was. Then what no build makes any more
 // is cleared.
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,6 +40,7 @@
 #include "listing/site/site_parts.h"
 #include "listing/site/site_search.h"
 #include "platform/dos_error.h"
+#include "platform/quiet_thread.h"
 #include "searchlight/file_catalogue.h"
 #include "support/settings.h"
 #include "support/text.h"
@@ -99,12 +109,414 @@ class HashingFiles final : public platform::FileSystem {
   std::uint64_t hash_ = kHashSeed;
 };
 
+// The search index's files as SiteSearch writes them on a thread of its
+// own: each is kept whole, with its writes as they were cut, and made by
+// the walk's thread in the same order, so that the site is the same as
+// when the index writes through the host itself (direct). The host is not
+// the search thread's to call. Each file kept is told to madeOne.
+class DeferredFiles final : public platform::FileSystem {
+ public:
+  struct Made {
+    bool folder = false;  // a subfolder, at path; else a file
+    std::string path;     // the subfolder, or the file's folder
+    std::string name;
+    std::string mark;
+    std::string bytes;
+    std::vector<std::size_t> cuts;  // the lengths of its writes, in order
+  };
+
+  explicit DeferredFiles(platform::FileSystem& inner) : inner_(inner) {}
+  void SetDirect(bool direct) { direct_ = direct; }
+  std::function<void(Made&)> madeOne;
+
+  // Makes one file or subfolder on `to`; 0, or the error, with the path
+  // that failed.
+  static platform::HostStatus MakeOn(platform::FileSystem& to, const Made& made,
+                                     std::string& failed) {
+    if (made.folder) {
+      platform::HostStatus status = to.MakeFreshFolder(made.path);
+      if (!status.ok()) failed = made.path;
+      return status;
+    }
+    platform::FileHandle handle = platform::kNoFile;
+    platform::HostStatus err = to.CreateInFreshFolder(made.path, made.name, made.mark, handle);
+    std::size_t at = 0;
+    for (std::size_t i = 0; err.ok() && i < made.cuts.size(); ++i) {
+      err = to.Write(handle, made.bytes.data() + at, made.cuts[i]);
+      at += made.cuts[i];
+    }
+    if (handle != platform::kNoFile) {
+      platform::HostStatus closed = to.CloseOutput(handle);
+      if (err.ok()) err = std::move(closed);
+    }
+    if (!err.ok()) {
+      failed = made.path;
+      failed += '/';
+      failed += made.name;
+    }
+    return err;
+  }
+
+  int OpenData(const std::string& n, platform::FileHandle& h) override {
+    return inner_.OpenData(n, h);
+  }
+  int OpenText(const std::string& n, platform::FileHandle& h) override {
+    return inner_.OpenText(n, h);
+  }
+  int Seek(platform::FileHandle h, std::uint64_t p) override { return inner_.Seek(h, p); }
+  int Read(platform::FileHandle h, void* b, std::size_t c, std::size_t& g) override {
+    return inner_.Read(h, b, c, g);
+  }
+  int Size(platform::FileHandle h, std::uint64_t& s) override { return inner_.Size(h, s); }
+  int Close(platform::FileHandle h) override {
+    if (direct_) return inner_.Close(h);
+    madeOne(made_);
+    return 0;
+  }
+  platform::HostStatus CloseOutput(platform::FileHandle h) override {
+    if (direct_) return inner_.CloseOutput(h);
+    madeOne(made_);
+    return 0;
+  }
+  platform::HostStatus CreateListing(const std::string& n, platform::FileHandle& h) override {
+    return inner_.CreateListing(n, h);
+  }
+  std::string ClashingInput() override { return direct_ ? inner_.ClashingInput() : ""; }
+  bool ReplacesAtClose(platform::FileHandle h) override {
+    return direct_ && inner_.ReplacesAtClose(h);
+  }
+  void Abandon(platform::FileHandle h) override {
+    if (direct_) inner_.Abandon(h);
+  }
+  platform::HostStatus Write(platform::FileHandle h, const void* d, std::size_t c) override {
+    if (direct_) return inner_.Write(h, d, c);
+    made_.bytes.append(static_cast<const char*>(d), c);
+    made_.cuts.push_back(c);
+    return 0;
+  }
+  bool IsTerminal(platform::FileHandle /*h*/) override { return false; }
+  bool TakesUtf8(platform::FileHandle /*h*/) override { return false; }
+  platform::HostStatus CreateInFolder(const std::string& f, const std::string& n,
+                                      std::string_view m, platform::FileHandle& h) override {
+    return inner_.CreateInFolder(f, n, m, h);
+  }
+  platform::HostStatus CreateInFreshFolder(const std::string& f, const std::string& n,
+                                           std::string_view m, platform::FileHandle& h) override {
+    if (direct_) return inner_.CreateInFreshFolder(f, n, m, h);
+    made_ = {false, f, n, std::string(m), {}, {}};
+    h = kDeferred;
+    return 0;
+  }
+  platform::HostStatus MakeFreshFolder(const std::string& path) override {
+    if (direct_) return inner_.MakeFreshFolder(path);
+    made_ = {true, path, {}, {}, {}, {}};
+    madeOne(made_);
+    return 0;
+  }
+
+ private:
+  static constexpr platform::FileHandle kDeferred = 0x7FFFFFF0;
+  platform::FileSystem& inner_;
+  bool direct_ = true;
+  Made made_;  // the file being written
+};
+
+std::atomic<std::uint64_t> searchRecordsBeside{0};
+
+// The search index fed on a thread of its own: the walk hands it the
+// areas and files in batches; the index's end (its sort and shards) runs
+// there too. The files it writes are made, in the order written, by a
+// third thread where the host can make them beside the run's, else by the
+// walk's thread as it hands over each batch. Without the thread (one
+// processor, or none could be started) each call goes straight to the
+// index.
+class SearchBeside {
+ public:
+  SearchBeside(SiteSearch& search, DeferredFiles& deferred, platform::FileSystem& to)
+      : search_(search), deferred_(deferred), to_(to) {}
+  ~SearchBeside() { Stop(); }
+  SearchBeside(const SearchBeside&) = delete;
+  SearchBeside& operator=(const SearchBeside&) = delete;
+
+  void Start() {
+    deferred_.madeOne = [this](DeferredFiles::Made& made) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (stopping_) throw Stopped{};
+      if (!writer_.joinable()) {
+        ready_.push_back(std::move(made));
+        return;
+      }
+      writerRoom_.wait(
+          lock, [this] { return stopping_ || writerDone_ || ready_.size() < kMostFilesWaiting; });
+      if (stopping_) throw Stopped{};
+      if (writerDone_) return;  // it failed, and the walk's thread says so
+      ready_.push_back(std::move(made));
+      writerWake_.notify_one();
+    };
+    try {
+      deferred_.SetDirect(false);
+      filling_.items.reserve(kBatch);
+      if (to_.MakesFreshBeside()) {
+        try {
+          writer_ = platform::StartQuietThread([this] { Write(); });
+        } catch (const std::system_error&) {
+          // The walk's thread makes the files.
+        }
+      }
+      thread_ = platform::StartQuietThread([this] { Work(); });
+    } catch (const std::system_error&) {
+      Stop();
+      deferred_.SetDirect(true);
+    }
+  }
+
+  // 0, or the error of a write, with the file it was writing in failed.
+  platform::HostStatus EnterArea(std::string_view name, std::string_view description,
+                                 std::string_view pageStem, std::string_view permalink,
+                                 std::string& failed) {
+    if (!thread_.joinable()) {
+      search_.EnterArea(name, description, pageStem, permalink);
+      return 0;
+    }
+    filling_.areas.push_back({std::string(name), std::string(description), std::string(pageStem),
+                              std::string(permalink)});
+    filling_.items.emplace_back().area = true;
+    return filling_.items.size() >= kBatch ? HandOver(failed) : 0;
+  }
+
+  platform::HostStatus Add(const searchlight::FileRecord& file, std::int64_t page,
+                           std::string_view rowId, std::string& failed) {
+    if (!thread_.joinable()) {
+      platform::HostStatus status = search_.Add(file, page, rowId);
+      if (!status.ok()) failed = search_.failedFile();
+      return status;
+    }
+    Item& item = filling_.items.emplace_back();
+    item.page = page;
+    std::memcpy(item.record.raw.data(), file.data(), item.record.raw.size());
+    item.rowId.assign(rowId);
+    return filling_.items.size() >= kBatch ? HandOver(failed) : 0;
+  }
+
+  // The index finished and every file of it made; from here it writes
+  // through the host itself.
+  platform::HostStatus Finish(std::string& failed) {
+    if (!thread_.joinable()) {
+      platform::HostStatus status = search_.Finish();
+      if (!status.ok()) failed = search_.failedFile();
+      return status;
+    }
+    if (platform::HostStatus status = HandOver(failed); !status.ok()) return status;
+    std::vector<DeferredFiles::Made> made;
+    bool done = false;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ending_ = true;
+      wake_.notify_all();
+    }
+    while (!done) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        madeReady_.wait(lock, [this] {
+          return writer_.joinable() ? finished_ && writerDone_ : finished_ || !ready_.empty();
+        });
+        if (!writerStatus_.ok()) {
+          failed = writerFailed_;
+          return writerStatus_;
+        }
+        if (!writer_.joinable()) made.swap(ready_);
+        done = finished_ && made.empty();
+      }
+      for (const DeferredFiles::Made& m : made) {
+        if (platform::HostStatus status = DeferredFiles::MakeOn(to_, m, failed); !status.ok()) {
+          return status;
+        }
+      }
+      made.clear();
+    }
+    thread_.join();
+    if (writer_.joinable()) writer_.join();
+    deferred_.SetDirect(true);
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    return 0;
+  }
+
+  // The threads go, whatever they had left.
+  void Stop() {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      stopping_ = true;
+      wake_.notify_all();
+      writerWake_.notify_all();
+      writerRoom_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    if (writer_.joinable()) writer_.join();
+    deferred_.SetDirect(true);
+  }
+
+ private:
+  static constexpr std::size_t kBatch = 512;
+  static constexpr std::size_t kMostWaiting = 16;         // batches handed over, not yet taken
+  static constexpr std::size_t kMostFilesWaiting = 1024;  // files written, not yet made
+  struct Stopped {};
+  struct Area {
+    std::string name, description, pageStem, permalink;
+  };
+  struct Item {
+    bool area = false;  // the next of the batch's areas; else a file
+    std::int64_t page = 0;
+    searchlight::FileRecord record;
+    std::string rowId;
+  };
+  struct Batch {
+    std::vector<Item> items;
+    std::vector<Area> areas;
+  };
+
+  // The batch goes to the thread, and the files written meanwhile are
+  // made, unless the writer makes them.
+  platform::HostStatus HandOver(std::string& failed) {
+    std::vector<DeferredFiles::Made> made;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      room_.wait(lock, [this] { return waiting_.size() < kMostWaiting || finished_; });
+      if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+      if (!writerStatus_.ok()) {
+        failed = writerFailed_;
+        return writerStatus_;
+      }
+      if (!filling_.items.empty()) {
+        waiting_.push_back(std::move(filling_));
+        wake_.notify_all();
+      }
+      if (!writer_.joinable()) made.swap(ready_);
+    }
+    filling_ = {};
+    filling_.items.reserve(kBatch);
+    for (const DeferredFiles::Made& m : made) {
+      if (platform::HostStatus status = DeferredFiles::MakeOn(to_, m, failed); !status.ok()) {
+        return status;
+      }
+    }
+    return 0;
+  }
+
+  void Work() {
+    try {
+      for (;;) {
+        Batch batch;
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          wake_.wait(lock, [this] { return stopping_ || ending_ || !waiting_.empty(); });
+          if (stopping_) break;
+          if (waiting_.empty()) {
+            lock.unlock();
+            (void)search_.Finish();  // writes nothing here that could fail
+            break;
+          }
+          batch = std::move(waiting_.front());
+          waiting_.pop_front();
+          room_.notify_all();
+        }
+        std::size_t area = 0;
+        for (const Item& item : batch.items) {
+          if (item.area) {
+            const Area& a = batch.areas[area++];
+            search_.EnterArea(a.name, a.description, a.pageStem, a.permalink);
+          } else {
+            (void)search_.Add(item.record, item.page, item.rowId);
+          }
+        }
+        searchRecordsBeside += batch.items.size() - area;
+      }
+    } catch (const Stopped&) {
+    } catch (...) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      failure_ = std::current_exception();
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_ = true;
+    room_.notify_all();
+    madeReady_.notify_all();
+    writerWake_.notify_all();
+  }
+
+  // The writer: the index's files made as they come, until the index is
+  // finished or a file fails.
+  void Write() {
+    std::vector<DeferredFiles::Made> made;
+    std::vector<std::string_view> writes;
+    platform::HostStatus err;
+    std::string failed;
+    try {
+      for (;;) {
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          writerWake_.wait(lock, [this] { return stopping_ || finished_ || !ready_.empty(); });
+          if (stopping_ || ready_.empty()) break;
+          made.swap(ready_);
+          writerRoom_.notify_all();
+        }
+        for (const DeferredFiles::Made& m : made) {
+          writes.clear();
+          std::size_t at = 0;
+          for (const std::size_t cut : m.cuts) {
+            writes.push_back(std::string_view(m.bytes).substr(at, cut));
+            at += cut;
+          }
+          err = to_.MakeFreshBeside(m.path, m.folder ? std::string() : m.name, writes);
+          if (!err.ok()) {
+            failed = m.path;
+            if (!m.folder) failed += "/" + m.name;
+            break;
+          }
+        }
+        made.clear();
+        if (!err.ok()) break;
+      }
+    } catch (...) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    writerStatus_ = std::move(err);
+    writerFailed_ = failed;
+    writerDone_ = true;
+    writerRoom_.notify_all();
+    madeReady_.notify_all();
+  }
+
+  SiteSearch& search_;
+  DeferredFiles& deferred_;
+  platform::FileSystem& to_;
+  std::thread thread_;
+  std::thread writer_;  // not started where the walk's thread makes the files
+  Batch filling_;       // the walk's, until handed over
+  std::mutex mutex_;    // for what follows
+  std::condition_variable wake_;
+  std::condition_variable room_;
+  std::condition_variable madeReady_;
+  std::condition_variable writerWake_;
+  std::condition_variable writerRoom_;
+  std::deque<Batch> waiting_;
+  std::vector<DeferredFiles::Made> ready_;  // written by the index, not yet made
+  std::exception_ptr failure_;
+  platform::HostStatus writerStatus_;
+  std::string writerFailed_;
+  bool ending_ = false;
+  bool stopping_ = false;
+  bool finished_ = false;    // the index's thread is done
+  bool writerDone_ = false;  // the writer is done
+};
+
 class SiteRenderer final : public ListingRenderer {
  public:
   SiteRenderer(platform::ListingStream& index, const DocumentContext& context)
       : index_(index),
         files_(context.files),
-        hashing_(context.files),
+        deferred_(context.files),
+        hashing_(deferred_),
         page_(context.files, context.files),
         names_(context.files, context.files),
         web_(context.web),
@@ -195,8 +607,12 @@ class SiteRenderer final : public ListingRenderer {
     inArea_ = true;
     feed_.EnterArea({areaNumber_, folder_, areaName_, areaDescription_});
     // The search index's links start from its own folder.
-    search_->EnterArea(directory.name, directory.description, "../" + folder_ + "/" + folder_,
-                       "../" + std::string(kPermalinkFile) + "#" + folder_ + "/");
+    if (platform::HostStatus status = beside_->EnterArea(
+            directory.name, directory.description, "../" + folder_ + "/" + folder_,
+            "../" + std::string(kPermalinkFile) + "#" + folder_ + "/", searchFailed_);
+        !status.ok()) {
+      platform::StopWithHostFailure(status, "writing the site's search index " + searchFailed_);
+    }
     Stage(names_, folderPath_, std::string(kNamesFile), kScriptMark);
     names_.Write(kScriptMark);
     names_.Write("vortelNames(" + std::to_string(areaPageSize_) + ",[");
@@ -228,11 +644,11 @@ class SiteRenderer final : public ListingRenderer {
     pages_.back().last.assign(file.fileName());
     ++rowsOnPage_;
     if (feed_.Wants(file)) feed_.Take(file, rowId_, html::FileHref(file, disk, links));
-    if (platform::HostStatus status = search_->Add(
-            file, pageNumber_, repeat > 1 ? std::string_view(rowId_) : std::string_view());
+    if (platform::HostStatus status =
+            beside_->Add(file, pageNumber_,
+                         repeat > 1 ? std::string_view(rowId_) : std::string_view(), searchFailed_);
         !status.ok()) {
-      platform::StopWithHostFailure(status,
-                                    "writing the site's search index " + search_->failedFile());
+      platform::StopWithHostFailure(status, "writing the site's search index " + searchFailed_);
     }
   }
 
@@ -304,6 +720,8 @@ class SiteRenderer final : public ListingRenderer {
     }
     searchMade_ = true;
     search_.emplace(hashing_, newSearch_, kScriptMark);
+    beside_.emplace(*search_, deferred_, files_);
+    if (web_.searchBeside) beside_->Start();
     StageAsset(styleName_, kStyleMark, html::kStyle);
     StageAsset(scriptName_, kScriptMark, html::kScript);
     StageAsset(feedStyleName_, "", kFeedStyle);
@@ -512,9 +930,8 @@ class SiteRenderer final : public ListingRenderer {
     page += html::PageEnd(scriptName_, true);
     index_.Write(page);
     contents_.clear();
-    if (platform::HostStatus status = search_->Finish(); !status.ok()) {
-      platform::StopWithHostFailure(status,
-                                    "writing the site's search index " + search_->failedFile());
+    if (platform::HostStatus status = beside_->Finish(searchFailed_); !status.ok()) {
+      platform::StopWithHostFailure(status, "writing the site's search index " + searchFailed_);
     }
     // The permalink page, then the feed: put in place just before the index.
     folder_.clear();
@@ -582,6 +999,7 @@ class SiteRenderer final : public ListingRenderer {
 
   // Everything this build staged goes, and the search index it made.
   void Abandon() {
+    beside_.reset();
     if (published_ || abandoned_) return;
     abandoned_ = true;
     page_.Abandon();
@@ -596,6 +1014,7 @@ class SiteRenderer final : public ListingRenderer {
 
   platform::ListingStream& index_;
   platform::FileSystem& files_;
+  DeferredFiles deferred_;  // what the search index writes through, below its hash
   HashingFiles hashing_;
   platform::ListingStream page_;
   platform::ListingStream names_;  // the area's names.js
@@ -642,6 +1061,8 @@ class SiteRenderer final : public ListingRenderer {
   std::vector<char> scratch_;
   Feed feed_;
   std::optional<SiteSearch> search_;
+  std::optional<SearchBeside> beside_;  // goes before the index it feeds
+  std::string searchFailed_;            // the file a failed write of the index was writing
 };
 
 }  // namespace
@@ -653,6 +1074,8 @@ platform::HostStatus OpenSiteIndex(platform::SiteFolder& files, platform::Listin
 }
 
 std::string_view SiteLockMark() { return site::kLockMark; }
+
+std::uint64_t SiteSearchRecordsBeside() { return searchRecordsBeside.load(); }
 
 std::unique_ptr<ListingRenderer> MakeSiteRenderer(platform::ListingStream& out,
                                                   const ListingOptions& /*options*/,

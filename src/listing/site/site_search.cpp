@@ -156,13 +156,13 @@ void SiteSearch::EnterArea(std::string_view name, std::string_view description,
   areas_ += ']';
 }
 
-std::uint32_t SiteSearch::Intern(std::string_view word) {
+std::uint32_t SiteSearch::Intern(std::string_view word, std::uint64_t hash) {
   std::size_t mask = slots_.size() - 1;
-  const std::uint64_t hash = HashOf(word);
   const std::uint64_t tag = hash & 0xFFFFFFFF00000000ull;
-  std::size_t slot = hash & mask;
-  // A slot holds the hash's high half beside the word's number, so that a
-  // question reads only the words of its own hash.
+  std::size_t slot = (hash >> 32) & mask;
+  // A slot holds the hash's high half, which places it too, beside the
+  // word's number: a question reads only the words of its own hash, and
+  // the table grows without reading a word.
   for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
     if ((slots_[slot] & 0xFFFFFFFF00000000ull) != tag) continue;
     const auto n = static_cast<std::uint32_t>((slots_[slot] & 0xFFFFFFFFu) - 1);
@@ -178,8 +178,7 @@ std::uint32_t SiteSearch::Intern(std::string_view word) {
     mask = grown.size() - 1;
     for (const std::uint64_t old : slots_) {
       if (old == 0) continue;
-      const std::uint64_t h = HashOf(Text(table_[(old & 0xFFFFFFFFu) - 1]));
-      std::size_t s = h & mask;
+      std::size_t s = (old >> 32) & mask;
       while (grown[s] != 0) s = (s + 1) & mask;
       grown[s] = old;
     }
@@ -223,18 +222,28 @@ platform::HostStatus SiteSearch::Add(const searchlight::FileRecord& file, std::i
     AppendJsonString(chunk_, rowId);
   }
   chunk_ += ']';
-  auto take = [&](std::string_view word) {
-    const std::uint32_t n = Intern(word);
-    if (seen_[n] == record + 1) return;
+  // The record's words are hashed first and their slots asked for, so
+  // that the look-ups of a table far larger than the caches overlap.
+  recordWords_.clear();
+  recordWordsAt_.clear();
+  auto gather = [&](std::string_view word) {
+    const std::uint64_t hash = HashOf(word);
+    __builtin_prefetch(&slots_[(hash >> 32) & (slots_.size() - 1)]);
+    recordWordsAt_.push_back({hash, recordWords_.size(), word.size()});
+    recordWords_.append(word);
+  };
+  ForEachWord(file.fileName(), gather);
+  ForEachWord(file.description(), gather);
+  // Each line on its own: a word never runs from one line into the next.
+  ForEachWord(file.extendedLine1(), gather);
+  ForEachWord(file.extendedLine2(), gather);
+  for (const RecordWord& w : recordWordsAt_) {
+    const std::uint32_t n = Intern(std::string_view(recordWords_).substr(w.at, w.length), w.hash);
+    if (seen_[n] == record + 1) continue;
     seen_[n] = record + 1;
     ++table_[n].count;
     held_.push_back(n);
-  };
-  ForEachWord(file.fileName(), take);
-  ForEachWord(file.description(), take);
-  // Each line on its own: a word never runs from one line into the next.
-  ForEachWord(file.extendedLine1(), take);
-  ForEachWord(file.extendedLine2(), take);
+  }
   ends_.push_back(held_.size());
   if (++inChunk_ == kRecordsPerChunk) return FlushChunk();
   return {};

@@ -88,7 +88,7 @@ class SiteSearch {
     std::uint32_t length;
     std::uint32_t count;  // files that hold it
   };
-  std::uint32_t Intern(std::string_view word);
+  std::uint32_t Intern(std::string_view word, std::uint64_t hash);
   std::string_view Text(const Word& w) const { return {words_.data() + w.at, w.length}; }
   // File `number` of a kind ('w', 'p' or 'r'), in its subfolder.
   platform::HostStatus WriteIndexFile(char kind, std::size_t number, const std::string& body);
@@ -111,6 +111,12 @@ class SiteSearch {
   std::vector<std::uint32_t> held_;   // the words of each record, record after record
   std::vector<std::uint64_t> ends_;   // per record, where its words end in held_
   std::vector<std::uint32_t> seen_;   // per word, the last record that counted it + 1
+  struct RecordWord {
+    std::uint64_t hash;
+    std::size_t at, length;  // in recordWords_
+  };
+  std::string recordWords_;  // the words of the record being added
+  std::vector<RecordWord> recordWordsAt_;
 };
 
 }  // namespace vortel::listing

@@ -37,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -137,6 +138,9 @@ class PosixFileSystem final : public FileSystem {
   HostStatus MakeFreshFolder(const std::string& path) override;
   HostStatus CreateInFreshFolder(const std::string& folder, const std::string& name,
                                  std::string_view mark, FileHandle& handle) override;
+  bool MakesFreshBeside() const override { return true; }
+  HostStatus MakeFreshBeside(const std::string& folder, const std::string& name,
+                             const std::vector<std::string_view>& writes) override;
   HostStatus RenameFolder(const std::string& from, const std::string& to) override;
   std::vector<Folder> FoldersIn(const std::string& path) override;
   std::vector<std::string> FilesIn(const std::string& path) override;
@@ -259,6 +263,7 @@ class PosixFileSystem final : public FileSystem {
   // made for staged files, by path, with their tickets: a signal removes
   // them until the set is in place (ForgetReplaced).
   std::map<std::string, std::size_t> fresh_;
+  mutable std::mutex freshLock_;  // fresh_, which MakeFreshBeside fills from another thread
   std::vector<std::pair<std::string, std::size_t>> stagedFolders_;
   // From the first rename of the set until it is in place or discarded, a
   // signal waits, so that it leaves the old set or the new one whole.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 #include "platform/dos_error.h"
 
@@ -276,6 +277,7 @@ bool PosixFileSystem::StartPublishing() {
 }
 
 std::vector<std::string> PosixFileSystem::FreshAt(const std::string& path) const {
+  const std::lock_guard<std::mutex> lock(freshLock_);
   std::vector<std::string> paths;
   if (path.empty()) {
     for (const auto& [fresh, ticket] : fresh_) paths.push_back(fresh);
@@ -292,6 +294,7 @@ std::vector<std::string> PosixFileSystem::FreshAt(const std::string& path) const
 
 void PosixFileSystem::ForgetFresh(const std::string& path) {
   for (const std::string& fresh : FreshAt(path)) {
+    const std::lock_guard<std::mutex> lock(freshLock_);
     ForgetTemporary(fresh_[fresh]);
     fresh_.erase(fresh);
   }
@@ -384,6 +387,7 @@ HostStatus PosixFileSystem::CreateInFreshFolder(const std::string& folder, const
                   0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return CreateFailed(path, errno);
+    const std::lock_guard<std::mutex> lock(freshLock_);
     fresh_[path] = RememberTemporary(path, false);
   }
   listingPaths_[fd] = path;
@@ -400,6 +404,7 @@ HostStatus PosixFileSystem::RenameFolder(const std::string& from, const std::str
   // when the set is in place, as what it holds is then the site's.
   for (const std::string& path : FreshAt(from)) {
     const bool folder = path == from;
+    const std::lock_guard<std::mutex> lock(freshLock_);
     ForgetTemporary(fresh_[path]);
     fresh_.erase(path);
     const std::string moved = to + path.substr(from.size());
@@ -461,6 +466,7 @@ HostStatus PosixFileSystem::MakeFreshFolder(const std::string& path) {
   const SignalHold hold;
   if (SignalHold::Ending()) return DosErrorFromErrno(EINTR, FileOp::Create);
   if (::mkdir(path.c_str(), 0777) != 0) return DosErrorFromErrno(errno, FileOp::Create);
+  const std::lock_guard<std::mutex> lock(freshLock_);
   fresh_[path] = RememberTemporary(path, true);
   return kNoError;
 }

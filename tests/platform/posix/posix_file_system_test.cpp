@@ -124,6 +124,33 @@ TEST(PosixFileSystemTest, NameHoldingANulIsNeverPassedOn) {
   EXPECT_EQ(fixtures::ReadFileBytes(dir / "DATA.SL2"), "0123456789");
 }
 
+TEST(PosixFileSystemTest, FilesMadeBesideTheRunAreWholeAndNeverReplaceOne) {
+  fixtures::TempDir dir;
+  auto files = MakePosixFileSystem();
+  ASSERT_TRUE(files->MakesFreshBeside());
+  const std::string fresh = dir / "fresh";
+  ASSERT_EQ(files->MakeFreshBeside(fresh, "", {}).error(), kNoError);
+  ASSERT_EQ(files->MakeFreshBeside(fresh + "/r0", "", {}).error(), kNoError);
+  EXPECT_NE(files->MakeFreshBeside(fresh + "/r0", "", {}).error(), kNoError)
+      << "a folder made twice";
+  // The writes in order, however they were cut.
+  EXPECT_EQ(files->MakeFreshBeside(fresh + "/r0", "a.js", {"// mark\n", "", "body", "\n"}).error(),
+            kNoError);
+  EXPECT_EQ(fixtures::ReadFileBytes(fresh + "/r0/a.js"), "// mark\nbody\n");
+  struct Case {
+    const char* what;
+    std::string folder, name;
+  };
+  for (const Case& c : std::vector<Case>{{"a file there already", fresh + "/r0", "a.js"},
+                                         {"a folder not made", fresh + "/r9", "b.js"},
+                                         {"a path for a name", fresh, "r0/c.js"},
+                                         {"a hidden name", fresh, ".d.js"}}) {
+    EXPECT_NE(files->MakeFreshBeside(c.folder, c.name, {"x"}).error(), kNoError) << c.what;
+  }
+  EXPECT_EQ(fixtures::ReadFileBytes(fresh + "/r0/a.js"), "// mark\nbody\n");
+  EXPECT_FALSE(fixtures::PathExists(fresh + "/r0/c.js"));
+}
+
 // A run out of descriptors is told so, not that the page in the way is
 // none of the site's: the check of a page's place opens it.
 TEST(PosixFileSystemTest, PageCheckedWithoutDescriptorsIsNotCalledForeign) {
