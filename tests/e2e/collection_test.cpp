@@ -231,6 +231,10 @@ TEST_F(Collection, SiteIndexesTheBoardsAndHoldsEachBoardsOwnSite) {
     EXPECT_EQ(Tree(work_ / ("site/boards/" + board.name)), Tree(alone)) << board.name;
   }
   const std::string index = ReadFileBytes(work_ / "site/index.html");
+  // A reader finds the feed from the index's head, as from a board's.
+  EXPECT_NE(index.find("<link rel=\"alternate\" type=\"application/atom+xml\" href=\"new.xml\" "
+                       "title=\"Boards: new files\">\n</head>"),
+            std::string::npos);
   // The sample board's header: its first line with words, out of its box,
   // names it; the next is the excerpt. 36 files in 4 areas, the newest of
   // 2026-12-20 (RETRO26.ZIP).

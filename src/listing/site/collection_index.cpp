@@ -157,6 +157,9 @@ int WriteCollectionIndex(platform::ListingStream& out, const std::string& folder
                                                                  : std::string_view(web.title)));
   page += html::PageStart(titleHtml, "");
   page.insert(page.rfind("</style>"), site::kCollectionStyle);
+  page.insert(page.rfind("</head>"),
+              "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"" +
+                  std::string(site::kFeedFile) + "\" title=\"" + titleHtml + ": new files\">\n");
   page += "<main>\n<h1>" + titleHtml + "</h1>\n";
   page += html::HeadingNotes(HtmlText(CompiledOnLine(clock)), "");
   // The search across the boards; shown by the script, so hidden without it.
