@@ -621,7 +621,7 @@ std::optional<RunStop> PublishCollection(platform::FileSystem& files, const std:
 // Once the new index is in place: the sites of boards that left the
 // collection, but for those the index before linked to, which a reader
 // may have open; each only while no run writes it.
-void ClearGoneBoards(platform::FileSystem& files, const Collection& c,
+void ClearGoneBoards(platform::SiteFolder& files, const Collection& c,
                      const std::set<std::string>& linkedBefore) {
   const std::string boardsFolder = c.options.web.siteFolder + "/" + listing::kBoardsFolder;
   const std::set<std::string> kept(c.names.begin(), c.names.end());
