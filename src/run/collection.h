@@ -51,9 +51,11 @@ void TagRecord(std::string_view line, std::string_view boardJson, Put&& put) {
     put(line);
   }
 }
+
 class Indenter {
  public:
-  explicit Indenter(std::size_t indent) : pad_("\n" + std::string(indent, ' ')) {}
+  // The pad is made in steps: GCC 12 warns falsely of overlap on "x" + string&&.
+  explicit Indenter(std::size_t indent) : pad_(indent + 1, ' ') { pad_[0] = '\n'; }
   // Line ends are held until more text follows them: the last go unsaid.
   template <class Put>
   void Line(std::string_view line, Put&& put) {

@@ -226,8 +226,11 @@ std::set<std::string> BoardsOfIndex(platform::SiteFolder& files, const std::stri
       files.ReadHeadInFolder(folder, std::string(site::kIndexFile), kMostIndexBytes);
   std::set<std::string> names;
   if (index.compare(0, site::kPageMarkHead.size(), site::kPageMarkHead) != 0) return names;
-  const std::string start = "<a href=\"" + std::string(kBoardsFolder) + "/";
-  const std::string end = "/" + std::string(site::kIndexFile) + "\"";
+  // Appended in steps: GCC 12 warns falsely of overlap on "x" + string&&.
+  std::string start("<a href=\"");
+  start.append(kBoardsFolder).append("/");
+  std::string end("/");
+  end.append(site::kIndexFile).append("\"");
   for (std::size_t at = index.find(start); at != std::string::npos;
        at = index.find(start, at + 1)) {
     const std::size_t from = at + start.size();
