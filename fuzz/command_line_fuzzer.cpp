@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> dosArguments;
   const LongOptions longOptions = TakeLongOptions(arguments, dosArguments);
   std::string tail;
-  if (longOptions.error.empty() && platform::BuildCommandTail(dosArguments, tail)) {
+  if (longOptions.error.ok() && platform::BuildCommandTail(dosArguments, tail)) {
     CheckParameters(tail);
     if (tail.find('?') != std::string::npos && r.exitCode == 0 &&
         r.console.find("VORTEL - Searchlight File Directory Listing Utility.") ==

@@ -107,7 +107,7 @@ inline RunOutcome RunBoard(fixtures::MemoryFileSystem& files,
     const LongOptions longOptions = TakeLongOptions(*arguments, dosArguments);
     textListing = longOptions.format == ListingFormat::Text && !longOptions.audit;
     noListing = longOptions.help || longOptions.version || longOptions.areas ||
-                !longOptions.error.empty() || !platform::BuildCommandTail(dosArguments, tail);
+                !longOptions.error.ok() || !platform::BuildCommandTail(dosArguments, tail);
   } else {
     RunContext ctx(host);
     ctx.commandTail = tail;
